@@ -1,0 +1,242 @@
+// Host records: the byte layouts of the buffers the module reads and writes.
+//
+// Every buffer is a plain area of bytes owned by the host data module. Fields
+// sit at fixed byte offsets, packed with no alignment (a real may start at an
+// odd offset), numbers little-endian. Each layout below names the fields the
+// module uses and keeps the bytes between them as reserved room it never
+// touches. A field type is a byte array with typed reads and writes, so every
+// layout has alignment 1, no padding, and offsets pinned by static_asserts.
+//
+//   real          8 bytes, IEEE double
+//   whole number  4 bytes, signed 32-bit
+//   date          4 bytes: day, month, 16-bit year (see platform/date_field.h)
+//   text          NUL-terminated within its room; a room with no NUL reads
+//                 as all of its bytes, never past them
+//   fixed text    padded with spaces to its full length
+//
+// Record sizes are those the host gives each buffer: MSP 256, CMP 128,
+// CPR 256, TNM 64, RRU 1500, queue entry 21.
+#ifndef ZENDRA_HOST_RECORDS_H
+#define ZENDRA_HOST_RECORDS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/date_field.h"
+
+namespace zendra::host {
+
+// ---- field types ------------------------------------------------------------
+
+// A real: 8 bytes, little-endian IEEE double.
+struct RealField {
+  unsigned char bytes[8];
+
+  // The real the field holds, NaN and infinities included.
+  double get() const noexcept {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  void set(double value) noexcept {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (auto& b : bytes) {
+      b = static_cast<unsigned char>(bits);
+      bits >>= 8;
+    }
+  }
+};
+
+// A whole number: 4 bytes, little-endian, signed 32-bit.
+struct WholeField {
+  unsigned char bytes[4];
+
+  // The whole number the field holds.
+  std::int32_t get() const noexcept {
+    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(bits);
+  }
+  void set(std::int32_t value) noexcept {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (auto& b : bytes) {
+      b = static_cast<unsigned char>(bits);
+      bits >>= 8;
+    }
+  }
+};
+
+// A date: 4 bytes, day of month, month, 16-bit little-endian year.
+struct DateField {
+  unsigned char bytes[4];
+
+  // The day number the field holds; 0 for no date or bytes that form none.
+  std::int32_t day() const noexcept { return rt::read_date(bytes); }
+  // Stores DAY_NUMBER; below 1 (or past year 65535) stores four zero bytes.
+  void store(std::int64_t day_number) noexcept { rt::store_date(bytes, day_number); }
+};
+
+// A NUL-terminated text with ROOM bytes, so at most ROOM - 1 characters when
+// the host terminates it.
+template <std::size_t Room>
+struct TextField {
+  unsigned char bytes[Room];
+
+  // The characters before the NUL, or all ROOM bytes when there is none.
+  std::string_view text() const noexcept {
+    const auto* begin = reinterpret_cast<const char*>(bytes);
+    const void* nul = std::memchr(begin, '\0', Room);
+    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : Room};
+  }
+  // Stores TEXT cut to ROOM - 1 characters, then a NUL. Bytes after the NUL
+  // are left as they were.
+  void assign(std::string_view text) noexcept {
+    const std::size_t n = text.size() < Room ? text.size() : Room - 1;
+    if (n) std::memcpy(bytes, text.data(), n);
+    bytes[n] = '\0';
+  }
+};
+
+// A fixed text of LENGTH characters, padded with spaces.
+template <std::size_t Length>
+struct FixedTextField {
+  unsigned char bytes[Length];
+
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(bytes), Length}; }
+};
+
+// Bytes of the host's that the module never reads or writes.
+template <std::size_t N>
+struct Reserved {
+  unsigned char bytes[N];
+};
+
+// ---- layouts ----------------------------------------------------------------
+
+// Loan record "MSP$MSP:RECORD", 256 bytes, one per host thread.
+struct MspRecord {
+  TextField<21> EMPLEADO;     //   0  text, room 21: employee code of the loan
+  TextField<57> PRESTAMO;     //  21  text, room 57: loan number
+  DateField F_Ini_Int;        //  78  date: day interest first runs from
+  RealField VALOR;            //  82  real: loan value
+  Reserved<37> reserved_90;   //  90
+  TextField<2> Pag_Interes;   // 127  text, room 2: interest payment mode, "A" or "V"
+  RealField I;                // 129  real: interest rate, percent per year
+  Reserved<8> reserved_137;   // 137
+  WholeField Per_I;           // 145  whole: interest period in days; filled when 0
+  Reserved<12> reserved_149;  // 149
+  DateField F_Ult_Int;        // 161  date: last interest; filled when empty
+  Reserved<10> reserved_165;  // 165
+  RealField Tasa_Seg;         // 175  real: insurance rate, percent
+  Reserved<2> reserved_183;   // 183
+  TextField<71> Calendar;     // 185  text, room to the record's end: "J", "C", ...
+};
+
+// Loan-class record "CMP$CMP:RECORD", 128 bytes, one per host thread.
+struct CmpRecord {
+  Reserved<36> reserved_0;    //   0
+  TextField<10> CODIGO;       //  36  text, room 10: loan-class code
+  TextField<5> Cpt_Int;       //  46  text, room 5: interest concept code
+  RealField Vlr_I_Exc;        //  51  real: part of the balance exempt from interest
+  Reserved<10> reserved_59;   //  59
+  TextField<13> Cpt_Seg;      //  69  text, room 13: insurance concept code
+  RealField Vlr_Min_Seg;      //  82  real: loan value at or below which no insurance runs
+  Reserved<38> reserved_90;   //  90
+};
+
+// Payroll period record "CPR$CPR:RECORD", 256 bytes, one per host thread.
+struct CprRecord {
+  Reserved<203> reserved_0;   //   0
+  DateField F_Ini;            // 203  date: first day of the period
+  DateField F_Fin;            // 207  date: last day of the period
+  Reserved<45> reserved_211;  // 211
+};
+
+// Payroll type record "TNM$TNM:RECORD", 64 bytes, one per host thread.
+struct TnmRecord {
+  Reserved<36> reserved_0;    //   0
+  RealField Fac_Seg_D;        //  36  real: insurance divisor factor
+  RealField Fac_Seg_N;        //  44  real: insurance multiplier factor
+  RealField Dias_P;           //  52  real: days in a period of this payroll type
+  Reserved<4> reserved_60;    //  60
+};
+
+// Trace record "RRU$RRU:RECORD", 1500 bytes, one per host thread.
+struct RruRecord {
+  FixedTextField<1500> Texto;  //   0  fixed text, 1500: one trace line
+};
+
+// Deduction queue entry buffer "$GLO:TAB_N", 21 bytes, one per process. The
+// queue "TCB$GLO:TAB_N" appends copies of it.
+struct TabNEntry {
+  TextField<5> Concepto;      //   0  text, room 5: concept code, at most 4 characters
+  Reserved<8> host_5;         //   5  the host's; never written by the module
+  RealField Valor;            //  13  real: amount of the deduction
+};
+
+#define ZENDRA_PIN(record, field, offset) \
+  static_assert(offsetof(record, field) == (offset), #record "." #field " sits at " #offset)
+ZENDRA_PIN(MspRecord, EMPLEADO, 0);
+ZENDRA_PIN(MspRecord, PRESTAMO, 21);
+ZENDRA_PIN(MspRecord, F_Ini_Int, 78);
+ZENDRA_PIN(MspRecord, VALOR, 82);
+ZENDRA_PIN(MspRecord, Pag_Interes, 127);
+ZENDRA_PIN(MspRecord, I, 129);
+ZENDRA_PIN(MspRecord, Per_I, 145);
+ZENDRA_PIN(MspRecord, F_Ult_Int, 161);
+ZENDRA_PIN(MspRecord, Tasa_Seg, 175);
+ZENDRA_PIN(MspRecord, Calendar, 185);
+ZENDRA_PIN(CmpRecord, CODIGO, 36);
+ZENDRA_PIN(CmpRecord, Cpt_Int, 46);
+ZENDRA_PIN(CmpRecord, Vlr_I_Exc, 51);
+ZENDRA_PIN(CmpRecord, Cpt_Seg, 69);
+ZENDRA_PIN(CmpRecord, Vlr_Min_Seg, 82);
+ZENDRA_PIN(CprRecord, F_Ini, 203);
+ZENDRA_PIN(CprRecord, F_Fin, 207);
+ZENDRA_PIN(TnmRecord, Fac_Seg_D, 36);
+ZENDRA_PIN(TnmRecord, Fac_Seg_N, 44);
+ZENDRA_PIN(TnmRecord, Dias_P, 52);
+ZENDRA_PIN(RruRecord, Texto, 0);
+ZENDRA_PIN(TabNEntry, Concepto, 0);
+ZENDRA_PIN(TabNEntry, Valor, 13);
+#undef ZENDRA_PIN
+
+static_assert(sizeof(MspRecord) == 256 && alignof(MspRecord) == 1);
+static_assert(sizeof(CmpRecord) == 128 && alignof(CmpRecord) == 1);
+static_assert(sizeof(CprRecord) == 256 && alignof(CprRecord) == 1);
+static_assert(sizeof(TnmRecord) == 64 && alignof(TnmRecord) == 1);
+static_assert(sizeof(RruRecord) == 1500 && alignof(RruRecord) == 1);
+static_assert(sizeof(TabNEntry) == 21 && alignof(TabNEntry) == 1);
+
+// ---- the calling thread's instances ----------------------------------------
+
+// The buffers one call works on: the calling thread's records and the
+// process's queue entry buffer.
+struct Records {
+  MspRecord* MSP;
+  CmpRecord* CMP;
+  CprRecord* CPR;
+  TnmRecord* TNM;
+  RruRecord* RRU;
+  TabNEntry* TAB_N;
+};
+
+// Asks the host data module for the calling thread's instances. Returns false,
+// leaving RECORDS unspecified, when the host lacks one of them or gives one
+// smaller than its layout.
+bool current_records(Records& records) noexcept;
+
+// Appends the entry buffer to the deduction queue.
+void queue_append() noexcept;
+
+// Appends the calling thread's trace record to its trace file.
+void trace_append() noexcept;
+
+}  // namespace zendra::host
+
+#endif

@@ -1,0 +1,129 @@
+/*
+ * zendra/host.h - the C API of the loan deduction module and of the two host
+ * modules it runs beside.
+ *
+ * Three shared libraries meet here:
+ *
+ *   libzendra  the module. Its one entry, ZENDRA, computes the period's loan
+ *              interest and loan-insurance premium for the loan the host has
+ *              made current and appends each positive amount to the deduction
+ *              queue.
+ *   libkordat  the host data module: the per-thread record buffers, the
+ *              per-thread trace file and the process-wide deduction queue.
+ *   libvespin  the payroll function library: the loan balance and the
+ *              concept-variable services.
+ *
+ * The libkordat and libvespin shipped with the module are stand-ins that keep
+ * everything in memory; a host replaces them with libraries of the same ABI.
+ * The module reaches the host through the functions below only.
+ *
+ * Threads: every record buffer and trace file exists once per host thread (a
+ * thread sees its own, zero-filled when it first touches it); the queue and its
+ * entry buffer exist once per process. ZENDRA takes no lock: a host that calls
+ * it on several threads at once serialises the calls.
+ *
+ * Plain C99; usable from C++ and from any language's C FFI.
+ */
+#ifndef ZENDRA_HOST_H
+#define ZENDRA_HOST_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define ZENDRA_API __attribute__((visibility("default")))
+#else
+#define ZENDRA_API
+#endif
+
+/* ---- libzendra -------------------------------------------------------- */
+
+/* Computes and posts the deductions of the loan in the calling thread's
+ * record buffers. Takes nothing, returns nothing, never fails and never lets
+ * an exception or a signal of its own escape. */
+ZENDRA_API void ZENDRA(void);
+
+/* ---- libkordat: record buffers ------------------------------------------ */
+
+/* Symbols of the items the host data module exports. */
+#define KORDAT_MSP_RECORD "MSP$MSP:RECORD" /* loan, per thread, 256 bytes */
+#define KORDAT_CMP_RECORD "CMP$CMP:RECORD" /* loan class, per thread, 128 bytes */
+#define KORDAT_CPR_RECORD "CPR$CPR:RECORD" /* payroll period, per thread, 256 bytes */
+#define KORDAT_TNM_RECORD "TNM$TNM:RECORD" /* payroll type, per thread, 64 bytes */
+#define KORDAT_RRU_RECORD "RRU$RRU:RECORD" /* trace record, per thread, 1500 bytes */
+#define KORDAT_QUEUE_ENTRY "$GLO:TAB_N"    /* queue entry buffer, per process, 21 bytes */
+
+/* The item exported under SYMBOL: the calling thread's instance of a record
+ * buffer, or the process's queue entry buffer. NULL for any other symbol. */
+ZENDRA_API unsigned char *kordat_buffer(const char *symbol);
+
+/* The size in bytes of the item exported under SYMBOL; 0 for an unknown one. */
+ZENDRA_API size_t kordat_buffer_size(const char *symbol);
+
+/* ---- libkordat: deduction queue "TCB$GLO:TAB_N" (per process) ----------- */
+
+/* Appends a copy of the entry buffer's current bytes as the new last entry. */
+ZENDRA_API void kordat_queue_append(void);
+/* The number of entries in the queue. */
+ZENDRA_API size_t kordat_queue_count(void);
+/* Entry I (21 bytes), or NULL past the end. Valid until the next append or
+ * clear. */
+ZENDRA_API const unsigned char *kordat_queue_entry(size_t i);
+/* Removes every entry; the entry buffer keeps its bytes. */
+ZENDRA_API void kordat_queue_clear(void);
+
+/* ---- libkordat: trace file "$RRU" (per thread) -------------------------- */
+
+/* Appends a copy of the calling thread's trace record (1500 bytes) to the
+ * calling thread's trace file. */
+ZENDRA_API void kordat_trace_append(void);
+/* The number of records in the calling thread's trace file. */
+ZENDRA_API size_t kordat_trace_count(void);
+/* Record I (1500 bytes) of the calling thread's trace file, or NULL past the
+ * end. Valid until the thread's next append or clear. */
+ZENDRA_API const unsigned char *kordat_trace_record(size_t i);
+/* Empties the calling thread's trace file. */
+ZENDRA_API void kordat_trace_clear(void);
+
+/* ---- libvespin: services ------------------------------------------------ */
+
+/* The balance of loan PRESTAMO of loan class CODIGO. The three optional
+ * one-byte values are logged and otherwise unused. */
+ZENDRA_API double O_SLDMSP(const char *codigo, const char *prestamo,
+                           unsigned char opt1, unsigned char opt2,
+                           unsigned char opt3);
+
+/* The value of the concept variable KEY of concept CONCEPT ("" when none is
+ * set). A and B are logged and otherwise unused. The text stays valid until
+ * the calling thread's next VARCPTGEN call. */
+ZENDRA_API const char *VARCPTGEN(const char *key, const char *a, const char *b,
+                                 const char *concept, unsigned char opt);
+
+/* ---- libvespin: configuration and call log (process-wide) --------------- */
+
+/* Sets the balance that O_SLDMSP answers for (CODIGO, PRESTAMO). */
+ZENDRA_API void vespin_set_balance(const char *codigo, const char *prestamo,
+                                   double balance);
+/* Sets the text that VARCPTGEN answers for (CONCEPT, KEY). */
+ZENDRA_API void vespin_set_variable(const char *concept, const char *key,
+                                    const char *value);
+/* Forgets every balance, every variable and the call log. */
+ZENDRA_API void vespin_reset(void);
+/* Forgets the call log only. */
+ZENDRA_API void vespin_clear_calls(void);
+
+/* The number of service calls logged since the last reset. */
+ZENDRA_API size_t vespin_call_count(void);
+/* Call I as its name and arguments joined by "|", optional bytes in decimal
+ * ("O_SLDMSP|K1|L1|0|0|1", "VARCPTGEN|MSP:TpCalcInt|No|No|INT|0"); NULL past
+ * the end. Valid until the next service call, reset or clear. */
+ZENDRA_API const char *vespin_call(size_t i);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZENDRA_HOST_H */

@@ -1,0 +1,20 @@
+// Decimal rounding to whole units.
+//
+// A real is first taken to its decimal form of 15 significant digits (the
+// digits "%.14e" gives) and that decimal value is rounded to the nearest whole
+// number, halves away from zero. So 0.145 * 100, held in binary as
+// 14.4999999999999982, rounds to 15 (its decimal form is 14.5000000000000),
+// 1000.5 to 1001 and -1000.5 to -1001. Values of magnitude 1e15 or more are
+// whole already and round their binary value directly; NaN and infinities come
+// back unchanged. The result is a real.
+#ifndef ZENDRA_PLATFORM_DECIMAL_ROUND_H
+#define ZENDRA_PLATFORM_DECIMAL_ROUND_H
+
+namespace zendra::rt {
+
+// REAL rounded decimally to whole units.
+double decimal_round(double real) noexcept;
+
+}  // namespace zendra::rt
+
+#endif

@@ -1,0 +1,148 @@
+// Stand-in host data module: record buffers, trace files and the deduction
+// queue, kept in memory.
+//
+// Each host thread has its own record buffers and trace file, zero-filled when
+// the thread first touches them; the queue and its entry buffer are one for
+// the process. The queue takes a lock of its own so that a careless host
+// cannot corrupt it, though the module's contract asks the host to serialise
+// the calls that post.
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "zendra/host.h"
+
+namespace {
+
+constexpr std::size_t kMspSize = 256;
+constexpr std::size_t kCmpSize = 128;
+constexpr std::size_t kCprSize = 256;
+constexpr std::size_t kTnmSize = 64;
+constexpr std::size_t kRruSize = 1500;
+constexpr std::size_t kEntrySize = 21;
+
+using Entry = std::array<unsigned char, kEntrySize>;
+using TraceRecord = std::array<unsigned char, kRruSize>;
+
+struct ThreadItems {
+  alignas(64) unsigned char msp[kMspSize] = {};
+  unsigned char cmp[kCmpSize] = {};
+  unsigned char cpr[kCprSize] = {};
+  unsigned char tnm[kTnmSize] = {};
+  unsigned char rru[kRruSize] = {};
+  std::vector<TraceRecord> trace_file;
+};
+
+ThreadItems& thread_items() {
+  thread_local ThreadItems items;
+  return items;
+}
+
+struct Queue {
+  std::mutex lock;
+  unsigned char buffer[kEntrySize] = {};
+  std::vector<Entry> entries;
+};
+
+Queue& queue() {
+  static Queue q;
+  return q;
+}
+
+enum class Item { kMsp, kCmp, kCpr, kTnm, kRru, kEntry, kNone };
+
+Item item_of(const char* symbol) {
+  if (!symbol) return Item::kNone;
+  const std::string_view s(symbol);
+  if (s == KORDAT_MSP_RECORD) return Item::kMsp;
+  if (s == KORDAT_CMP_RECORD) return Item::kCmp;
+  if (s == KORDAT_CPR_RECORD) return Item::kCpr;
+  if (s == KORDAT_TNM_RECORD) return Item::kTnm;
+  if (s == KORDAT_RRU_RECORD) return Item::kRru;
+  if (s == KORDAT_QUEUE_ENTRY) return Item::kEntry;
+  return Item::kNone;
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned char* kordat_buffer(const char* symbol) {
+  switch (item_of(symbol)) {
+    case Item::kMsp: return thread_items().msp;
+    case Item::kCmp: return thread_items().cmp;
+    case Item::kCpr: return thread_items().cpr;
+    case Item::kTnm: return thread_items().tnm;
+    case Item::kRru: return thread_items().rru;
+    case Item::kEntry: return queue().buffer;
+    case Item::kNone: break;
+  }
+  return nullptr;
+}
+
+size_t kordat_buffer_size(const char* symbol) {
+  switch (item_of(symbol)) {
+    case Item::kMsp: return kMspSize;
+    case Item::kCmp: return kCmpSize;
+    case Item::kCpr: return kCprSize;
+    case Item::kTnm: return kTnmSize;
+    case Item::kRru: return kRruSize;
+    case Item::kEntry: return kEntrySize;
+    case Item::kNone: break;
+  }
+  return 0;
+}
+
+void kordat_queue_append(void) {
+  Queue& q = queue();
+  const std::lock_guard<std::mutex> guard(q.lock);
+  Entry entry;
+  std::memcpy(entry.data(), q.buffer, kEntrySize);
+  try {
+    q.entries.push_back(entry);
+  } catch (...) {
+    // Out of memory: the entry is lost, as a failed append is.
+  }
+}
+
+size_t kordat_queue_count(void) {
+  Queue& q = queue();
+  const std::lock_guard<std::mutex> guard(q.lock);
+  return q.entries.size();
+}
+
+const unsigned char* kordat_queue_entry(size_t i) {
+  Queue& q = queue();
+  const std::lock_guard<std::mutex> guard(q.lock);
+  return i < q.entries.size() ? q.entries[i].data() : nullptr;
+}
+
+void kordat_queue_clear(void) {
+  Queue& q = queue();
+  const std::lock_guard<std::mutex> guard(q.lock);
+  q.entries.clear();
+}
+
+void kordat_trace_append(void) {
+  ThreadItems& items = thread_items();
+  TraceRecord record;
+  std::memcpy(record.data(), items.rru, kRruSize);
+  try {
+    items.trace_file.push_back(record);
+  } catch (...) {
+    // Out of memory: the line is lost, as a failed append is.
+  }
+}
+
+size_t kordat_trace_count(void) { return thread_items().trace_file.size(); }
+
+const unsigned char* kordat_trace_record(size_t i) {
+  const auto& file = thread_items().trace_file;
+  return i < file.size() ? file[i].data() : nullptr;
+}
+
+void kordat_trace_clear(void) { thread_items().trace_file.clear(); }
+
+}  // extern "C"
