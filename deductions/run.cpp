@@ -30,8 +30,8 @@ void Run::execute() noexcept {
   }
 }
 
-void Run::post(std::string_view concept, double value) noexcept {
-  TAB_N.Concepto.assign(concept);
+void Run::post(std::string_view concept_code, double value) noexcept {
+  TAB_N.Concepto.assign(concept_code);
   TAB_N.Valor.set(value);
   host::queue_append();
 }

@@ -35,7 +35,7 @@ class Run {
   void insurance() noexcept;           // insurance.cpp
 
   // Appends (CONCEPT cut to 4 characters, VALUE) to the deduction queue.
-  void post(std::string_view concept, double value) noexcept;
+  void post(std::string_view concept_code, double value) noexcept;
 
   // The calling thread's buffers.
   host::MspRecord& MSP;

@@ -29,8 +29,8 @@ double loan_balance(std::string_view codigo, std::string_view prestamo) noexcept
   return O_SLDMSP(CText(codigo).c_str(), CText(prestamo).c_str(), 0, 0, 1);
 }
 
-std::string_view concept_variable(std::string_view key, std::string_view concept) noexcept {
-  const char* value = VARCPTGEN(CText(key).c_str(), "No", "No", CText(concept).c_str(), 0);
+std::string_view concept_variable(std::string_view key, std::string_view concept_code) noexcept {
+  const char* value = VARCPTGEN(CText(key).c_str(), "No", "No", CText(concept_code).c_str(), 0);
   return value ? std::string_view(value) : std::string_view();
 }
 

@@ -24,7 +24,7 @@ double loan_balance(std::string_view codigo, std::string_view prestamo) noexcept
 
 // The value of concept variable KEY of concept CONCEPT. The view stays valid
 // until the calling thread's next concept_variable call.
-std::string_view concept_variable(std::string_view key, std::string_view concept) noexcept;
+std::string_view concept_variable(std::string_view key, std::string_view concept_code) noexcept;
 
 }  // namespace zendra::host
 

@@ -86,13 +86,13 @@ double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, un
   return balance ? *balance : 0.0;
 }
 
-const char* VARCPTGEN(const char* key, const char* a, const char* b, const char* concept, unsigned char opt) {
+const char* VARCPTGEN(const char* key, const char* a, const char* b, const char* concept_code, unsigned char opt) {
   thread_local std::string answer;
   Services& s = services();
   const std::lock_guard<std::mutex> guard(s.lock);
   try {
-    log_call(s, "VARCPTGEN", text(key), text(a), text(b), text(concept), opt);
-    const std::string* value = find(s.variables, text(concept), text(key));
+    log_call(s, "VARCPTGEN", text(key), text(a), text(b), text(concept_code), opt);
+    const std::string* value = find(s.variables, text(concept_code), text(key));
     answer.assign(value ? *value : std::string_view());
   } catch (...) {
     answer.clear();
@@ -109,11 +109,11 @@ void vespin_set_balance(const char* codigo, const char* prestamo, double balance
   }
 }
 
-void vespin_set_variable(const char* concept, const char* key, const char* value) {
+void vespin_set_variable(const char* concept_code, const char* key, const char* value) {
   Services& s = services();
   const std::lock_guard<std::mutex> guard(s.lock);
   try {
-    s.variables[std::string(text(concept))][std::string(text(key))] = text(value);
+    s.variables[std::string(text(concept_code))][std::string(text(key))] = text(value);
   } catch (...) {
   }
 }

@@ -1,0 +1,147 @@
+// Loan insurance through the C API: threshold, day count, base, premium.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/host_fixture.h"
+
+namespace zendra::testing {
+namespace {
+
+class Insurance : public HostFixture {
+ protected:
+  // A loan of value 500 at rate 3 on class K1, insurance concept SEG, no
+  // interest concept, a 20-day period (1 to 20 June 2026), payroll type with
+  // 30 days, multiplier 2 and divisor 1, balance 900.
+  void SetUp() override {
+    HostFixture::SetUp();
+    set_text(msp().PRESTAMO, "L1");
+    msp().VALOR.set(500);
+    msp().Tasa_Seg.set(3);
+    set_text(cmp().CODIGO, "K1");
+    set_text(cmp().Cpt_Seg, "SEG");
+    cmp().Vlr_Min_Seg.set(0);
+    set_period(day(2026, 6, 1), day(2026, 6, 20));
+    tnm().Dias_P.set(30);
+    tnm().Fac_Seg_N.set(2);
+    tnm().Fac_Seg_D.set(1);
+    vespin_set_balance("K1", "L1", 900);
+  }
+
+  // The premium posted by one call, or NaN when nothing was posted.
+  double premium() {
+    ZENDRA();
+    const auto q = queue();
+    if (q.empty()) return std::nan("");
+    EXPECT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].concept_code, "SEG");
+    return q[0].value;
+  }
+};
+
+TEST_F(Insurance, WorkedExamplePostsUnroundedPremium) {
+  // 3 / 100 * 500 * 20 * 2 / (1 * 1000)
+  EXPECT_EQ(premium(), 3.0 / 100 * 500 * 20 * 2 / (1 * 1000.0));
+  EXPECT_NEAR(queue()[0].value, 0.6, 1e-15);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"O_SLDMSP|K1|L1|0|0|1", "VARCPTGEN|Seguro|No|No|SEG|0"}));
+}
+
+TEST_F(Insurance, ValueAtTheMinimumCallsNoService) {
+  cmp().Vlr_Min_Seg.set(500);
+  EXPECT_TRUE(std::isnan(premium()));
+  EXPECT_TRUE(calls().empty());
+  cmp().Vlr_Min_Seg.set(499.99);
+  EXPECT_FALSE(std::isnan(premium()));
+}
+
+TEST_F(Insurance, NonFiniteLoanValueCallsNoService) {
+  msp().VALOR.set(std::nan(""));
+  EXPECT_TRUE(std::isnan(premium()));
+  EXPECT_TRUE(calls().empty());
+}
+
+struct DayCase {
+  const char* name;
+  int first_day, last_day;  // of January 2026, or of February for the 28-day case
+  unsigned month;
+  double dias_p;
+  int expected_days;  // 0 and below: nothing posted
+};
+
+class InsuranceDays : public Insurance, public ::testing::WithParamInterface<DayCase> {};
+
+TEST_P(InsuranceDays, CountsPeriodDaysCappedByPayrollType) {
+  const DayCase& c = GetParam();
+  set_period(day(2026, c.month, static_cast<unsigned>(c.first_day)), day(2026, c.month, static_cast<unsigned>(c.last_day)));
+  tnm().Dias_P.set(c.dias_p);
+  const double p = premium();
+  if (c.expected_days <= 0) {
+    EXPECT_TRUE(std::isnan(p));
+  } else {
+    EXPECT_EQ(p, 3.0 / 100 * 500 * c.expected_days * 2 / (1 * 1000.0));
+  }
+  EXPECT_EQ(calls().size(), 2u);  // both services are asked whatever the count
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsuranceDays,
+    ::testing::Values(DayCase{"Month31Cap30", 1, 31, 1, 30, 30}, DayCase{"Feb28Cap30", 1, 28, 2, 30, 28},
+                      DayCase{"Cap15_5Truncates", 1, 16, 1, 15.5, 15}, DayCase{"Cap0", 1, 16, 1, 0, 0},
+                      DayCase{"CapAboveLeavesCount", 1, 16, 1, 45, 16}, DayCase{"ReversedPeriod", 20, 1, 1, 30, -18},
+                      DayCase{"CapNegative", 1, 16, 1, -3, -3}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct FlagCase {
+  const char* flag;
+  bool on_balance;
+};
+
+class InsuranceFlag : public Insurance, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(InsuranceFlag, SeguroChoosesTheBase) {
+  vespin_set_variable("SEG", "Seguro", GetParam().flag);
+  const double base = GetParam().on_balance ? 900 : 500;
+  EXPECT_EQ(premium(), 3.0 / 100 * base * 20 * 2 / (1 * 1000.0)) << '"' << GetParam().flag << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, InsuranceFlag,
+                         ::testing::Values(FlagCase{"S", true}, FlagCase{"s", true}, FlagCase{"S   ", true},
+                                           FlagCase{"S   X", true},  // beyond the fourth: never seen
+                                           FlagCase{" S", false}, FlagCase{"SI", false}, FlagCase{"Sx", false},
+                                           FlagCase{"", false}, FlagCase{"N", false}, FlagCase{"\tS", false}));
+
+TEST_F(Insurance, NoPremiumWithoutPositiveBalance) {
+  for (const char* flag : {"S", "N"}) {
+    for (double balance : {0.0, -100.0, std::nan("")}) {
+      vespin_set_variable("SEG", "Seguro", flag);
+      vespin_set_balance("K1", "L1", balance);
+      kordat_queue_clear();
+      vespin_clear_calls();
+      EXPECT_TRUE(std::isnan(premium())) << flag << ' ' << balance;
+      EXPECT_EQ(calls().size(), 2u);
+    }
+  }
+}
+
+TEST_F(Insurance, FactorsThatGiveNoFinitePositivePremium) {
+  struct {
+    double n, d;
+  } const cases[] = {{0, 1}, {2, 0}, {-2, 1}, {std::nan(""), 1}, {INFINITY, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    tnm().Fac_Seg_N.set(c.n);
+    tnm().Fac_Seg_D.set(c.d);
+    kordat_queue_clear();
+    EXPECT_TRUE(std::isnan(premium())) << c.n << '/' << c.d;
+  }
+}
+
+TEST_F(Insurance, RateAtOrBelowZeroSkipsTheComputation) {
+  for (double rate : {0.0, -1.0, std::nan("")}) {
+    msp().Tasa_Seg.set(rate);
+    EXPECT_TRUE(std::isnan(premium())) << rate;
+    EXPECT_TRUE(calls().empty());
+  }
+}
+
+}  // namespace
+}  // namespace zendra::testing
