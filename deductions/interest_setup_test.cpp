@@ -98,6 +98,7 @@ struct SwitchCase {
   const char* answer;
   bool on;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << '"' << c.answer << (c.on ? "\" on" : "\" off"); }
 
 class TraceSwitch : public InterestSetUp, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -153,6 +154,7 @@ TEST_F(InterestSetUp, SwitchChangesNothingButTheTrace) {
       postings[on] = queue();
       after[on] = msp();
     }
+    ASSERT_FALSE(postings[0].empty()) << type;
     ASSERT_EQ(postings[0].size(), postings[1].size()) << type;
     for (std::size_t i = 0; i < postings[0].size(); ++i) EXPECT_EQ(postings[0][i].bytes, postings[1][i].bytes) << type;
     EXPECT_EQ(std::memcmp(&after[0], &after[1], sizeof(host::MspRecord)), 0) << type;
@@ -166,6 +168,11 @@ struct TypeCase {
   const char* stored;  // LOC:TpCalcInt, as line S1 shows it
   bool by_period;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << '"';
+  for (const char* p = c.answer; *p; ++p) *os << (*p == '\t' ? "\\t" : std::string(1, *p));
+  *os << (c.by_period ? "\" by period" : "\" by dates");
+}
 
 class CalculationType : public InterestSetUp, public ::testing::WithParamInterface<TypeCase> {};
 
