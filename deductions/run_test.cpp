@@ -69,7 +69,11 @@ TEST_P(InterestGate, OpensOnlyForAOrV) {
 INSTANTIATE_TEST_SUITE_P(Modes, InterestGate,
                          ::testing::Values(GateCase{"A", true}, GateCase{"V", true}, GateCase{"", false},
                                            GateCase{"a", false}, GateCase{"v", false}, GateCase{"X", false},
-                                           GateCase{" ", false}));
+                                           GateCase{" ", false}),
+                         [](const auto& param_info) {
+                           const std::string mode = param_info.param.pag_interes;
+                           return "Mode" + std::to_string(param_info.index) + (mode.empty() || mode == " " ? "" : "_" + mode);
+                         });
 
 TEST_F(DeductionRun, InterestSetUpReadsBothVariablesInOrder) {
   set_text(msp().Pag_Interes, "A");
