@@ -307,7 +307,9 @@ TEST_P(Loans, PostTheSameWithSwitchOnAndOff) {
   switch_on();
   EXPECT_EQ(posted_interest(), c.posted);
   ASSERT_EQ(queue().size(), silent.size());
-  if (!silent.empty()) EXPECT_EQ(queue()[0].bytes, silent[0].bytes);
+  if (!silent.empty()) {
+    EXPECT_EQ(queue()[0].bytes, silent[0].bytes);
+  }
   ASSERT_EQ(kordat_trace_count(), 9u);
   EXPECT_EQ(line(6), " MSP:EMPLEADO E1 CuotaK$ 0 SldTtl$ " + whole_text(c.sld_ttl) + " VlrInt$ " + whole_text(c.posted));
   EXPECT_TRUE(line(7).starts_with(" MSP:EMPLEADO E1 CuotaK$ " + whole_text(c.cuota_k) + " MSP:VALOR 5000 ")) << line(7);
