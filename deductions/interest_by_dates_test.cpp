@@ -95,9 +95,9 @@ struct BasisCase {
   double vlr_int;
 };
 
-class WorkedExample : public InterestByDates, public ::testing::WithParamInterface<BasisCase> {};
+class ByDatesWorkedExample : public InterestByDates, public ::testing::WithParamInterface<BasisCase> {};
 
-TEST_P(WorkedExample, PostsTheInterestOfTheBasis) {
+TEST_P(ByDatesWorkedExample, PostsTheInterestOfTheBasis) {
   const BasisCase& c = GetParam();
   set_text(msp().Calendar, c.calendar);
   EXPECT_EQ(interest(), c.vlr_int);
@@ -115,7 +115,7 @@ TEST_P(WorkedExample, PostsTheInterestOfTheBasis) {
   EXPECT_EQ(item(lines[kD6], " VlrInt$ "), std::to_string(static_cast<int>(c.vlr_int)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendars, WorkedExample,
+INSTANTIATE_TEST_SUITE_P(Calendars, ByDatesWorkedExample,
                          ::testing::Values(BasisCase{"J", "28", "365.25", 0.0183983573, 184},
                                            BasisCase{"", "27", "360", 0.018, 180},
                                            BasisCase{"C", "27", "360", 0.018, 180},
@@ -138,9 +138,9 @@ const std::vector<unsigned char> kNoDate = {0, 0, 0, 0};
 const std::vector<unsigned char> k31Jan2026 = {31, 1, 0xEA, 0x07};
 const std::vector<unsigned char> k5Feb2026 = {5, 2, 0xEA, 0x07};
 
-class Fills : public InterestByDates, public ::testing::WithParamInterface<FillCase> {};
+class ByDatesFills : public InterestByDates, public ::testing::WithParamInterface<FillCase> {};
 
-TEST_P(Fills, WriteOnlyTheTwoFieldsDueOrNot) {
+TEST_P(ByDatesFills, WriteOnlyTheTwoFieldsDueOrNot) {
   const FillCase& c = GetParam();
   std::memcpy(msp().F_Ult_Int.bytes, c.ult_before.data(), 4);
   msp().F_Ini_Int.store(c.ini.year ? day(c.ini) : 0);
@@ -161,7 +161,7 @@ TEST_P(Fills, WriteOnlyTheTwoFieldsDueOrNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Fills,
+    Cases, ByDatesFills,
     ::testing::Values(
         FillCase{"EmptyLastDateTakesStart", kNoDate, {2026, 1, 31}, 30, 30, k31Jan2026, 30, true},
         FillCase{"BothFilledThoughNotDue", kNoDate, {2026, 2, 5}, 0, 30, k5Feb2026, 28, false},
@@ -206,9 +206,9 @@ struct DueCase {
   bool due;
 };
 
-class DueTest : public InterestByDates, public ::testing::WithParamInterface<DueCase> {};
+class ByDatesDueTest : public InterestByDates, public ::testing::WithParamInterface<DueCase> {};
 
-TEST_P(DueTest, PushesFebruaryEndsAndCountsEqualityAsDue) {
+TEST_P(ByDatesDueTest, PushesFebruaryEndsAndCountsEqualityAsDue) {
   const DueCase& c = GetParam();
   msp().F_Ult_Int.store(day(c.last));
   msp().Per_I.set(c.per_i);
@@ -223,7 +223,7 @@ TEST_P(DueTest, PushesFebruaryEndsAndCountsEqualityAsDue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DueTest,
+    Cases, ByDatesDueTest,
     ::testing::Values(DueCase{"Feb28NextEqualsEndPlusTwo", {2026, 1, 31}, 30, {2026, 2, 28}, "2", "02.03.2026", true},
                       DueCase{"Feb28OneDayLater", {2026, 2, 1}, 30, {2026, 2, 28}, "2", "02.03.2026", false},
                       DueCase{"Feb29NextEqualsEndPlusOne", {2024, 1, 31}, 30, {2024, 2, 29}, "1", "01.03.2024", true},
@@ -248,9 +248,9 @@ struct CountCase {
   const char* dia_ano;
 };
 
-class YearBasis : public InterestByDates, public ::testing::WithParamInterface<CountCase> {};
+class ByDatesYearBasis : public InterestByDates, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(YearBasis, CountsTheInterestDays) {
+TEST_P(ByDatesYearBasis, CountsTheInterestDays) {
   const CountCase& c = GetParam();
   set_text(msp().Calendar, c.calendar);
   msp().F_Ult_Int.store(day(c.last));
@@ -264,7 +264,7 @@ TEST_P(YearBasis, CountsTheInterestDays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, YearBasis,
+    Cases, ByDatesYearBasis,
     ::testing::Values(CountCase{"Jan31ToFeb28", "", {2026, 1, 31}, {2026, 2, 28}, "28", "27", "360"},
                       CountCase{"Dec31ToJan31", "", {2025, 12, 31}, {2026, 1, 31}, "31", "30", "360"},
                       CountCase{"Jan15ToFeb15", "", {2026, 1, 15}, {2026, 2, 15}, "31", "30", "360"},
@@ -283,9 +283,9 @@ struct CapCase {
   const char* final_day;
 };
 
-class CappedPeriod : public InterestByDates, public ::testing::WithParamInterface<CapCase> {};
+class ByDatesCappedPeriod : public InterestByDates, public ::testing::WithParamInterface<CapCase> {};
 
-TEST_P(CappedPeriod, EndsInterestOnTheLastCoveredDay) {
+TEST_P(ByDatesCappedPeriod, EndsInterestOnTheLastCoveredDay) {
   const CapCase& c = GetParam();
   msp().F_Ult_Int.store(day(2025, 12, 31));
   set_period(day(2026, 1, 1), day(2026, 1, 31));
@@ -297,7 +297,7 @@ TEST_P(CappedPeriod, EndsInterestOnTheLastCoveredDay) {
   EXPECT_EQ(item(lines[kD4], " DiaInt$ "), c.dia_prd);  // from 31 December
 }
 
-INSTANTIATE_TEST_SUITE_P(DiasP, CappedPeriod,
+INSTANTIATE_TEST_SUITE_P(DiasP, ByDatesCappedPeriod,
                          ::testing::Values(CapCase{30, "30", "30.01.2026"}, CapCase{30.9, "30", "30.01.2026"},
                                            CapCase{31, "31", "31.01.2026"}, CapCase{45, "31", "31.01.2026"}));
 
@@ -311,7 +311,7 @@ struct ReductionCase {
   std::optional<double> posted;
 };
 
-class Reduction : public InterestByDates, public ::testing::WithParamInterface<ReductionCase> {
+class ByDatesReduction : public InterestByDates, public ::testing::WithParamInterface<ReductionCase> {
  protected:
   // PrcInt$ 0.02: rate 24 over 30 days of 30-day months, 31 December to
   // 31 January.
@@ -324,7 +324,7 @@ class Reduction : public InterestByDates, public ::testing::WithParamInterface<R
   }
 };
 
-TEST_P(Reduction, SubtractsTheRoundedReductionUnlessBelowZero) {
+TEST_P(ByDatesReduction, SubtractsTheRoundedReductionUnlessBelowZero) {
   const ReductionCase& c = GetParam();
   set_text(msp().Pag_Interes, c.pag_interes);
   msp().VALOR.set(c.valor);
@@ -333,7 +333,7 @@ TEST_P(Reduction, SubtractsTheRoundedReductionUnlessBelowZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Reduction,
+    Cases, ByDatesReduction,
     ::testing::Values(
         // 8 - round((900 - 8) * 0.02 = 17.84) = -10
         ReductionCase{"LeavesBelowZero", "V", 900, 400, std::nullopt},
@@ -372,9 +372,9 @@ struct NegativeCase {
   const char* vlr_int;  // D6, before the floor
 };
 
-class NegativeDays : public InterestByDates, public ::testing::WithParamInterface<NegativeCase> {};
+class ByDatesNegativeDays : public InterestByDates, public ::testing::WithParamInterface<NegativeCase> {};
 
-TEST_P(NegativeDays, PostNothingEvenWithTheReduction) {
+TEST_P(ByDatesNegativeDays, PostNothingEvenWithTheReduction) {
   const NegativeCase& c = GetParam();
   set_text(msp().Pag_Interes, "V");
   msp().VALOR.set(900);
@@ -390,7 +390,7 @@ TEST_P(NegativeDays, PostNothingEvenWithTheReduction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NegativeDays,
+    Cases, ByDatesNegativeDays,
     ::testing::Values(
         // interest ends on 20 January; 25 January + 5 is due on 31 January
         NegativeCase{"CappedPeriod", 20, {2026, 1, 25}, 5, "-5", "-33"},
