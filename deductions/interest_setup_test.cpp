@@ -177,7 +177,8 @@ void PrintTo(const TypeCase& c, std::ostream* os) {
 class CalculationType : public InterestSetUp, public ::testing::WithParamInterface<TypeCase> {};
 
 // The method by dates fills in an empty interest period (MSP:Per_I 0) with
-// the days of the period; the method by period never writes the loan record.
+// the days of the period and, interest being due, writes five lines after S1;
+// the method by period never writes the loan record and writes eight.
 TEST_P(CalculationType, ChoosesTheMethodOnTheClippedUpperCasedType) {
   const TypeCase& c = GetParam();
   msp().Per_I.set(0);
@@ -187,6 +188,7 @@ TEST_P(CalculationType, ChoosesTheMethodOnTheClippedUpperCasedType) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], padded(std::string(" MSP:EMPLEADO 123 LOC:TpCalcInt ") + c.stored));
   EXPECT_EQ(msp().Per_I.get(), c.by_period ? 0 : 28) << (c.by_period ? "by period" : "by dates");
+  EXPECT_EQ(lines.size(), c.by_period ? 9u : 6u);
   EXPECT_EQ(calls(), (std::vector<std::string>{kLookupTpCalcInt, kLookupDebugInt, kBalance}));
 }
 
