@@ -15,6 +15,10 @@ build_dir=${BUILD_DIR:-build}
 what=${1:-all}
 case "$what" in all | format | tidy) ;; *) echo "usage: $0 [format|tidy]" >&2; exit 2 ;; esac
 
+for tool in clang-format clang-tidy; do
+  command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+
 mapfile -t sources < <(git ls-files -- '*.c' '*.h' '*.cpp' '*.hpp' '*.cc')
 failed=0
 
@@ -61,7 +65,7 @@ check_tidy() {
   # A header's finding shows once for every unit that includes it: keep the
   # first, with the lines that explain it.
   count=$(cat "$LINT_LOGS"/*.log | awk -v out="$LINT_LOGS/findings" '
-      /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { keep = !seen[$0]++; if (keep) count++ }
+      /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / || /^Error / { keep = !seen[$0]++; if (keep) count++ }
       /^[0-9]+ (warnings?|errors?)( and [0-9]+ (warnings?|errors?))? generated/ { next }
       keep { print > out }
       END { print count + 0 }')
