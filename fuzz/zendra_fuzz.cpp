@@ -183,8 +183,8 @@ double real_at(const unsigned char* p) {
 
 // The signed whole number held little-endian in the 4 bytes at P.
 std::int32_t whole_at(const unsigned char* p) {
-  const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                             std::uint32_t{p[3]} << 24;
+  const std::uint32_t bits =
+      std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
   return static_cast<std::int32_t>(bits);
 }
 
@@ -358,7 +358,8 @@ void check(const Input& in, const Outcome& out) {
             "an entry carries the code of a deduction that ran");
   }
   // The interest is posted as its method rounded it, to whole units.
-  const bool first_is_interest = codes.size() == 2 || (codes.size() == 1 && (!insurance_can_post || codes[0] != seg_code));
+  const bool first_is_interest =
+      codes.size() == 2 || (codes.size() == 1 && (!insurance_can_post || codes[0] != seg_code));
   if (first_is_interest) {
     const double interest = real_at(out.entries[0].data() + TabN::kValor);
     require(std::trunc(interest) == interest, "the interest entry is in whole units");
@@ -392,7 +393,8 @@ void check(const Input& in, const Outcome& out) {
     const unsigned char* expected = holds_date(msp + Msp::kFIniInt) ? msp + Msp::kFIniInt : kNoDate;
     require(same_bytes(out.msp.data() + Msp::kFUltInt, expected, 4), "an empty F_Ult_Int takes F_Ini_Int");
   } else {
-    require(same_bytes(out.msp.data() + Msp::kFUltInt, msp + Msp::kFUltInt, 4), "F_Ult_Int is filled in only when empty");
+    require(same_bytes(out.msp.data() + Msp::kFUltInt, msp + Msp::kFUltInt, 4),
+            "F_Ult_Int is filled in only when empty");
   }
   if (!by_dates || whole_at(msp + Msp::kPerI) != 0) {
     require(same_bytes(out.msp.data() + Msp::kPerI, msp + Msp::kPerI, 4), "Per_I is filled in only when 0");
@@ -460,8 +462,7 @@ class Seed {
     for (std::size_t i = 0; i < 8; ++i) record[at + i] = static_cast<unsigned char>(bits >> (8 * i));
   }
   template <std::size_t N>
-  static void date(std::array<unsigned char, N>& record, std::size_t at, unsigned year, unsigned month,
-                   unsigned day) {
+  static void date(std::array<unsigned char, N>& record, std::size_t at, unsigned year, unsigned month, unsigned day) {
     record[at] = static_cast<unsigned char>(day);
     record[at + 1] = static_cast<unsigned char>(month);
     record[at + 2] = static_cast<unsigned char>(year & 0xFF);

@@ -175,6 +175,7 @@ TEST_F(HostThreads, EachThreadFindsItsOwnResultsAndTheQueueEveryEntryOnce) {
   std::latch start(kThreads);
   std::vector<std::vector<LoanResult>> found(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
