@@ -134,6 +134,12 @@ void vespin_clear_calls(void) {
   s.log_starts.clear();
 }
 
+void vespin_clear_balances(void) {
+  Services& s = services();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  s.balances.clear();
+}
+
 size_t vespin_call_count(void) {
   Services& s = services();
   const std::lock_guard<std::mutex> guard(s.lock);

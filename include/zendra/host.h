@@ -114,6 +114,8 @@ ZENDRA_API void vespin_set_variable(const char *concept_code, const char *key,
 ZENDRA_API void vespin_reset(void);
 /* Forgets the call log only. */
 ZENDRA_API void vespin_clear_calls(void);
+/* Forgets every balance; the variables and the call log stay. */
+ZENDRA_API void vespin_clear_balances(void);
 
 /* The number of service calls logged since the last reset. */
 ZENDRA_API size_t vespin_call_count(void);

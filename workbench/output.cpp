@@ -1,0 +1,295 @@
+// Table, CSV and JSON results, spooled to temporary files.
+#include "workbench/output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "workbench/failure.h"
+#include "workbench/values.h"
+
+namespace zendra::workbench {
+
+Format format_named(std::string_view name) {
+  if (name == "table") return Format::kTable;
+  if (name == "csv") return Format::kCsv;
+  if (name == "json") return Format::kJson;
+  bad_input("no format " + quoted(name) + " (table, csv or json)");
+}
+
+// ---- Spool ------------------------------------------------------------------
+
+Spool::Spool() : file_(std::tmpfile()) {
+  if (!file_) failed(std::string("cannot make a temporary file: ") + std::strerror(errno));
+}
+
+Spool::~Spool() { std::fclose(file_); }
+
+void Spool::put(std::string_view text) {
+  if (text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    failed(std::string("cannot write a temporary file: ") + std::strerror(errno));
+  }
+  size_ += text.size();
+}
+
+void Spool::put_field(std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                          static_cast<char>(n >> 24)};
+  put({length, 4});
+  put(text);
+}
+
+void Spool::rewind() {
+  std::fflush(file_);
+  std::rewind(file_);
+}
+
+bool Spool::get_field(std::string& text) {
+  unsigned char length[4];
+  if (std::fread(length, 1, 4, file_) != 4) return false;
+  const std::uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t{length[3]} << 24;
+  text.resize(n);
+  return n == 0 || std::fread(text.data(), 1, n, file_) == n;
+}
+
+void Spool::copy_to(std::FILE* out) {
+  rewind();
+  char chunk[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) std::fwrite(chunk, 1, n, out);
+}
+
+// ---- Totals -----------------------------------------------------------------
+
+void Totals::add(std::string_view concept_code, double value) {
+  for (auto& t : totals_) {
+    if (t.concept_code == concept_code) {
+      ++t.entries;
+      t.value += value;
+      return;
+    }
+  }
+  totals_.push_back({std::string(concept_code), 1, value});
+}
+
+// ---- cells ------------------------------------------------------------------
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string json_number(double value) {
+  if (!(value - value == 0)) return "null";  // NaN or an infinity
+  return exact_real(value);
+}
+
+std::string csv_field(std::string_view text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
+                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  if (plain) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string cell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// ---- TableSpool -------------------------------------------------------------
+
+TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
+    : header_(std::move(header)), right_(std::move(right)) {
+  for (const auto& h : header_) widths_.push_back(display_width(h));
+}
+
+void TableSpool::row(const std::vector<std::string_view>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::string shown = cell(cells[i]);
+    widths_[i] = std::max(widths_[i], display_width(shown));
+    spool_.put_field(shown);
+  }
+  ++rows_;
+}
+
+void TableSpool::write(std::FILE* out) {
+  std::string line;
+  auto emit = [&](auto cell_at) {
+    line.clear();
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+      const std::string& text = cell_at(i);
+      const std::size_t pad = widths_[i] - std::min(widths_[i], display_width(text));
+      const bool last = i + 1 == header_.size();
+      if (i) line += "  ";
+      if (right_[i]) line.append(pad, ' ');
+      line += text;
+      if (!right_[i] && !last) line.append(pad, ' ');
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+  };
+  emit([&](std::size_t i) -> const std::string& { return header_[i]; });
+  spool_.rewind();
+  std::vector<std::string> cells(header_.size());
+  for (std::int64_t r = 0; r < rows_; ++r) {
+    for (auto& c : cells) spool_.get_field(c);
+    emit([&](std::size_t i) -> const std::string& { return cells[i]; });
+  }
+}
+
+// ---- sinks ------------------------------------------------------------------
+namespace {
+
+class TableSink final : public ResultSink {
+ public:
+  TableSink(std::string_view period, std::string_view type, bool with_trace)
+      : period_(period), type_(type), with_trace_(with_trace) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    deductions_.row({prestamo, empleado, concepto, host_real(valor)});
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) override {
+    if (filled) filled_.row({prestamo, iso_date(f_ult_int), std::to_string(per_i)});
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    if (with_trace_) trace_.row({prestamo, texto});
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "Period %s, payroll type %s\n\n", cell(period_).c_str(), cell(type_).c_str());
+    if (deductions_.rows()) {
+      deductions_.write(out);
+    } else {
+      std::fputs("No deductions.\n", out);
+    }
+    TableSpool totals({"Concepto", "Entries", "Valor"}, {false, true, true});
+    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), host_real(t.value)});
+    if (totals.rows()) {
+      std::fputs("\nTotals\n", out);
+      totals.write(out);
+    }
+    if (filled_.rows()) {
+      std::fputs("\nLoan fields filled in\n", out);
+      filled_.write(out);
+    }
+    if (with_trace_ && trace_.rows()) {
+      std::fputs("\nTrace\n", out);
+      trace_.write(out);
+    }
+  }
+
+ private:
+  std::string period_, type_;
+  bool with_trace_;
+  TableSpool deductions_{{"PRESTAMO", "EMPLEADO", "Concepto", "Valor"}, {false, false, false, true}};
+  TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
+  TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
+  Totals totals_;
+};
+
+class CsvSink final : public ResultSink {
+ public:
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    line_ = csv_field(prestamo) + ',' + csv_field(empleado) + ',' + csv_field(concepto) + ',' + exact_real(valor) +
+            '\n';
+    rows_.put(line_);
+  }
+  void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}
+  void trace(std::string_view, std::string_view) override {}
+  void write(std::FILE* out) override {
+    std::fputs("PRESTAMO,EMPLEADO,Concepto,Valor\n", out);
+    rows_.copy_to(out);
+  }
+
+ private:
+  Spool rows_;
+  std::string line_;
+};
+
+class JsonSink final : public ResultSink {
+ public:
+  JsonSink(std::string_view period, std::string_view type) : period_(period), type_(type) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    element(deductions_, deduction_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
+                ", \"Concepto\": " + json_string(concepto) + ", \"Valor\": " + json_number(valor) + "}");
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool) override {
+    const std::string date = f_ult_int > 0 ? json_string(iso_date(f_ult_int)) : "null";
+    element(loans_, loan_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"F_Ult_Int\": " + date +
+                ", \"Per_I\": " + std::to_string(per_i) + "}");
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    element(trace_, trace_count_, "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
+                 json_string(type_).c_str());
+    array(out, "deductions", deductions_, deduction_count_);
+    std::fputs(",\n", out);
+    array(out, "loans", loans_, loan_count_);
+    std::fputs(",\n", out);
+    array(out, "trace", trace_, trace_count_);
+    std::fputs(",\n  \"totals\": {", out);
+    bool first = true;
+    for (const auto& t : totals_.all()) {
+      std::fprintf(out, "%s%s: %s", first ? "" : ", ", json_string(t.concept_code).c_str(),
+                   json_number(t.value).c_str());
+      first = false;
+    }
+    std::fputs("}\n}\n", out);
+  }
+
+ private:
+  static void element(Spool& spool, std::int64_t& count, const std::string& text) {
+    spool.put(count++ ? ",\n    " : "\n    ");
+    spool.put(text);
+  }
+  static void array(std::FILE* out, const char* key, Spool& spool, std::int64_t count) {
+    std::fprintf(out, "  \"%s\": [", key);
+    spool.copy_to(out);
+    std::fputs(count ? "\n  ]" : "]", out);
+  }
+
+  std::string period_, type_;
+  Spool deductions_, loans_, trace_;
+  std::int64_t deduction_count_ = 0, loan_count_ = 0, trace_count_ = 0;
+  Totals totals_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type,
+                                      bool with_trace) {
+  switch (format) {
+    case Format::kTable: return std::make_unique<TableSink>(period, type, with_trace);
+    case Format::kCsv: return std::make_unique<CsvSink>();
+    case Format::kJson: return std::make_unique<JsonSink>(period, type);
+  }
+  return nullptr;
+}
+
+}  // namespace zendra::workbench
