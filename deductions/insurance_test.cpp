@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, InsuranceFlag,
                          ::testing::Values(FlagCase{"S", true}, FlagCase{"s", true}, FlagCase{"S   ", true},
                                            FlagCase{"S   X", true},  // beyond the fourth: never seen
                                            FlagCase{" S", false}, FlagCase{"SI", false}, FlagCase{"Sx", false},
-                                           FlagCase{"", false}, FlagCase{"N", false}, FlagCase{"\tS", false}));
+                                           FlagCase{"", false}, FlagCase{"N", false}, FlagCase{"\tS", false}),
+                         [](const auto& param_info) { return "Flag" + std::to_string(param_info.index); });
 
 TEST_F(Insurance, NoPremiumWithoutPositiveBalance) {
   for (const char* flag : {"S", "N"}) {

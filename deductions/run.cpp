@@ -3,12 +3,14 @@
 // Interest first: when the loan class names an interest concept and the
 // loan's payment mode is "A" or "V" (tested in that order), the interest
 // set-up runs one of the two interest methods, and VlrInt$ is posted when
-// above zero. Then VlrSeg$ is reset and, when the class names an insurance
+// above zero and finite. Then VlrSeg$ is reset and, when the class names an insurance
 // concept and the insurance rate is above zero, the insurance computation runs
 // and VlrSeg$ is posted when above zero. A posting writes the concept code (at
 // most four characters and a NUL) and the value into the queue's entry buffer,
 // leaves its other bytes as the host left them, and appends it.
 #include "deductions/run.h"
+
+#include <cmath>
 
 #include "platform/numbers.h"
 
@@ -20,7 +22,9 @@ void Run::execute() noexcept {
   if (!host::is_blank(CMP.Cpt_Int.text()) &&
       (host::equals(MSP.Pag_Interes.text(), "A") || host::equals(MSP.Pag_Interes.text(), "V"))) {
     interest_setup();
-    if (VlrInt > 0) post(CMP.Cpt_Int.text(), VlrInt);
+    // An interest that came out infinite (from an infinite balance or rate)
+    // is no amount: only a finite value above zero is posted.
+    if (VlrInt > 0 && std::isfinite(VlrInt)) post(CMP.Cpt_Int.text(), VlrInt);
   }
 
   VlrSeg = 0;

@@ -1,6 +1,7 @@
 // The deduction run through the C API: gates, their order, and postings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "tests/host_fixture.h"
@@ -69,7 +70,11 @@ TEST_P(InterestGate, OpensOnlyForAOrV) {
 INSTANTIATE_TEST_SUITE_P(Modes, InterestGate,
                          ::testing::Values(GateCase{"A", true}, GateCase{"V", true}, GateCase{"", false},
                                            GateCase{"a", false}, GateCase{"v", false}, GateCase{"X", false},
-                                           GateCase{" ", false}));
+                                           GateCase{" ", false}),
+                         [](const auto& param_info) {
+                           const std::string mode = param_info.param.pag_interes;
+                           return "Mode" + std::to_string(param_info.index) + (mode.empty() || mode == " " ? "" : "_" + mode);
+                         });
 
 TEST_F(DeductionRun, InterestSetUpReadsBothVariablesInOrder) {
   set_text(msp().Pag_Interes, "A");
@@ -124,6 +129,25 @@ TEST_F(DeductionRun, RateAtOrBelowZeroClosesTheInsuranceGate) {
   ZENDRA();
   EXPECT_TRUE(calls().empty());
   EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(DeductionRun, InfiniteInterestIsNotPosted) {
+  // A 15-day period at 24 % by period on an infinite balance: the interest
+  // comes out infinite and only the insurance posts.
+  set_text(msp().Pag_Interes, "A");
+  msp().I.set(24);
+  set_period(day(2026, 6, 1), day(2026, 6, 15));
+  vespin_set_variable("INT", "MSP:TpCalcInt", "N");
+  vespin_set_balance("K1", "L1", INFINITY);
+  ZENDRA();
+  ASSERT_EQ(queue().size(), 1u);
+  EXPECT_EQ(queue()[0].concept_code, "SEG");
+  vespin_set_balance("K1", "L1", 10000);
+  kordat_queue_clear();
+  ZENDRA();
+  ASSERT_EQ(queue().size(), 2u);
+  EXPECT_EQ(queue()[0].concept_code, "INT");
+  EXPECT_EQ(queue()[0].value, 100);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ constexpr bool is_valid_date(std::int64_t year, unsigned month, unsigned day) no
 // The number of days of MONTH (1 to 12) in YEAR.
 constexpr unsigned days_in_month(std::int64_t year, unsigned month) noexcept;
 
-// The day number of a valid civil date.
+// The day number of a valid civil date whose year lies within +-10^16 (every
+// date whose day number fits 64 bits with room to spare).
 constexpr std::int64_t day_number(std::int64_t year, unsigned month, unsigned day) noexcept;
 
 // The civil date of any day number.

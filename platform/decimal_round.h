@@ -15,6 +15,15 @@ namespace zendra::rt {
 // REAL rounded decimally to whole units.
 double decimal_round(double real) noexcept;
 
+namespace detail {
+
+// REAL rounded decimally to whole units by way of its 15-digit decimal text:
+// the plain form of the rule, slow, which decimal_round takes only for values
+// within a hair of a half. Public for the tests that prove the fast form exact.
+double decimal_round_by_text(double real) noexcept;
+
+}  // namespace detail
+
 }  // namespace zendra::rt
 
 #endif
