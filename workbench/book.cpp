@@ -98,11 +98,6 @@ CREATE TABLE filled_fields (
 constexpr const char* kLoanColumns =
     "id, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance";
 
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Reads the columns of LOAN from a statement that selected kLoanColumns.
 void read_loan(const Statement& s, Loan& loan) {
   loan.id = s.whole(0);
@@ -144,6 +139,10 @@ Statement& Statement::bind(int index, std::string_view text) {
   sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   return *this;
 }
+Statement& Statement::bind_static(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  return *this;
+}
 Statement& Statement::bind(int index, double value) {
   sqlite3_bind_double(stmt_, index, value);
   return *this;
@@ -169,10 +168,7 @@ bool Statement::step() {
   book_.fail(rc, "");
 }
 
-void Statement::reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
+void Statement::reset() { sqlite3_reset(stmt_); }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
@@ -190,7 +186,7 @@ std::int32_t Statement::date(int column, std::string_view what) const {
   if (is_null(column)) return 0;
   const std::string_view t = text(column);
   const auto day = parse_iso_date(t);
-  if (!day) bad_input(book_.path() + ": " + std::string(what) + " holds " + quoted(t) + ", which is no date");
+  if (!day) bad_input(book_.path() + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
   return *day;
 }
 
@@ -227,7 +223,8 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) bad_input(path + ": no such book (create one with: zendra init " + path + ")");
   if (S_ISDIR(st.st_mode)) bad_input(path + " is a folder, not a loan book");
-  const int flags = access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  // One connection per thread, so SQLite need not lock it on every call.
+  const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -403,7 +400,7 @@ std::int64_t Book::loan_count() {
 Period Book::select_period(std::string_view id) {
   if (!id.empty()) {
     auto period = find_period(id);
-    if (!period) bad_input(path_ + ": no period " + quoted(id));
+    if (!period) bad_input(path_ + ": no period " + in_quotes(id));
     return *period;
   }
   auto all = periods();
@@ -418,7 +415,7 @@ Period Book::select_period(std::string_view id) {
 PayrollType Book::select_payroll_type(std::string_view id) {
   if (!id.empty()) {
     auto type = find_payroll_type(id);
-    if (!type) bad_input(path_ + ": no payroll type " + quoted(id));
+    if (!type) bad_input(path_ + ": no payroll type " + in_quotes(id));
     return *type;
   }
   auto all = payroll_types();

@@ -88,6 +88,9 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   Statement& bind(int index, std::string_view text);
+  // Binds TEXT without copying it: TEXT must stay as it is until the
+  // statement has run.
+  Statement& bind_static(int index, std::string_view text);
   Statement& bind(int index, double value);
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
@@ -99,7 +102,7 @@ class Statement {
   bool step();
   // Steps a statement that returns no row.
   void run() { step(); }
-  // Makes the statement ready to run again with new values.
+  // Makes the statement ready to run again; every value is bound anew.
   void reset();
 
   bool is_null(int column) const;

@@ -52,10 +52,10 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
   if (key == host::kKeyTpCalcInt) {
     const bool by_period = host::equals_upper(first_four(value), "N");
     if (by_period && value != "N") {
-      return "calculation type " + quoted(value) + " reads as \"N\": the interest runs by period";
+      return "calculation type " + in_quotes(value) + " reads as \"N\": the interest runs by period";
     }
     if (!by_period && trimmed_upper(value).starts_with('N')) {
-      return "calculation type " + quoted(value) + " does not read as \"N\": the interest runs by dates";
+      return "calculation type " + in_quotes(value) + " does not read as \"N\": the interest runs by dates";
     }
     return std::nullopt;
   }
@@ -63,7 +63,7 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
     if (value.empty() || value == "0" || value == "1") return std::nullopt;
     const std::int32_t number = rt::to_whole(rt::text_to_number(value));
     const auto low_bits = static_cast<std::uint8_t>(static_cast<std::uint32_t>(number));
-    std::string what = "trace switch " + quoted(value) + " reads as the number " + std::to_string(number);
+    std::string what = "trace switch " + in_quotes(value) + " reads as the number " + std::to_string(number);
     if (low_bits != static_cast<std::uint32_t>(number)) {
       what += ", whose low 8 bits are " + std::to_string(low_bits);
     }
@@ -72,10 +72,10 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
   if (key == host::kKeySeguro) {
     const bool on_balance = host::equals_upper(first_four(value), "S");
     if (on_balance && value != "S") {
-      return "insurance base flag " + quoted(value) + " reads as \"S\": the premium runs on the balance";
+      return "insurance base flag " + in_quotes(value) + " reads as \"S\": the premium runs on the balance";
     }
     if (!on_balance && trimmed_upper(value).starts_with('S')) {
-      return "insurance base flag " + quoted(value) + " does not read as \"S\": the premium runs on the loan value";
+      return "insurance base flag " + in_quotes(value) + " does not read as \"S\": the premium runs on the loan value";
     }
   }
   return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
 
 std::optional<std::string> calendar_finding(std::string_view calendar) {
   if (host::equals(calendar, "J") || host::equals(calendar, "C") || host::equals(calendar, "")) return std::nullopt;
-  std::string what = "calendar code " + quoted(calendar) +
+  std::string what = "calendar code " + in_quotes(calendar) +
                      " is none of \"J\", \"C\" and empty: it reads as a 360-day year";
   if (host::equals_upper(calendar, "C")) what += ", and as \"C\" for the days of a period by period";
   return what;
@@ -143,7 +143,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
     }
     if (loan.Pag_Interes == "a" || loan.Pag_Interes == "v") {
       findings.add("loan", loan.PRESTAMO,
-                   "payment mode " + quoted(loan.Pag_Interes) + " opens no interest: only \"A\" and \"V\" do");
+                   "payment mode " + in_quotes(loan.Pag_Interes) + " opens no interest: only \"A\" and \"V\" do");
     }
   }
   book.rollback();

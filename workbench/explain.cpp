@@ -124,11 +124,11 @@ class Explainer {
     say("payroll type " + name_of(type_.id) + ": TNM:Dias_P " + host_real(type_.Dias_P) + ", TNM:Fac_Seg_N " +
         host_real(type_.Fac_Seg_N) + ", TNM:Fac_Seg_D " + host_real(type_.Fac_Seg_D));
     say("loan: MSP:VALOR " + host_real(l.VALOR) + ", MSP:I " + host_real(l.I) + ", MSP:Pag_Interes " +
-        quoted(l.Pag_Interes) + ", MSP:Calendar " + quoted(l.Calendar) + ", MSP:F_Ini_Int " +
+        in_quotes(l.Pag_Interes) + ", MSP:Calendar " + in_quotes(l.Calendar) + ", MSP:F_Ini_Int " +
         shown_date(l.F_Ini_Int) + ", MSP:F_Ult_Int " + shown_date(l.F_Ult_Int) + ", MSP:Per_I " +
         std::to_string(l.Per_I) + ", MSP:Tasa_Seg " + host_real(l.Tasa_Seg) + ", balance " + host_real(l.balance));
-    say("loan class: CMP:Cpt_Int " + quoted(class_.Cpt_Int) + ", CMP:Vlr_I_Exc " + host_real(class_.Vlr_I_Exc) +
-        ", CMP:Cpt_Seg " + quoted(class_.Cpt_Seg) + ", CMP:Vlr_Min_Seg " + host_real(class_.Vlr_Min_Seg));
+    say("loan class: CMP:Cpt_Int " + in_quotes(class_.Cpt_Int) + ", CMP:Vlr_I_Exc " + host_real(class_.Vlr_I_Exc) +
+        ", CMP:Cpt_Seg " + in_quotes(class_.Cpt_Seg) + ", CMP:Vlr_Min_Seg " + host_real(class_.Vlr_Min_Seg));
   }
 
   // The interest part; returns nothing itself, the posting is passed in.
@@ -140,16 +140,16 @@ class Explainer {
       return;
     }
     if (!host::equals(pag, "A") && !host::equals(pag, "V")) {
-      say("gate closed: the payment mode MSP:Pag_Interes is " + quoted(pag) +
+      say("gate closed: the payment mode MSP:Pag_Interes is " + in_quotes(pag) +
           "; only \"A\" and \"V\" open it (case counts), so no interest runs");
       return;
     }
-    say("gate open: the loan class names the interest concept " + quoted(class_.Cpt_Int) +
-        " and the payment mode MSP:Pag_Interes is " + quoted(pag));
+    say("gate open: the loan class names the interest concept " + in_quotes(class_.Cpt_Int) +
+        " and the payment mode MSP:Pag_Interes is " + in_quotes(pag));
     const std::string type = variable(variables_, class_.Cpt_Int, host::kKeyTpCalcInt);
     const std::string kept(std::string_view(type).substr(0, 4));
-    std::string why = "calculation type: MSP:TpCalcInt of " + quoted(class_.Cpt_Int) + " is " + quoted(type);
-    if (kept != type) why += ", kept as its first four characters " + quoted(kept);
+    std::string why = "calculation type: MSP:TpCalcInt of " + in_quotes(class_.Cpt_Int) + " is " + in_quotes(type);
+    if (kept != type) why += ", kept as its first four characters " + in_quotes(kept);
     if (t.by_period) {
       say(why + ", which reads as \"N\" (clipped and upper-cased): the interest method by period ran");
       say("trace switch: on for this explanation");
@@ -180,7 +180,7 @@ class Explainer {
       say("gate closed: the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is not above 0");
       return;
     }
-    say("gate open: the loan class names the insurance concept " + quoted(class_.Cpt_Seg) +
+    say("gate open: the loan class names the insurance concept " + in_quotes(class_.Cpt_Seg) +
         " and the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is above 0");
     if (!(loan_.VALOR > class_.Vlr_Min_Seg)) {
       say("threshold: MSP:VALOR " + host_real(loan_.VALOR) + " is not above CMP:Vlr_Min_Seg " +
@@ -202,13 +202,13 @@ class Explainer {
       day_text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is not below it";
     }
     say(day_text);
-    say("balance: O_SLDMSP(" + quoted(class_.CODIGO) + ", " + quoted(loan_.PRESTAMO) + ") = " +
+    say("balance: O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") = " +
         host_real(loan_.balance) + " = SldTtl$");
     const std::string flag = variable(variables_, class_.Cpt_Seg, host::kKeySeguro);
     const std::string kept(std::string_view(flag).substr(0, 4));
     const bool on_balance = host::equals_upper(kept, "S");
     const double base = on_balance ? loan_.balance : loan_.VALOR;
-    say("base: Seguro of " + quoted(class_.Cpt_Seg) + " is " + quoted(flag) +
+    say("base: Seguro of " + in_quotes(class_.Cpt_Seg) + " is " + in_quotes(flag) +
         (on_balance ? ", which reads as \"S\", so BaseSeg$ = SldTtl$ = "
                     : ", which does not read as \"S\", so BaseSeg$ = MSP:VALOR = ") +
         host_real(base));
@@ -278,20 +278,20 @@ class Explainer {
     step(1, "P1", text);
     if (!has(t, L::P2)) return;
     if (host::equals_upper(loan_.Calendar, "C")) {
-      step(2, "P2", "calendar " + quoted(loan_.Calendar) + " reads as \"C\" (clipped and upper-cased), so DiaPrd# = "
+      step(2, "P2", "calendar " + in_quotes(loan_.Calendar) + " reads as \"C\" (clipped and upper-cased), so DiaPrd# = "
                     "trunc(TNM:Dias_P) = trunc(" + at(t, L::P2, 1) + ") = " + at(t, L::P2, 0));
     } else {
-      step(2, "P2", "calendar " + quoted(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " +
+      step(2, "P2", "calendar " + in_quotes(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " +
                         at(t, L::P2, 0));
     }
     if (!has(t, L::P3)) return;
     step(3, "P3", "interest days DiaInt$ = DiaPrd# = " + at(t, L::P2, 0) + "; the balance service O_SLDMSP(" +
-                      quoted(class_.CODIGO) + ", " + quoted(loan_.PRESTAMO) + ") answered " +
+                      in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") answered " +
                       host_real(loan_.balance) + "; SldTtl$ = round(balance - CMP:Vlr_I_Exc) = round(" +
                       host_real(loan_.balance) + " - " + at(t, L::P3, 2) + ") = " + at(t, L::P3, 1));
     if (!has(t, L::P4)) return;
     const bool j = host::equals(loan_.Calendar, "J");
-    step(4, "P4", std::string("calendar ") + quoted(loan_.Calendar) + (j ? " is \"J\"" : " is not \"J\"") +
+    step(4, "P4", std::string("calendar ") + in_quotes(loan_.Calendar) + (j ? " is \"J\"" : " is not \"J\"") +
                       ", so DiaAno$ = " + at(t, L::P4, 3) + "; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " +
                       at(t, L::P4, 2) + " / 100 / " + at(t, L::P4, 3) + " x " + at(t, L::P4, 4) + " = " +
                       at(t, L::P4, 1));
@@ -316,12 +316,13 @@ class Explainer {
     const std::string& f_ult = at(t, L::D2, 1);
     const std::string& per_i = at(t, L::D2, 2);
     step(1, "D2", loan_.F_Ult_Int < 1
-                      ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " + shown_date(f_ult)
+                      ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
+                            (f_ult.empty() ? std::string("no date, as that is empty too") : f_ult)
                       : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
     step(2, "D2", loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
                                    : "interest period MSP:Per_I = " + per_i);
     if (has(t, L::D1)) {
-      step(3, "D1", "the balance service O_SLDMSP(" + quoted(class_.CODIGO) + ", " + quoted(loan_.PRESTAMO) +
+      step(3, "D1", "the balance service O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
                         ") answered Saldo$ = " + at(t, L::D1, 2) + "; SldTtl$ = round(Saldo$ - CMP:Vlr_I_Exc) = "
                         "round(" + at(t, L::D1, 2) + " - " + at(t, L::D1, 3) + ") = " + at(t, L::D1, 1));
     }
@@ -338,7 +339,12 @@ class Explainer {
                              " = " + shown_date(at(t, L::D2, 3)) + "; due limit CPR:F_Fin + DiasExc# = " +
                              shown_date(f_fin) + " + " + exc + " = " + shown_date(at(t, L::D2, 6));
     if (has(t, L::D3)) {
-      step(5, "D3", next + "; the next date is later, so no interest is due and VlrInt$ stays 0");
+      if (f_ult.empty()) {
+        step(5, "D3", "MSP:F_Ult_Int holds no date, so there is no day to count interest from: no interest is "
+                      "due and VlrInt$ stays 0");
+      } else {
+        step(5, "D3", next + "; the next date is later, so no interest is due and VlrInt$ stays 0");
+      }
       return;
     }
     if (!has(t, L::D4)) return;
@@ -360,10 +366,10 @@ class Explainer {
     if (!has(t, L::D5)) return;
     const std::string& dia_int = at(t, L::D5, 4);
     if (host::equals(loan_.Calendar, "J")) {
-      step(8, "D5", "calendar " + quoted(loan_.Calendar) + " is \"J\", so DiaAno$ = " + at(t, L::D5, 3) +
+      step(8, "D5", "calendar " + in_quotes(loan_.Calendar) + " is \"J\", so DiaAno$ = " + at(t, L::D5, 3) +
                         " and DiaInt$ keeps the actual days: " + dia_int);
     } else {
-      std::string months = "calendar " + quoted(loan_.Calendar) +
+      std::string months = "calendar " + in_quotes(loan_.Calendar) +
                            " is not \"J\" (case and leading spaces count), so DiaAno$ = " + at(t, L::D5, 3) +
                            " and DiaInt$ counts 30-day months";
       const auto to = dotted_date(fch);
@@ -416,16 +422,19 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
   const auto loan = book.find_loan(prestamo);
-  if (!loan) bad_input(book.path() + ": no loan " + quoted(prestamo));
+  if (!loan) bad_input(book.path() + ": no loan " + in_quotes(prestamo));
   const auto loan_class = book.find_loan_class(loan->CODIGO);
-  if (!loan_class) bad_input(book.path() + ": loan " + quoted(prestamo) + " names no loan class of the book");
+  if (!loan_class) bad_input(book.path() + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
   const std::vector<ConceptVariable> variables = book.concept_variables();
   book.rollback();
 
   HostSession host(period, type, {*loan_class}, variables);
   host.force_trace(loan_class->Cpt_Int);
   host.keep_calls(true);
+  host.keep_padding(true);
   const CallResult result = host.call(*loan);
+  // Copied now: the views last only until the next call.
+  const std::vector<std::string> records(result.trace.begin(), result.trace.end());
 
   // Which posting is which: the interest goes first. With one posting and
   // both gates open under the same code, a second call without the insurance
@@ -457,7 +466,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   const std::string tp_calc_int = variable(variables, loan_class->Cpt_Int, host::kKeyTpCalcInt);
   const TracedTexts known{loan->EMPLEADO, loan->PRESTAMO, loan->Calendar, loan->Pag_Interes,
                           std::string_view(tp_calc_int).substr(0, 4)};
-  const Traced traced = read_trace(result.trace, known);
+  const Traced traced = read_trace(records, known);
 
   Explainer e(out, *loan, *loan_class, period, type, variables);
   e.inputs();

@@ -5,6 +5,7 @@
 // queue entry buffer's own bytes (5 to 12) stay as the host left them: zero.
 #include "workbench/host_call.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/services.h"
@@ -22,6 +23,21 @@ Layout* buffer(const char* symbol, std::size_t& size) {
 }
 
 void zero(const char* symbol) { std::memset(kordat_buffer(symbol), 0, kordat_buffer_size(symbol)); }
+
+// RECORD without the spaces that pad it: eight bytes at a time from the end,
+// as a trace line is mostly padding.
+std::string_view unpadded(std::string_view record) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+  std::size_t n = record.size();
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, record.data() + n - 8, 8);
+    if (word != kSpaces) break;
+    n -= 8;
+  }
+  while (n > 0 && record[n - 1] == ' ') --n;
+  return record.substr(0, n);
+}
 
 }  // namespace
 
@@ -46,6 +62,7 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
   kordat_queue_clear();
   kordat_trace_clear();
   vespin_reset();
+  vespin_log_calls(0);
 
   msp_ = buffer<host::MspRecord>(KORDAT_MSP_RECORD, msp_size_);
   cmp_ = buffer<host::CmpRecord>(KORDAT_CMP_RECORD, cmp_size_);
@@ -67,6 +84,13 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
   }
 }
 
+HostSession::~HostSession() { vespin_log_calls(1); }
+
+void HostSession::keep_calls(bool keep) noexcept {
+  keep_calls_ = keep;
+  vespin_log_calls(keep ? 1 : 0);
+}
+
 void HostSession::force_trace(std::string_view concept_code) {
   vespin_set_variable(std::string(concept_code).c_str(), std::string(host::kKeyDebugInt).c_str(), "1");
 }
@@ -86,8 +110,12 @@ const CallResult& HostSession::call(const Loan& loan, const LoanClass& loan_clas
 }
 
 const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord& cmp) {
-  // Order matters: the buffers and the balance are in place before the call,
-  // and the queue, trace and logs are read before they are emptied.
+  // Order matters: what the call before left goes first, the buffers and the
+  // balance are in place before the call, and everything is read after it.
+  kordat_queue_clear();
+  kordat_trace_clear();
+  vespin_clear_calls();
+  vespin_clear_balances();
   std::memset(msp_, 0, msp_size_);
   host::MspRecord& msp = *msp_;
   msp.EMPLEADO.assign(loan.EMPLEADO);
@@ -117,7 +145,8 @@ const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord
   const std::size_t lines = kordat_trace_count();
   r.trace.resize(lines);
   for (std::size_t i = 0; i < lines; ++i) {
-    r.trace[i].assign(reinterpret_cast<const char*>(kordat_trace_record(i)), sizeof(host::RruRecord));
+    const std::string_view record(reinterpret_cast<const char*>(kordat_trace_record(i)), sizeof(host::RruRecord));
+    r.trace[i] = keep_padding_ ? record : unpadded(record);
   }
   r.calls.clear();
   if (keep_calls_) {
@@ -126,11 +155,6 @@ const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord
   r.F_Ult_Int = msp.F_Ult_Int.day();
   r.Per_I = msp.Per_I.get();
   r.fields_changed = r.F_Ult_Int != loan.F_Ult_Int || r.Per_I != loan.Per_I;
-
-  kordat_queue_clear();
-  kordat_trace_clear();
-  vespin_clear_calls();
-  vespin_clear_balances();
   return r;
 }
 

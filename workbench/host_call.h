@@ -7,8 +7,9 @@
 // the book's concept variables. Each call() then fills the loan and loan-class
 // records, sets the loan's balance, calls ZENDRA and collects what the call
 // left: the queue entries, the trace records and the loan fields the module
-// may fill in. Afterwards it empties the queue, the trace file, the call log
-// and the balance table, so memory stays the same however many loans run.
+// may fill in. Each call first empties the queue, the trace file, the call
+// log and the balance table of the call before, so memory stays the same
+// however many loans run.
 #ifndef ZENDRA_WORKBENCH_HOST_CALL_H
 #define ZENDRA_WORKBENCH_HOST_CALL_H
 
@@ -30,10 +31,11 @@ struct Posting {
   double Valor = 0;      // TAB_N:Valor
 };
 
-// What one call of ZENDRA left for the host.
+// What one call of ZENDRA left for the host. The trace records are views of
+// the host's trace file, valid until the next call.
 struct CallResult {
-  std::vector<Posting> postings;    // in queue order: interest first
-  std::vector<std::string> trace;   // the trace records, each 1500 characters
+  std::vector<Posting> postings;         // in queue order: interest first
+  std::vector<std::string_view> trace;   // the trace records, their padding cut off unless asked for
   std::vector<std::string> calls;   // the service calls, when asked for
   std::int32_t F_Ult_Int = 0;       // the loan's fields after the call
   std::int32_t Per_I = 0;
@@ -44,6 +46,7 @@ class HostSession {
  public:
   HostSession(const Period& period, const PayrollType& type, const std::vector<LoanClass>& classes,
               const std::vector<ConceptVariable>& variables);
+  ~HostSession();
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
 
@@ -51,8 +54,11 @@ class HostSession {
   void force_trace(std::string_view concept_code);
   // The same for the interest concept of every loan class.
   void force_trace_all();
-  // Keeps the service call log of each call in CallResult::calls.
-  void keep_calls(bool keep) noexcept { keep_calls_ = keep; }
+  // Keeps the service call log of each call in CallResult::calls; without
+  // it the services log nothing, which a long run needs.
+  void keep_calls(bool keep) noexcept;
+  // Keeps the trace records whole, 1500 characters with their padding.
+  void keep_padding(bool keep) noexcept { keep_padding_ = keep; }
 
   // Runs the module on LOAN. The result stays valid until the next call.
   const CallResult& call(const Loan& loan);
@@ -74,6 +80,7 @@ class HostSession {
   std::size_t msp_size_;
   std::size_t cmp_size_;
   bool keep_calls_ = false;
+  bool keep_padding_ = false;
   CallResult result_;
 };
 

@@ -1,6 +1,7 @@
 // Table, CSV and JSON results, spooled to temporary files.
 #include "workbench/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -14,10 +15,13 @@ Format format_named(std::string_view name) {
   if (name == "table") return Format::kTable;
   if (name == "csv") return Format::kCsv;
   if (name == "json") return Format::kJson;
-  bad_input("no format " + quoted(name) + " (table, csv or json)");
+  bad_input("no format " + in_quotes(name) + " (table, csv or json)");
 }
 
 // ---- Spool ------------------------------------------------------------------
+namespace {
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+}
 
 Spool::Spool() : file_(std::tmpfile()) {
   if (!file_) failed(std::string("cannot make a temporary file: ") + std::strerror(errno));
@@ -26,39 +30,64 @@ Spool::Spool() : file_(std::tmpfile()) {
 Spool::~Spool() { std::fclose(file_); }
 
 void Spool::put(std::string_view text) {
-  if (text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    failed(std::string("cannot write a temporary file: ") + std::strerror(errno));
-  }
-  size_ += text.size();
+  pending_.append(text);
+  if (pending_.size() >= kChunk) flush();
 }
 
 void Spool::put_field(std::string_view text) {
   const auto n = static_cast<std::uint32_t>(text.size());
   const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
                           static_cast<char>(n >> 24)};
-  put({length, 4});
+  pending_.append(length, 4);
   put(text);
 }
 
+void Spool::flush() {
+  if (pending_.empty()) return;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) {
+    failed(std::string("cannot write a temporary file: ") + std::strerror(errno));
+  }
+  pending_.clear();
+}
+
 void Spool::rewind() {
+  flush();
   std::fflush(file_);
   std::rewind(file_);
+  chunk_.clear();
+  chunk_at_ = 0;
+}
+
+bool Spool::read(char* out, std::size_t n) {
+  while (n > 0) {
+    if (chunk_at_ == chunk_.size()) {
+      chunk_.resize(kChunk);
+      chunk_.resize(std::fread(chunk_.data(), 1, kChunk, file_));
+      chunk_at_ = 0;
+      if (chunk_.empty()) return false;
+    }
+    const std::size_t take = std::min(n, chunk_.size() - chunk_at_);
+    std::memcpy(out, chunk_.data() + chunk_at_, take);
+    chunk_at_ += take;
+    out += take;
+    n -= take;
+  }
+  return true;
 }
 
 bool Spool::get_field(std::string& text) {
   unsigned char length[4];
-  if (std::fread(length, 1, 4, file_) != 4) return false;
+  if (!read(reinterpret_cast<char*>(length), 4)) return false;
   const std::uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t{length[3]} << 24;
   text.resize(n);
-  return n == 0 || std::fread(text.data(), 1, n, file_) == n;
+  return read(text.data(), n);
 }
 
 void Spool::copy_to(std::FILE* out) {
   rewind();
-  char chunk[1 << 16];
+  std::string buffer(kChunk, '\0');
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) std::fwrite(chunk, 1, n, out);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) std::fwrite(buffer.data(), 1, n, out);
 }
 
 // ---- Totals -----------------------------------------------------------------
@@ -86,16 +115,24 @@ std::string json_number(double value) {
 }
 
 std::string csv_field(std::string_view text) {
+  std::string out;
+  append_csv_field(out, text);
+  return out;
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
   const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
                      (text.empty() || (text.front() != ' ' && text.back() != ' '));
-  if (plain) return std::string(text);
-  std::string out = "\"";
+  if (plain) {
+    out.append(text);
+    return;
+  }
+  out += '"';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
-  return out;
 }
 
 std::string cell(std::string_view text) {
@@ -120,11 +157,21 @@ TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
   for (const auto& h : header_) widths_.push_back(display_width(h));
 }
 
-void TableSpool::row(const std::vector<std::string_view>& cells) {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::string shown = cell(cells[i]);
+void TableSpool::row(std::initializer_list<std::string_view> cells) {
+  std::size_t i = 0;
+  for (const std::string_view c : cells) {
+    // Most cells hold no control byte and go as they are.
+    const bool plain = std::none_of(c.begin(), c.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+    });
+    std::string_view shown = c;
+    if (!plain) {
+      shown_ = cell(c);
+      shown = shown_;
+    }
     widths_[i] = std::max(widths_[i], display_width(shown));
     spool_.put_field(shown);
+    ++i;
   }
   ++rows_;
 }
@@ -164,7 +211,9 @@ class TableSink final : public ResultSink {
 
   void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
                  double valor) override {
-    deductions_.row({prestamo, empleado, concepto, host_real(valor)});
+    value_.clear();
+    append_host_real(value_, valor);
+    deductions_.row({prestamo, empleado, concepto, value_});
     totals_.add(concepto, valor);
   }
   void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) override {
@@ -203,14 +252,22 @@ class TableSink final : public ResultSink {
   TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
   TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
   Totals totals_;
+  std::string value_;
 };
 
 class CsvSink final : public ResultSink {
  public:
   void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
                  double valor) override {
-    line_ = csv_field(prestamo) + ',' + csv_field(empleado) + ',' + csv_field(concepto) + ',' + exact_real(valor) +
-            '\n';
+    line_.clear();
+    append_csv_field(line_, prestamo);
+    line_ += ',';
+    append_csv_field(line_, empleado);
+    line_ += ',';
+    append_csv_field(line_, concepto);
+    line_ += ',';
+    append_exact_real(line_, valor);
+    line_ += '\n';
     rows_.put(line_);
   }
   void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}

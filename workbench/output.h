@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ enum class Format { kTable, kCsv, kJson };
 // The format named NAME ("table", "csv", "json"); a Failure otherwise.
 Format format_named(std::string_view name);
 
-// A temporary file that text is appended to and later copied out.
+// A temporary file that text is appended to and later read back or copied
+// out. Writes gather in memory and go to the file a megabyte at a time.
 class Spool {
  public:
   Spool();
@@ -45,11 +47,16 @@ class Spool {
   bool get_field(std::string& text);
   // Copies everything put to OUT.
   void copy_to(std::FILE* out);
-  bool empty() const noexcept { return size_ == 0; }
 
  private:
+  void flush();
+  // Reads N bytes into OUT; false when fewer are left.
+  bool read(char* out, std::size_t n);
+
   std::FILE* file_;
-  std::size_t size_ = 0;
+  std::string pending_;     // written, not yet in the file
+  std::string chunk_;       // read back, not yet taken
+  std::size_t chunk_at_ = 0;
 };
 
 // Sums per concept code, in the order the codes first came.
@@ -92,8 +99,9 @@ std::string json_string(std::string_view text);
 // VALUE as a JSON number that reads back as VALUE; null when not finite.
 std::string json_number(double value);
 
-// TEXT as a CSV field, quoted when it must be.
+// TEXT as a CSV field, quoted when it must be; or appended to OUT.
 std::string csv_field(std::string_view text);
+void append_csv_field(std::string& out, std::string_view text);
 
 // TEXT for a table cell: control bytes shown as \xNN.
 std::string cell(std::string_view text);
@@ -103,7 +111,7 @@ std::string cell(std::string_view text);
 class TableSpool {
  public:
   TableSpool(std::vector<std::string> header, std::vector<bool> right);
-  void row(const std::vector<std::string_view>& cells);
+  void row(std::initializer_list<std::string_view> cells);
   std::int64_t rows() const noexcept { return rows_; }
   void write(std::FILE* out);
 
@@ -112,6 +120,7 @@ class TableSpool {
   std::vector<bool> right_;
   std::vector<std::size_t> widths_;
   Spool spool_;
+  std::string shown_;
   std::int64_t rows_ = 0;
 };
 

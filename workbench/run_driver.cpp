@@ -54,16 +54,13 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   for (const auto& name : names) {
     find.reset();
     find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(book.path() + ": no loan " + quoted(name));
+    if (!find.step()) bad_input(book.path() + ": no loan " + in_quotes(name));
     ids.push_back(find.whole(0));
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
 }
-
-// The loan buffer's trace record without its padding spaces.
-std::string_view unpadded(const std::string& record) { return host::clip(record); }
 
 }  // namespace
 
@@ -124,15 +121,14 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
       sink->deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
       if (insert_deduction) {
         insert_deduction->reset();
-        insert_deduction->bind(1, run).bind(2, loan.id).bind(3, std::string_view(p.Concepto)).bind(4, p.Valor).run();
+        insert_deduction->bind(1, run).bind(2, loan.id).bind_static(3, p.Concepto).bind(4, p.Valor).run();
       }
     }
-    for (const std::string& record : result.trace) {
-      const std::string_view texto = unpadded(record);
+    for (const std::string_view texto : result.trace) {
       sink->trace(loan.PRESTAMO, texto);
       if (insert_trace) {
         insert_trace->reset();
-        insert_trace->bind(1, run).bind(2, loan.id).bind(3, texto).run();
+        insert_trace->bind(1, run).bind(2, loan.id).bind_static(3, texto).run();
       }
     }
     sink->loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I, result.fields_changed);
@@ -171,8 +167,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
   find.bind(1, std::string_view(period.id)).bind(2, std::string_view(type.id));
   if (!find.step()) {
-    bad_input(book.path() + ": no stored run of period " + quoted(period.id) + " and payroll type " +
-              quoted(type.id) + " (zendra run stores one)");
+    bad_input(book.path() + ": no stored run of period " + in_quotes(period.id) + " and payroll type " +
+              in_quotes(type.id) + " (zendra run stores one)");
   }
   const std::int64_t run = find.whole(0);
   auto sink = make_sink(format, period.id, type.id, with_trace);

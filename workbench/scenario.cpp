@@ -8,7 +8,9 @@
 // transaction, and nothing is written unless no problem was found.
 #include "workbench/scenario.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,27 +28,60 @@ using Json = nlohmann::ordered_json;
 
 // ---- reading the document ---------------------------------------------------
 
-// Builds the document as nlohmann's own parser would, except that a number
-// too large for a double becomes a discarded value with its problem noted,
-// and a key given twice in one object is noted.
+// The number tokens of TEXT, each as its start and length, found outside
+// strings. A text that is no JSON fails its parse anyway.
+std::vector<std::pair<std::size_t, std::size_t>> number_tokens(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> tokens;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    std::size_t end = i;
+    while (end < text.size() && std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos) ++end;
+    tokens.emplace_back(i, end - i);
+    i = end - 1;
+  }
+  return tokens;
+}
+
+// The numbers of TEXT too large for a double (1e999), by their ordinal among
+// its number tokens, each replaced in TEXT by a 0 padded with spaces so that
+// the parse goes on with every position where it was.
+std::map<std::size_t, std::string> blank_huge_numbers(std::string& text) {
+  std::map<std::size_t, std::string> huge;
+  const auto tokens = number_tokens(text);
+  for (std::size_t ordinal = 0; ordinal < tokens.size(); ++ordinal) {
+    const auto [start, length] = tokens[ordinal];
+    std::string token = text.substr(start, length);
+    if (!std::isinf(std::strtod(token.c_str(), nullptr))) continue;
+    text.replace(start, length, std::string(length, ' '));
+    text[start] = '0';
+    huge.emplace(ordinal, std::move(token));
+  }
+  return huge;
+}
+
+// Builds the document as nlohmann's own parser would, noting the places of
+// the numbers too large for a double (which become discarded values) and of
+// keys given twice in one object.
 class DocumentReader {
  public:
-  explicit DocumentReader(std::vector<std::string>& problems) : problems_(problems) {}
+  DocumentReader(std::vector<std::string>& problems, std::map<std::size_t, std::string> huge)
+      : problems_(problems), huge_(std::move(huge)) {}
 
   Json& root() { return root_; }
   const std::string& syntax_error() const { return syntax_error_; }
 
   bool null() { return add(Json(nullptr)); }
   bool boolean(bool value) { return add(Json(value)); }
-  bool number_integer(std::int64_t value) { return add(Json(value)); }
-  bool number_unsigned(std::uint64_t value) { return add(Json(value)); }
-  bool number_float(double value, const std::string& raw) {
-    if (!std::isfinite(value)) {
-      problems_.push_back(next_place() + ": " + raw + " is no finite number");
-      return add(Json(Json::value_t::discarded));
-    }
-    return add(Json(value));
-  }
+  bool number_integer(std::int64_t value) { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
+  bool number_float(double value, const std::string&) { return number(Json(value)); }
   bool string(std::string& value) { return add(Json(std::move(value))); }
   bool binary(Json::binary_t&) { return add(Json(Json::value_t::discarded)); }
   bool start_object(std::size_t) { return open(Json::object()); }
@@ -116,8 +151,17 @@ class DocumentReader {
     frames_.pop_back();
     return true;
   }
-
+  bool number(Json value) {
+    const auto huge = huge_.find(numbers_++);
+    if (huge != huge_.end()) {
+      problems_.push_back(next_place() + ": " + huge->second + " is no finite number");
+      return add(Json(Json::value_t::discarded));
+    }
+    return add(std::move(value));
+  }
   std::vector<std::string>& problems_;
+  std::map<std::size_t, std::string> huge_;
+  std::size_t numbers_ = 0;
   Json root_;
   std::vector<Frame> frames_;
   std::string syntax_error_;
@@ -224,7 +268,7 @@ class Checker {
     const auto& t = f.value->get_ref<const std::string&>();
     const auto day = parse_iso_date(t);
     if (!day) {
-      problem(f.place, quoted(t) + " is no date");
+      problem(f.place, in_quotes(t) + " is no date");
       return std::nullopt;
     }
     return *day;
@@ -285,6 +329,11 @@ struct Scenario {
   std::vector<Placed<LoanClass>> loan_classes;
   std::vector<Placed<ConceptVariable>> concept_variables;
   std::vector<Placed<Loan>> loans;
+  // Every id that passed its own check, with its row's place, whether or not
+  // the rest of its row did: ids used twice and classes named are checked on
+  // these, so one wrong field hides no other problem.
+  std::vector<Placed<std::string>> period_ids, type_ids, class_ids, loan_ids, classes_named;
+  std::vector<Placed<std::pair<std::string, std::string>>> variable_ids;
 };
 
 // Calls EACH(row object, place) for every row of section NAME of ROOT.
@@ -324,6 +373,7 @@ Scenario check_fields(const Json& root, Checker& check) {
   rows_of(root, "periods", check, [&](const Json& o, const std::string& place) {
     Row r(o, place, {"id", "F_Ini", "F_Fin"}, check);
     auto id = check.id(r["id"], 0, "period");
+    if (id) s.period_ids.push_back({*id, place});
     auto f_ini = check.date(r["F_Ini"]);
     auto f_fin = check.date(r["F_Fin"]);
     if (all(id, f_ini, f_fin)) s.periods.push_back({{*id, *f_ini, *f_fin}, place});
@@ -331,6 +381,7 @@ Scenario check_fields(const Json& root, Checker& check) {
   rows_of(root, "payroll_types", check, [&](const Json& o, const std::string& place) {
     Row r(o, place, {"id", "Dias_P", "Fac_Seg_N", "Fac_Seg_D"}, check);
     auto id = check.id(r["id"], 0, "payroll type");
+    if (id) s.type_ids.push_back({*id, place});
     auto dias = check.real(r["Dias_P"]);
     auto n = check.real(r["Fac_Seg_N"]);
     auto d = check.real(r["Fac_Seg_D"]);
@@ -339,6 +390,7 @@ Scenario check_fields(const Json& root, Checker& check) {
   rows_of(root, "loan_classes", check, [&](const Json& o, const std::string& place) {
     Row r(o, place, {"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}, check);
     auto codigo = check.id(r["CODIGO"], kRoomCODIGO, "loan class");
+    if (codigo) s.class_ids.push_back({*codigo, place});
     auto cpt_int = check.text(r["Cpt_Int"], kRoomCpt_Int);
     auto exc = check.real(r["Vlr_I_Exc"]);
     auto cpt_seg = check.text(r["Cpt_Seg"], kRoomCpt_Seg);
@@ -352,6 +404,7 @@ Scenario check_fields(const Json& root, Checker& check) {
     auto concept_code = check.id(r["concept"], kRoomCpt_Seg, "concept variable");
     auto key = check.id(r["key"], 0, "concept variable");
     auto value = check.text(r["value"], 0);
+    if (concept_code && key) s.variable_ids.push_back({{*concept_code, *key}, place});
     if (all(concept_code, key, value)) s.concept_variables.push_back({{*concept_code, *key, *value}, place});
   });
   rows_of(root, "loans", check, [&](const Json& o, const std::string& place) {
@@ -362,6 +415,8 @@ Scenario check_fields(const Json& root, Checker& check) {
     auto empleado = check.text(r["EMPLEADO"], kRoomEMPLEADO);
     auto prestamo = check.id(r["PRESTAMO"], kRoomPRESTAMO, "loan");
     auto codigo = check.text(r["CODIGO"], kRoomCODIGO);
+    if (prestamo) s.loan_ids.push_back({*prestamo, place});
+    if (codigo) s.classes_named.push_back({*codigo, place});
     auto f_ini_int = check.date(r["F_Ini_Int"]);
     auto valor = check.real(r["VALOR"]);
     auto pag = check.text(r["Pag_Interes"], kRoomPag_Interes);
@@ -391,18 +446,17 @@ Scenario check_fields(const Json& root, Checker& check) {
   return s;
 }
 
-// Notes every id of ROWS used twice in the scenario or already in the book.
-template <class T, class Key, class InBook>
-void check_unique(const std::vector<Placed<T>>& rows, const char* field, Key key_of, InBook in_book, Checker& check) {
-  std::map<std::string, std::string> first;  // id -> place of its first row
-  for (const auto& r : rows) {
-    const std::string key = key_of(r.row);
-    const std::string place = field ? r.place + "." + field : r.place;
-    const auto [at, fresh] = first.emplace(key, r.place);
+// Notes every id of IDS used twice in the scenario or already in the book.
+template <class Key, class Show, class InBook>
+void check_unique(const std::vector<Placed<Key>>& ids, const char* field, Show show, InBook in_book, Checker& check) {
+  std::map<Key, std::string> first;  // id -> place of its first row
+  for (const auto& id : ids) {
+    const std::string place = field ? id.place + "." + field : id.place;
+    const auto [at, fresh] = first.emplace(id.row, id.place);
     if (!fresh) {
-      check.problem(place, quoted(key) + " is already used by " + at->second);
-    } else if (in_book(r.row)) {
-      check.problem(place, quoted(key) + " is already in the book");
+      check.problem(place, show(id.row) + " is already used by " + at->second);
+    } else if (in_book(id.row)) {
+      check.problem(place, show(id.row) + " is already in the book");
     }
   }
 }
@@ -410,48 +464,59 @@ void check_unique(const std::vector<Placed<T>>& rows, const char* field, Key key
 // Notes the problems between the scenario and the book: ids used twice and
 // loans naming a class that neither holds.
 void check_against(const Scenario& s, Book& book, Checker& check) {
+  const auto show = [](const std::string& id) { return in_quotes(id); };
+  check_unique(s.period_ids, "id", show, [&](const std::string& id) { return book.find_period(id).has_value(); },
+               check);
   check_unique(
-      s.periods, "id", [](const Period& r) { return r.id; },
-      [&](const Period& r) { return book.find_period(r.id).has_value(); }, check);
+      s.type_ids, "id", show, [&](const std::string& id) { return book.find_payroll_type(id).has_value(); }, check);
   check_unique(
-      s.payroll_types, "id", [](const PayrollType& r) { return r.id; },
-      [&](const PayrollType& r) { return book.find_payroll_type(r.id).has_value(); }, check);
-  check_unique(
-      s.loan_classes, "CODIGO", [](const LoanClass& r) { return r.CODIGO; },
-      [&](const LoanClass& r) { return book.find_loan_class(r.CODIGO).has_value(); }, check);
+      s.class_ids, "CODIGO", show, [&](const std::string& id) { return book.find_loan_class(id).has_value(); },
+      check);
   // A concept variable is named by its concept and key together.
-  std::map<std::pair<std::string, std::string>, std::string> variables;
-  for (const auto& r : s.concept_variables) {
-    const auto [at, fresh] = variables.emplace(std::pair(r.row.concept_code, r.row.key), r.place);
-    const std::string what = "concept " + quoted(r.row.concept_code) + " with key " + quoted(r.row.key);
-    if (!fresh) {
-      check.problem(r.place, what + " is already used by " + at->second);
-    } else if (book.has_concept_variable(r.row.concept_code, r.row.key)) {
-      check.problem(r.place, what + " is already in the book");
-    }
-  }
   check_unique(
-      s.loans, "PRESTAMO", [](const Loan& r) { return r.PRESTAMO; },
-      [&](const Loan& r) { return book.find_loan(r.PRESTAMO).has_value(); }, check);
+      s.variable_ids, nullptr,
+      [](const std::pair<std::string, std::string>& id) {
+        return "concept " + in_quotes(id.first) + " with key " + in_quotes(id.second);
+      },
+      [&](const std::pair<std::string, std::string>& id) { return book.has_concept_variable(id.first, id.second); },
+      check);
+  check_unique(s.loan_ids, "PRESTAMO", show, [&](const std::string& id) { return book.find_loan(id).has_value(); },
+               check);
 
   std::set<std::string> classes;
-  for (const auto& r : s.loan_classes) classes.insert(r.row.CODIGO);
-  for (const auto& r : s.loans) {
-    if (classes.count(r.row.CODIGO)) continue;
-    if (book.find_loan_class(r.row.CODIGO)) {
-      classes.insert(r.row.CODIGO);
+  for (const auto& id : s.class_ids) classes.insert(id.row);
+  for (const auto& named : s.classes_named) {
+    if (classes.count(named.row)) continue;
+    if (book.find_loan_class(named.row)) {
+      classes.insert(named.row);
       continue;
     }
-    check.problem(r.place + ".CODIGO", "no loan class " + quoted(r.row.CODIGO));
+    check.problem(named.place + ".CODIGO", "no loan class " + in_quotes(named.row));
   }
+}
+
+// The rank of a problem's place: its section in scenario order, then its row.
+std::pair<int, std::size_t> place_rank(const std::string& problem) {
+  static const char* const kSections[] = {"scenario", "periods", "payroll_types", "loan_classes",
+                                          "concept_variables", "loans"};
+  const std::size_t name_end = problem.find_first_of("[.:");
+  const std::string name = problem.substr(0, name_end);
+  int section = 99;
+  for (int i = 0; i < 6; ++i) {
+    if (name == kSections[i]) section = i;
+  }
+  std::size_t row = 0;
+  if (name_end != std::string::npos && problem[name_end] == '[') row = std::strtoull(problem.c_str() + name_end + 1, nullptr, 10);
+  return {section, row};
 }
 
 }  // namespace
 
 ImportReport import_scenario(Book& book, std::string_view text) {
   ImportReport report;
-  DocumentReader reader(report.problems);
-  const bool parsed = Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, true, true);
+  std::string readable(text);
+  DocumentReader reader(report.problems, blank_huge_numbers(readable));
+  const bool parsed = Json::sax_parse(readable, &reader, nlohmann::detail::input_format_t::json, true, true);
   if (!parsed) {
     report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
     return report;
@@ -461,7 +526,12 @@ ImportReport import_scenario(Book& book, std::string_view text) {
 
   WriteTransaction transaction(book);
   check_against(s, book, check);
-  if (!report.problems.empty()) return report;  // the transaction rolls back: nothing written
+  if (!report.problems.empty()) {
+    // In the order of the scenario; the transaction rolls back, writing nothing.
+    std::stable_sort(report.problems.begin(), report.problems.end(),
+                     [](const std::string& a, const std::string& b) { return place_rank(a) < place_rank(b); });
+    return report;
+  }
 
   // Order matters: classes before the loans that name them.
   for (const auto& r : s.periods) book.insert(r.row);

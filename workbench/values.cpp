@@ -47,17 +47,29 @@ std::string host_date(std::int64_t day_number) {
 }
 
 std::string exact_real(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::string out;
+  append_exact_real(out, value);
+  return out;
 }
 
 std::string host_real(double value) {
-  char text[rt::kRealTextMax];
-  return std::string(text, rt::write_real(text, value));
+  std::string out;
+  append_host_real(out, value);
+  return out;
 }
 
-std::string quoted(std::string_view text) {
+void append_exact_real(std::string& out, double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void append_host_real(std::string& out, double value) {
+  char text[rt::kRealTextMax];
+  out.append(text, rt::write_real(text, value));
+}
+
+std::string in_quotes(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -82,7 +94,7 @@ std::string name_of(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '\\') plain = false;
   }
-  return plain ? std::string(text) : quoted(text);
+  return plain ? std::string(text) : in_quotes(text);
 }
 
 std::size_t display_width(std::string_view text) {

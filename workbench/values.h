@@ -47,9 +47,13 @@ std::string exact_real(double value);
 // VALUE as the host shows a real: 15 significant digits ("0.6", "180").
 std::string host_real(double value);
 
+// Append exact_real(VALUE) or host_real(VALUE) to OUT.
+void append_exact_real(std::string& out, double value);
+void append_host_real(std::string& out, double value);
+
 // TEXT in double quotes, with quotes and backslashes escaped and control
 // bytes as \xNN, so that spaces at either end show.
-std::string quoted(std::string_view text);
+std::string in_quotes(std::string_view text);
 
 // TEXT as it names a row in a message: as it is when it is a plain word,
 // quoted when it is empty or holds spaces, quotes or control bytes.
