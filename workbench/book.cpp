@@ -11,7 +11,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,6 +100,23 @@ CREATE TABLE filled_fields (
 constexpr const char* kLoanColumns =
     "id, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance";
 
+// PATH as a SQLite URI: "file:" and the path with every byte but letters,
+// digits, "/", "-", "_", "." and "~" percent-encoded.
+std::string uri_of(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-_.~", c)) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
 // Reads the columns of LOAN from a statement that selected kLoanColumns.
 void read_loan(const Statement& s, Loan& loan) {
   loan.id = s.whole(0);
@@ -170,6 +189,8 @@ bool Statement::step() {
 
 void Statement::reset() { sqlite3_reset(stmt_); }
 
+int Statement::columns() const { return sqlite3_column_count(stmt_); }
+
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::string_view Statement::text(int column) const {
@@ -225,23 +246,40 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (S_ISDIR(st.st_mode)) bad_input(path + " is a folder, not a loan book");
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  try {
+    connect(path, flags);
+  } catch (const Failure&) {
+    // A book in a folder we may not write to cannot get the shared-memory
+    // file a WAL reader needs. With no log of writes pending beside it, it is
+    // read as it lies on disk.
+    const int primary = last_rc_ & 0xFF;
+    struct stat wal;
+    const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+    if (access != Access::kRead || !(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    connect(uri_of(path) + "?immutable=1", flags | SQLITE_OPEN_URI);
+  }
+  if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    failed(path + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+  }
+}
+
+void Book::connect(const std::string& filename, int flags) {
+  const int rc = sqlite3_open_v2(filename.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
-    failed(path + ": cannot open: " + why);
+    last_rc_ = rc;
+    failed(path_ + ": cannot open: " + why);
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busy_timeout_ms_);
   try {
     check_identity();
     exec("PRAGMA foreign_keys = ON");
-    if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
-      failed(path + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
-    }
   } catch (...) {
-    insert_period_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
@@ -300,6 +338,7 @@ void Book::rollback() noexcept {
 }
 
 void Book::fail(int rc, std::string_view doing) const {
+  last_rc_ = rc;
   const std::string why = sqlite3_errmsg(db_);
   const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
   switch (rc & 0xFF) {

@@ -105,6 +105,8 @@ class Statement {
   // Makes the statement ready to run again; every value is bound anew.
   void reset();
 
+  // The number of columns a row has.
+  int columns() const;
   bool is_null(int column) const;
   std::string_view text(int column) const;
   double real(int column) const;
@@ -178,12 +180,15 @@ class Book {
  private:
   friend class Statement;
   friend class LoanReader;
+  // Opens FILENAME with FLAGS and checks it is a loan book of this version.
+  void connect(const std::string& filename, int flags);
   void check_identity();
   Statement& cached(std::optional<Statement>& slot, std::string_view sql);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   int busy_timeout_ms_;
+  mutable int last_rc_ = 0;  // the SQLite result of the last failure
   std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
 };
 

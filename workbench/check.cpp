@@ -5,6 +5,7 @@
 #include "workbench/check.h"
 
 #include <map>
+#include <set>
 
 #include "host/services.h"
 #include "host/text.h"
@@ -129,10 +130,24 @@ std::int64_t check_book(Book& book, std::FILE* out) {
     if (auto what = variable_finding(v.key, v.value)) findings.add("concept", v.concept_code, *what);
   }
 
+  // The classes whose interest runs by dates, the only method that needs a
+  // date to count from: an interest concept whose calculation type does not
+  // read "N".
+  std::map<std::string, std::string> calculation_type;  // concept -> its MSP:TpCalcInt
+  for (const ConceptVariable& v : book.concept_variables()) {
+    if (v.key == host::kKeyTpCalcInt) calculation_type[v.concept_code] = v.value;
+  }
+  std::set<std::string> by_dates;
+  for (const LoanClass& c : book.loan_classes()) {
+    const auto type = calculation_type.find(c.Cpt_Int);
+    const std::string_view value = type == calculation_type.end() ? std::string_view() : type->second;
+    if (!host::is_blank(c.Cpt_Int) && !host::equals_upper(first_four(value), "N")) by_dates.insert(c.CODIGO);
+  }
+
   LoanReader reader(book);
   Loan loan;
   while (reader.next(loan)) {
-    if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1) {
+    if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {
       findings.add("loan", loan.PRESTAMO,
                    "neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): "
                    "interest by dates is never due");

@@ -10,9 +10,10 @@
 //     insurance base flag ("Seguro") whose text does not read as it looks:
 //     read by the module's own text rules, "n" is "N" and " N" is not,
 //     "256" is off and "1.9" on;
-//   a loan with neither a last interest date nor an interest start date,
-//     with a calendar code other than "J", "C" and empty, with a negative
-//     interest period, or with a lower-case payment mode.
+//   a loan whose interest runs by dates with neither a last interest date
+//     nor an interest start date; a loan with a calendar code other than
+//     "J", "C" and empty, with a negative interest period, or with a
+//     lower-case payment mode.
 //
 // Loans stream in book order; the book is never held in memory.
 #ifndef ZENDRA_WORKBENCH_CHECK_H

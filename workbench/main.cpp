@@ -225,6 +225,17 @@ int zendra_main(int argc, char** argv) {
   auto* check = app.add_subcommand("check", "List loan data that is almost surely wrong; exit 1 if any");
   check->add_option("BOOK", o.book, "The loan book")->required();
 
+  const auto is_command = [&](const char* name) {
+    for (const auto* sub : app.get_subcommands({})) {
+      if (sub->get_name() == name) return true;
+    }
+    return false;
+  };
+  if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
+    std::fprintf(stderr, "zendra: no command \"%s\" (init, import, export, run, report, explain, check; see zendra --help)\n",
+                 argv[1]);
+    return wb::kExitBadInput;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
