@@ -8,15 +8,15 @@
 // its deductions and trace lines.
 #include "workbench/book.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "workbench/failure.h"
 #include "workbench/values.h"
@@ -325,13 +325,9 @@ void Book::exec(const char* sql) {
   if (rc != SQLITE_OK) fail(rc, "");
 }
 
-void Book::begin_write() {
-  exec("BEGIN IMMEDIATE");
-}
+void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 
-void Book::commit() {
-  exec("COMMIT");
-}
+void Book::commit() { exec("COMMIT"); }
 
 void Book::rollback() noexcept {
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -346,15 +342,11 @@ void Book::fail(int rc, std::string_view doing) const {
     case SQLITE_LOCKED:
       failed(path_ + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY:
-      failed(path_ + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
-    case SQLITE_FULL:
-      failed(path_ + ": the disk is full; nothing was changed");
+    case SQLITE_READONLY: failed(path_ + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    case SQLITE_FULL: failed(path_ + ": the disk is full; nothing was changed");
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      bad_input(path_ + " is not a loan book or is damaged: " + why);
-    default:
-      failed(path_ + ": " + why + suffix);
+    case SQLITE_CORRUPT: bad_input(path_ + " is not a loan book or is damaged: " + why);
+    default: failed(path_ + ": " + why + suffix);
   }
 }
 
@@ -446,6 +438,7 @@ Period Book::select_period(std::string_view id) {
   if (all.size() == 1) return all.front();
   if (all.empty()) bad_input(path_ + " holds no period; import one first");
   std::vector<std::string> ids;
+  ids.reserve(all.size());
   for (const auto& p : all) ids.push_back(p.id);
   bad_input(path_ + " holds " + std::to_string(all.size()) + " periods; name one with --period (" + some_ids(ids) +
             ")");
@@ -461,9 +454,10 @@ PayrollType Book::select_payroll_type(std::string_view id) {
   if (all.size() == 1) return all.front();
   if (all.empty()) bad_input(path_ + " holds no payroll type; import one first");
   std::vector<std::string> ids;
+  ids.reserve(all.size());
   for (const auto& t : all) ids.push_back(t.id);
-  bad_input(path_ + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
-            some_ids(ids) + ")");
+  bad_input(path_ + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" + some_ids(ids) +
+            ")");
 }
 
 void Book::insert(const Period& row) {
@@ -516,8 +510,7 @@ void Book::insert(const Loan& row) {
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book)
-    : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
+LoanReader::LoanReader(Book& book) : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
     : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"), ids_(std::move(ids)),

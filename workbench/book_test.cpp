@@ -56,8 +56,8 @@ TEST_F(BookTest, OpeningRefusesWhatIsNoLoanBook) {
     std::string line;
   };
   const Case cases[] = {
-      {path("missing.book"), path("missing.book") + ": no such book (create one with: zendra init " +
-                                 path("missing.book") + ")"},
+      {path("missing.book"),
+       path("missing.book") + ": no such book (create one with: zendra init " + path("missing.book") + ")"},
       {folder_, folder_ + " is a folder, not a loan book"},
       {text, text + " is not a loan book (not a SQLite database)"},
       {foreign, foreign + " is not a loan book"},
@@ -110,7 +110,8 @@ TEST_F(BookTest, PeriodAndTypeMayBeLeftOutOnlyWhenTheBookHoldsOne) {
   const std::string one = book_with(R"({"periods": [{"id": "only"}]})", "one.book");
   Book single(one, Access::kRead);
   EXPECT_EQ(single.select_period("").id, "only");
-  EXPECT_EQ(failure_of([&] { single.select_payroll_type(""); }).second, one + " holds no payroll type; import one first");
+  EXPECT_EQ(failure_of([&] { single.select_payroll_type(""); }).second,
+            one + " holds no payroll type; import one first");
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
 
 std::optional<std::string> calendar_finding(std::string_view calendar) {
   if (host::equals(calendar, "J") || host::equals(calendar, "C") || host::equals(calendar, "")) return std::nullopt;
-  std::string what = "calendar code " + in_quotes(calendar) +
-                     " is none of \"J\", \"C\" and empty: it reads as a 360-day year";
+  std::string what =
+      "calendar code " + in_quotes(calendar) + R"( is none of "J", "C" and empty: it reads as a 360-day year)";
   if (host::equals_upper(calendar, "C")) what += ", and as \"C\" for the days of a period by period";
   return what;
 }
@@ -105,9 +105,9 @@ std::int64_t check_book(Book& book, std::FILE* out) {
   for (const PayrollType& t : book.payroll_types()) {
     if (t.Fac_Seg_D == 0) findings.add("payroll type", t.id, "Fac_Seg_D is 0, so no insurance premium is charged");
     if (t.Dias_P <= 0) {
-      findings.add("payroll type", t.id,
-                   "Dias_P is " + host_real(t.Dias_P) + ", so every period counts " + host_real(t.Dias_P) +
-                       " days or fewer");
+      findings.add(
+          "payroll type", t.id,
+          "Dias_P is " + host_real(t.Dias_P) + ", so every period counts " + host_real(t.Dias_P) + " days or fewer");
     }
   }
 
@@ -158,7 +158,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
     }
     if (loan.Pag_Interes == "a" || loan.Pag_Interes == "v") {
       findings.add("loan", loan.PRESTAMO,
-                   "payment mode " + in_quotes(loan.Pag_Interes) + " opens no interest: only \"A\" and \"V\" do");
+                   "payment mode " + in_quotes(loan.Pag_Interes) + R"( opens no interest: only "A" and "V" do)");
     }
   }
   book.rollback();

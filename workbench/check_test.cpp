@@ -10,6 +10,9 @@
 namespace zendra::workbench {
 namespace {
 
+// Expected lines are long texts, written as literals split over lines.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
+
 using testing::BookTest;
 
 std::pair<std::int64_t, std::string> checked(const std::string& book_path) {
@@ -63,22 +66,22 @@ TEST_F(BookTest, CheckFindsEveryPlantedProblem) {
       "payroll type Z: Fac_Seg_D is 0, so no insurance premium is charged",
       "payroll type Z: Dias_P is 0, so every period counts 0 days or fewer",
       "class EMPTY: names no interest and no insurance concept, so its 2 loans get no deduction",
-      "concept INT: calculation type \"n\" reads as \"N\": the interest runs by period",
-      "concept INT2: calculation type \" N\" does not read as \"N\": the interest runs by dates",
-      "concept INT3: calculation type \"NO\" does not read as \"N\": the interest runs by dates",
-      "concept INT4: calculation type \"N   x\" reads as \"N\": the interest runs by period",
-      "concept INT: trace switch \"yes\" reads as the number 0: the trace is off",
-      "concept INT2: trace switch \"256\" reads as the number 256, whose low 8 bits are 0: the trace is off",
-      "concept INT3: trace switch \"1.9\" reads as the number 1: the trace is on",
-      "concept SEG: insurance base flag \"s\" reads as \"S\": the premium runs on the balance",
-      "concept SEG2: insurance base flag \"SI\" does not read as \"S\": the premium runs on the loan value",
+      R"(concept INT: calculation type "n" reads as "N": the interest runs by period)",
+      R"(concept INT2: calculation type " N" does not read as "N": the interest runs by dates)",
+      R"(concept INT3: calculation type "NO" does not read as "N": the interest runs by dates)",
+      R"(concept INT4: calculation type "N   x" reads as "N": the interest runs by period)",
+      R"(concept INT: trace switch "yes" reads as the number 0: the trace is off)",
+      R"(concept INT2: trace switch "256" reads as the number 256, whose low 8 bits are 0: the trace is off)",
+      R"(concept INT3: trace switch "1.9" reads as the number 1: the trace is on)",
+      R"(concept SEG: insurance base flag "s" reads as "S": the premium runs on the balance)",
+      R"(concept SEG2: insurance base flag "SI" does not read as "S": the premium runs on the loan value)",
       "loan NODATES: neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): interest by "
       "dates is never due",
-      "loan CAL: calendar code \"c\" is none of \"J\", \"C\" and empty: it reads as a 360-day year, and as \"C\" for "
+      R"(loan CAL: calendar code "c" is none of "J", "C" and empty: it reads as a 360-day year, and as "C" for )"
       "the days of a period by period",
-      "loan CAL2: calendar code \" J\" is none of \"J\", \"C\" and empty: it reads as a 360-day year",
+      R"(loan CAL2: calendar code " J" is none of "J", "C" and empty: it reads as a 360-day year)",
       "loan NEG: interest period (Per_I) -30 is negative",
-      "loan LOW: payment mode \"a\" opens no interest: only \"A\" and \"V\" do",
+      R"(loan LOW: payment mode "a" opens no interest: only "A" and "V" do)",
   };
   EXPECT_EQ(testing::lines_of(text), expected);
   EXPECT_EQ(n, static_cast<std::int64_t>(expected.size()));
@@ -97,6 +100,8 @@ TEST_F(BookTest, CheckOnACleanBookFindsNothing) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(text, "");
 }
+
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 }  // namespace
 }  // namespace zendra::workbench

@@ -38,7 +38,7 @@ TEST_F(Cli, BadUsageIsOneLineAndStatusTwo) {
       {{"run", "x.book", "--format", "xml"}, "zendra: --format: xml not in {table,csv,json} (see zendra run --help)"},
       {{"explain", "x.book"}, "zendra: --loan is required (see zendra explain --help)"},
       {{"frobnicate"},
-       "zendra: no command \"frobnicate\" (init, import, export, run, report, explain, check; see zendra --help)"},
+       R"(zendra: no command "frobnicate" (init, import, export, run, report, explain, check; see zendra --help))"},
   };
   for (const Case& c : cases) {
     const auto r = zendra(c.args);
@@ -124,12 +124,13 @@ TEST_F(Cli, UnknownPeriodTypeOrLoanIsBadInput) {
   const Case cases[] = {
       {{"run", book, "--type", "M"},
        "zendra: " + book + " holds 3 periods; name one with --period (2026-02, 2026-03a, 2026-06a)"},
-      {{"run", book, "--period", "2026-13", "--type", "M"}, "zendra: " + book + ": no period \"2026-13\""},
-      {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "L404"}, "zendra: " + book + ": no loan \"L404\""},
+      {{"run", book, "--period", "2026-13", "--type", "M"}, "zendra: " + book + R"(: no period "2026-13")"},
+      {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "L404"},
+       "zendra: " + book + R"(: no loan "L404")"},
       {{"explain", book, "--period", "2026-02", "--type", "M", "--loan", "L404"},
-       "zendra: " + book + ": no loan \"L404\""},
+       "zendra: " + book + R"(: no loan "L404")"},
       {{"report", book, "--period", "2026-02", "--type", "M"},
-       "zendra: " + book + ": no stored run of period \"2026-02\" and payroll type \"M\" (zendra run stores one)"},
+       "zendra: " + book + R"(: no stored run of period "2026-02" and payroll type "M" (zendra run stores one))"},
   };
   const std::string before = file_bytes(book);
   for (const Case& c : cases) {
@@ -150,10 +151,10 @@ TEST_F(Cli, ABadScenarioListsItsProblemsAndChangesNothing) {
   const auto r = zendra({"import", book, path("bad.json")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
-                                 "loans[0].F_Ult_Int: \"2026-02-30\" is no date",
-                                 "loans[0].CODIGO: no loan class \"K9\"",
+                                 R"(loans[0].F_Ult_Int: "2026-02-30" is no date)",
+                                 R"(loans[0].CODIGO: no loan class "K9")",
                                  "loans[1].PRESTAMO: 61 characters, at most 56 fit",
-                                 "loans[1].CODIGO: no loan class \"K9\"",
+                                 R"(loans[1].CODIGO: no loan class "K9")",
                                  "zendra: " + path("bad.json") + ": 4 problems; nothing was imported",
                              }));
   EXPECT_EQ(file_bytes(book), before);
@@ -166,12 +167,16 @@ TEST_F(Cli, ExportAndImportRoundTripThroughFiles) {
   ASSERT_EQ(zendra({"init", path("b.book")}).status, 0);
   const auto r = zendra({"import", path("b.book"), path("a.json")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, path("b.book") + ": imported 3 periods, 3 payroll types, 3 loan classes, 3 concept variables, 7 loans\n");
+  EXPECT_EQ(r.out,
+            path("b.book") + ": imported 3 periods, 3 payroll types, 3 loan classes, 3 concept variables, 7 loans\n");
   ASSERT_EQ(zendra({"export", path("b.book"), path("b.json")}).status, 0);
   EXPECT_EQ(file_bytes(path("b.json")), file_bytes(path("a.json")));
   // The export carries what the run filled in.
-  EXPECT_NE(file_bytes(path("a.json")).find(R"("PRESTAMO": "LDF", "CODIGO": "KD", "F_Ini_Int": "2026-01-31", "VALOR": 10000, "Pag_Interes": "A", "I": 24, "Per_I": 28, "F_Ult_Int": "2026-01-31")"),
-            std::string::npos);
+  EXPECT_NE(
+      file_bytes(path("a.json"))
+          .find(
+              R"("PRESTAMO": "LDF", "CODIGO": "KD", "F_Ini_Int": "2026-01-31", "VALOR": 10000, "Pag_Interes": "A", "I": 24, "Per_I": 28, "F_Ult_Int": "2026-01-31")"),
+      std::string::npos);
 }
 
 TEST_F(Cli, ALockedBookMakesTheRunWaitThenFail) {
@@ -182,8 +187,9 @@ TEST_F(Cli, ALockedBookMakesTheRunWaitThenFail) {
             SQLITE_OK);
   const auto r = zendra({"run", book, "--period", "2026-02", "--type", "M", "--busy-timeout", "200"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zendra: " + book +
-                       " is locked by another process (waited 200 ms); nothing was changed, try again when it is free\n");
+  EXPECT_EQ(r.err,
+            "zendra: " + book +
+                " is locked by another process (waited 200 ms); nothing was changed, try again when it is free\n");
   EXPECT_EQ(r.out, "");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);

@@ -108,9 +108,9 @@ void write_demo(Book& book, std::int64_t loans) {
     const std::size_t k = static_cast<std::size_t>(i) % kLoans.size();
     const DemoLoan& d = kLoans[k];
     const auto n = static_cast<std::uint64_t>(i);
-    std::snprintf(text, sizeof text, "E%06lld", static_cast<long long>(i + 1));
+    std::snprintf(text, sizeof text, "E%06lld", static_cast<long long>(i) + 1);
     loan.EMPLEADO = text;
-    std::snprintf(text, sizeof text, "P-%07lld", static_cast<long long>(i + 1));
+    std::snprintf(text, sizeof text, "P-%07lld", static_cast<long long>(i) + 1);
     loan.PRESTAMO = text;
     loan.CODIGO = d.CODIGO;
     loan.F_Ini_Int = d.F_Ini_Int ? day(d.F_Ini_Int) : 0;

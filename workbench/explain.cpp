@@ -110,9 +110,7 @@ class Explainer {
             const std::vector<ConceptVariable>& variables)
       : out_(out), loan_(loan), class_(c), period_(p), type_(t), variables_(variables) {}
 
-  void say(const std::string& text, int indent = 2) {
-    std::fprintf(out_, "%*s%s\n", indent, "", text.c_str());
-  }
+  void say(const std::string& text, int indent = 2) { std::fprintf(out_, "%*s%s\n", indent, "", text.c_str()); }
   void heading(const char* text) { std::fprintf(out_, "\n%s\n", text); }
 
   void inputs() {
@@ -141,7 +139,7 @@ class Explainer {
     }
     if (!host::equals(pag, "A") && !host::equals(pag, "V")) {
       say("gate closed: the payment mode MSP:Pag_Interes is " + in_quotes(pag) +
-          "; only \"A\" and \"V\" open it (case counts), so no interest runs");
+          R"(; only "A" and "V" open it (case counts), so no interest runs)");
       return;
     }
     say("gate open: the loan class names the interest concept " + in_quotes(class_.Cpt_Int) +
@@ -193,8 +191,8 @@ class Explainer {
     // The day count, from the period and the payroll type.
     const std::int64_t count = std::int64_t{period_.F_Fin} - period_.F_Ini + 1;
     std::int64_t days = count;
-    std::string day_text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) +
-                           " - " + shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
+    std::string day_text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) + " - " +
+                           shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
     if (type_.Dias_P < static_cast<double>(count)) {
       days = rt::to_whole(type_.Dias_P);
       day_text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is below that, so DiaPrd# = " + std::to_string(days);
@@ -202,8 +200,8 @@ class Explainer {
       day_text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is not below it";
     }
     say(day_text);
-    say("balance: O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") = " +
-        host_real(loan_.balance) + " = SldTtl$");
+    say("balance: O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
+        ") = " + host_real(loan_.balance) + " = SldTtl$");
     const std::string flag = variable(variables_, class_.Cpt_Seg, host::kKeySeguro);
     const std::string kept(std::string_view(flag).substr(0, 4));
     const bool on_balance = host::equals_upper(kept, "S");
@@ -217,11 +215,11 @@ class Explainer {
       say("posted: nothing");
       return;
     }
-    const std::string formula = "premium: VlrSeg$ = MSP:Tasa_Seg / 100 x BaseSeg$ x DiaPrd# x TNM:Fac_Seg_N / "
-                                "(TNM:Fac_Seg_D x 1000) = " +
-                                host_real(loan_.Tasa_Seg) + " / 100 x " + host_real(base) + " x " +
-                                std::to_string(days) + " x " + host_real(type_.Fac_Seg_N) + " / (" +
-                                host_real(type_.Fac_Seg_D) + " x 1000)";
+    const std::string formula =
+        "premium: VlrSeg$ = MSP:Tasa_Seg / 100 x BaseSeg$ x DiaPrd# x TNM:Fac_Seg_N / "
+        "(TNM:Fac_Seg_D x 1000) = " +
+        host_real(loan_.Tasa_Seg) + " / 100 x " + host_real(base) + " x " + std::to_string(days) + " x " +
+        host_real(type_.Fac_Seg_N) + " / (" + host_real(type_.Fac_Seg_D) + " x 1000)";
     if (posted) {
       say(formula + " = " + host_real(posted->Valor) + " (not rounded)");
       say("posted: " + posted->Concepto + " " + host_real(posted->Valor));
@@ -278,33 +276,40 @@ class Explainer {
     step(1, "P1", text);
     if (!has(t, L::P2)) return;
     if (host::equals_upper(loan_.Calendar, "C")) {
-      step(2, "P2", "calendar " + in_quotes(loan_.Calendar) + " reads as \"C\" (clipped and upper-cased), so DiaPrd# = "
-                    "trunc(TNM:Dias_P) = trunc(" + at(t, L::P2, 1) + ") = " + at(t, L::P2, 0));
+      step(2, "P2",
+           "calendar " + in_quotes(loan_.Calendar) +
+               " reads as \"C\" (clipped and upper-cased), so DiaPrd# = "
+               "trunc(TNM:Dias_P) = trunc(" +
+               at(t, L::P2, 1) + ") = " + at(t, L::P2, 0));
     } else {
-      step(2, "P2", "calendar " + in_quotes(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " +
-                        at(t, L::P2, 0));
+      step(2, "P2",
+           "calendar " + in_quotes(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " + at(t, L::P2, 0));
     }
     if (!has(t, L::P3)) return;
-    step(3, "P3", "interest days DiaInt$ = DiaPrd# = " + at(t, L::P2, 0) + "; the balance service O_SLDMSP(" +
-                      in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") answered " +
-                      host_real(loan_.balance) + "; SldTtl$ = round(balance - CMP:Vlr_I_Exc) = round(" +
-                      host_real(loan_.balance) + " - " + at(t, L::P3, 2) + ") = " + at(t, L::P3, 1));
+    step(3, "P3",
+         "interest days DiaInt$ = DiaPrd# = " + at(t, L::P2, 0) + "; the balance service O_SLDMSP(" +
+             in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") answered " + host_real(loan_.balance) +
+             "; SldTtl$ = round(balance - CMP:Vlr_I_Exc) = round(" + host_real(loan_.balance) + " - " +
+             at(t, L::P3, 2) + ") = " + at(t, L::P3, 1));
     if (!has(t, L::P4)) return;
     const bool j = host::equals(loan_.Calendar, "J");
-    step(4, "P4", std::string("calendar ") + in_quotes(loan_.Calendar) + (j ? " is \"J\"" : " is not \"J\"") +
-                      ", so DiaAno$ = " + at(t, L::P4, 3) + "; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " +
-                      at(t, L::P4, 2) + " / 100 / " + at(t, L::P4, 3) + " x " + at(t, L::P4, 4) + " = " +
-                      at(t, L::P4, 1));
+    step(4, "P4",
+         std::string("calendar ") + in_quotes(loan_.Calendar) + (j ? " is \"J\"" : " is not \"J\"") +
+             ", so DiaAno$ = " + at(t, L::P4, 3) + "; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + at(t, L::P4, 2) +
+             " / 100 / " + at(t, L::P4, 3) + " x " + at(t, L::P4, 4) + " = " + at(t, L::P4, 1));
     if (!has(t, L::P5)) return;
-    step(5, "P5", "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::P5, 2) + " x " + at(t, L::P5, 3) +
-                      ") = " + at(t, L::P5, 1) + " = VlrInt$");
+    step(5, "P5",
+         "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::P5, 2) + " x " + at(t, L::P5, 3) +
+             ") = " + at(t, L::P5, 1) + " = VlrInt$");
     if (!has(t, L::P6)) return;
     const std::string& before = at(t, L::P5, 1);
-    step(6, "P6", number(before) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + at(t, L::P6, 3)
-                                     : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + at(t, L::P6, 3));
+    step(6, "P6",
+         number(before) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + at(t, L::P6, 3)
+                            : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + at(t, L::P6, 3));
     if (!has(t, L::P7)) return;
-    step(7, "P7", "capital instalment CuotaK$ = " + at(t, L::P7, 1) +
-                      " (lowered only when above SldTtl$ + VlrInt$; nothing raises it above 0)");
+    step(7, "P7",
+         "capital instalment CuotaK$ = " + at(t, L::P7, 1) +
+             " (lowered only when above SldTtl$ + VlrInt$; nothing raises it above 0)");
     if (!has(t, L::P8)) return;
     step(8, "P8", "the interest of the period: VlrInt$ = " + at(t, L::P8, 1));
   }
@@ -315,33 +320,40 @@ class Explainer {
     if (!has(t, L::D2)) return;
     const std::string& f_ult = at(t, L::D2, 1);
     const std::string& per_i = at(t, L::D2, 2);
-    step(1, "D2", loan_.F_Ult_Int < 1
-                      ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
-                            (f_ult.empty() ? std::string("no date, as that is empty too") : f_ult)
-                      : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
-    step(2, "D2", loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
-                                   : "interest period MSP:Per_I = " + per_i);
+    step(1, "D2",
+         loan_.F_Ult_Int < 1 ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
+                                   (f_ult.empty() ? std::string("no date, as that is empty too") : f_ult)
+                             : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
+    step(2, "D2",
+         loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
+                          : "interest period MSP:Per_I = " + per_i);
     if (has(t, L::D1)) {
-      step(3, "D1", "the balance service O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
-                        ") answered Saldo$ = " + at(t, L::D1, 2) + "; SldTtl$ = round(Saldo$ - CMP:Vlr_I_Exc) = "
-                        "round(" + at(t, L::D1, 2) + " - " + at(t, L::D1, 3) + ") = " + at(t, L::D1, 1));
+      step(3, "D1",
+           "the balance service O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
+               ") answered Saldo$ = " + at(t, L::D1, 2) +
+               "; SldTtl$ = round(Saldo$ - CMP:Vlr_I_Exc) = "
+               "round(" +
+               at(t, L::D1, 2) + " - " + at(t, L::D1, 3) + ") = " + at(t, L::D1, 1));
     }
     const std::string& f_fin = at(t, L::D2, 4);
     const std::string& exc = at(t, L::D2, 5);
     const auto end = dotted_date(f_fin);
     if (end && end->month == 2 && end->day >= 28) {
-      step(4, "D2", "the period ends on " + f_fin + ", in February on day 28 or later, so DiasExc# = 30 - " +
-                        std::to_string(end->day) + " = " + exc);
+      step(4, "D2",
+           "the period ends on " + f_fin + ", in February on day 28 or later, so DiasExc# = 30 - " +
+               std::to_string(end->day) + " = " + exc);
     } else {
       step(4, "D2", "the period ends on " + shown_date(f_fin) + ", not on 28 or 29 February, so DiasExc# = " + exc);
     }
     const std::string next = "next interest date MSP:F_Ult_Int + MSP:Per_I = " + shown_date(f_ult) + " + " + per_i +
-                             " = " + shown_date(at(t, L::D2, 3)) + "; due limit CPR:F_Fin + DiasExc# = " +
-                             shown_date(f_fin) + " + " + exc + " = " + shown_date(at(t, L::D2, 6));
+                             " = " + shown_date(at(t, L::D2, 3)) +
+                             "; due limit CPR:F_Fin + DiasExc# = " + shown_date(f_fin) + " + " + exc + " = " +
+                             shown_date(at(t, L::D2, 6));
     if (has(t, L::D3)) {
       if (f_ult.empty()) {
-        step(5, "D3", "MSP:F_Ult_Int holds no date, so there is no day to count interest from: no interest is "
-                      "due and VlrInt$ stays 0");
+        step(5, "D3",
+             "MSP:F_Ult_Int holds no date, so there is no day to count interest from: no interest is "
+             "due and VlrInt$ stays 0");
       } else {
         step(5, "D3", next + "; the next date is later, so no interest is due and VlrInt$ stays 0");
       }
@@ -355,19 +367,24 @@ class Explainer {
     std::string earlier = "last interest day FchFnlInt$ = the earlier of CPR:F_Fin " + shown_date(f_fin) +
                           " and CPR:F_Ini + DiaPrd# - 1 = " + shown_date(f_ini) + " + " + dia_prd + " - 1";
     if (const auto start = dotted_date(f_ini)) {
-      const std::int64_t last = rt::day_number(start->year, start->month, start->day) +
-                                static_cast<std::int64_t>(number(dia_prd)) - 1;
+      const std::int64_t last =
+          rt::day_number(start->year, start->month, start->day) + static_cast<std::int64_t>(number(dia_prd)) - 1;
       earlier += " = " + shown_date(last);
     }
-    step(6, "D4", earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd + " is the period's days, capped at "
-                      "TNM:Dias_P " + host_real(type_.Dias_P) + ")");
-    step(7, "D4", "day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = " + shown_date(fch) + " - " +
-                      shown_date(at(t, L::D4, 2)) + " = " + at(t, L::D4, 0));
+    step(6, "D4",
+         earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd +
+             " is the period's days, capped at "
+             "TNM:Dias_P " +
+             host_real(type_.Dias_P) + ")");
+    step(7, "D4",
+         "day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = " + shown_date(fch) + " - " +
+             shown_date(at(t, L::D4, 2)) + " = " + at(t, L::D4, 0));
     if (!has(t, L::D5)) return;
     const std::string& dia_int = at(t, L::D5, 4);
     if (host::equals(loan_.Calendar, "J")) {
-      step(8, "D5", "calendar " + in_quotes(loan_.Calendar) + " is \"J\", so DiaAno$ = " + at(t, L::D5, 3) +
-                        " and DiaInt$ keeps the actual days: " + dia_int);
+      step(8, "D5",
+           "calendar " + in_quotes(loan_.Calendar) + " is \"J\", so DiaAno$ = " + at(t, L::D5, 3) +
+               " and DiaInt$ keeps the actual days: " + dia_int);
     } else {
       std::string months = "calendar " + in_quotes(loan_.Calendar) +
                            " is not \"J\" (case and leading spaces count), so DiaAno$ = " + at(t, L::D5, 3) +
@@ -381,20 +398,21 @@ class Explainer {
       }
       step(8, "D5", months + " = " + dia_int);
     }
-    step(9, "D5", "PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + at(t, L::D5, 2) + " / 100 / " + at(t, L::D5, 3) +
-                      " x " + dia_int + " = " + at(t, L::D5, 1));
+    step(9, "D5",
+         "PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + at(t, L::D5, 2) + " / 100 / " + at(t, L::D5, 3) + " x " +
+             dia_int + " = " + at(t, L::D5, 1));
     if (!has(t, L::D6)) return;
     const std::string& vlr = at(t, L::D6, 1);
-    std::string interest = "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::D6, 2) + " x " +
-                           at(t, L::D6, 3) + ") = " + vlr;
+    std::string interest =
+        "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::D6, 2) + " x " + at(t, L::D6, 3) + ") = " + vlr;
     const double floored = number(vlr) > 0 ? number(vlr) : 0;
     interest += number(vlr) > 0 ? " = VlrInt$" : "; not above 0, so VlrInt$ = 0";
     step(10, "D6", interest);
     if (host::equals(loan_.Pag_Interes, "V") && loan_.VALOR > 0) {
-      std::string reduction = "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
-                              " above 0: VlrInt$ = VlrInt$ - round((MSP:VALOR - VlrInt$) x PrcInt$) = " +
-                              host_real(floored) + " - round((" + host_real(loan_.VALOR) + " - " +
-                              host_real(floored) + ") x " + at(t, L::D6, 3) + ")";
+      std::string reduction =
+          "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
+          " above 0: VlrInt$ = VlrInt$ - round((MSP:VALOR - VlrInt$) x PrcInt$) = " + host_real(floored) +
+          " - round((" + host_real(loan_.VALOR) + " - " + host_real(floored) + ") x " + at(t, L::D6, 3) + ")";
       if (posted) {
         reduction += " = " + host_real(posted->Valor);
       } else {

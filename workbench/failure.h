@@ -14,7 +14,7 @@
 namespace zendra::workbench {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;    // also: check found something
+inline constexpr int kExitFailed = 1;  // also: check found something
 inline constexpr int kExitBadInput = 2;
 
 class Failure : public std::runtime_error {

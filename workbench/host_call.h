@@ -34,12 +34,12 @@ struct Posting {
 // What one call of ZENDRA left for the host. The trace records are views of
 // the host's trace file, valid until the next call.
 struct CallResult {
-  std::vector<Posting> postings;         // in queue order: interest first
-  std::vector<std::string_view> trace;   // the trace records, their padding cut off unless asked for
-  std::vector<std::string> calls;   // the service calls, when asked for
-  std::int32_t F_Ult_Int = 0;       // the loan's fields after the call
+  std::vector<Posting> postings;        // in queue order: interest first
+  std::vector<std::string_view> trace;  // the trace records, their padding cut off unless asked for
+  std::vector<std::string> calls;       // the service calls, when asked for
+  std::int32_t F_Ult_Int = 0;           // the loan's fields after the call
   std::int32_t Per_I = 0;
-  bool fields_changed = false;      // true when the call filled either in
+  bool fields_changed = false;  // true when the call filled either in
 };
 
 class HostSession {

@@ -116,13 +116,13 @@ int run_command(const std::string& command, const Options& o) {
                    plural(static_cast<std::int64_t>(report.problems.size()), "problem", "problems").c_str());
       return wb::kExitBadInput;
     }
-    std::printf("%s: imported %s, %s, %s, %s, %s\n", o.book.c_str(),
-                plural(static_cast<std::int64_t>(report.periods), "period", "periods").c_str(),
-                plural(static_cast<std::int64_t>(report.payroll_types), "payroll type", "payroll types").c_str(),
-                plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
-                plural(static_cast<std::int64_t>(report.concept_variables), "concept variable", "concept variables")
-                    .c_str(),
-                plural(static_cast<std::int64_t>(report.loans), "loan", "loans").c_str());
+    std::printf(
+        "%s: imported %s, %s, %s, %s, %s\n", o.book.c_str(),
+        plural(static_cast<std::int64_t>(report.periods), "period", "periods").c_str(),
+        plural(static_cast<std::int64_t>(report.payroll_types), "payroll type", "payroll types").c_str(),
+        plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
+        plural(static_cast<std::int64_t>(report.concept_variables), "concept variable", "concept variables").c_str(),
+        plural(static_cast<std::int64_t>(report.loans), "loan", "loans").c_str());
     return wb::kExitOk;
   }
   if (command == "export") {
@@ -175,8 +175,9 @@ int run_command(const std::string& command, const Options& o) {
 }
 
 int zendra_main(int argc, char** argv) {
-  CLI::App app{"zendra: the loan deduction workbench. It runs the deduction module on a SQLite loan book, "
-               "stores and reports the deductions, explains them and checks the book's data."};
+  CLI::App app{
+      "zendra: the loan deduction workbench. It runs the deduction module on a SQLite loan book, "
+      "stores and reports the deductions, explains them and checks the book's data."};
   app.name("zendra");
   app.require_subcommand(1, 1);
   Options o;
@@ -232,7 +233,8 @@ int zendra_main(int argc, char** argv) {
     return false;
   };
   if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
-    std::fprintf(stderr, "zendra: no command \"%s\" (init, import, export, run, report, explain, check; see zendra --help)\n",
+    std::fprintf(stderr,
+                 "zendra: no command \"%s\" (init, import, export, run, report, explain, check; see zendra --help)\n",
                  argv[1]);
     return wb::kExitBadInput;
   }

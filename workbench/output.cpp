@@ -161,9 +161,8 @@ void TableSpool::row(std::initializer_list<std::string_view> cells) {
   std::size_t i = 0;
   for (const std::string_view c : cells) {
     // Most cells hold no control byte and go as they are.
-    const bool plain = std::none_of(c.begin(), c.end(), [](char ch) {
-      return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
-    });
+    const bool plain =
+        std::none_of(c.begin(), c.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; });
     std::string_view shown = c;
     if (!plain) {
       shown_ = cell(c);
@@ -300,7 +299,8 @@ class JsonSink final : public ResultSink {
                 ", \"Per_I\": " + std::to_string(per_i) + "}");
   }
   void trace(std::string_view prestamo, std::string_view texto) override {
-    element(trace_, trace_count_, "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
+    element(trace_, trace_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
   }
   void write(std::FILE* out) override {
     std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
@@ -339,8 +339,7 @@ class JsonSink final : public ResultSink {
 
 }  // namespace
 
-std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type,
-                                      bool with_trace) {
+std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace) {
   switch (format) {
     case Format::kTable: return std::make_unique<TableSink>(period, type, with_trace);
     case Format::kCsv: return std::make_unique<CsvSink>();

@@ -54,8 +54,8 @@ class Spool {
   bool read(char* out, std::size_t n);
 
   std::FILE* file_;
-  std::string pending_;     // written, not yet in the file
-  std::string chunk_;       // read back, not yet taken
+  std::string pending_;  // written, not yet in the file
+  std::string chunk_;    // read back, not yet taken
   std::size_t chunk_at_ = 0;
 };
 
@@ -90,8 +90,7 @@ class ResultSink {
 
 // A sink for the run of PERIOD and TYPE. WITH_TRACE: the table shows the
 // trace lines too (the JSON always has them; the CSV never).
-std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type,
-                                      bool with_trace);
+std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace);
 
 // TEXT as a JSON string; bytes that are no UTF-8 become U+FFFD.
 std::string json_string(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace zendra::workbench {
@@ -26,7 +27,7 @@ void Progress::draw(std::int64_t done, bool force) noexcept {
   char bar[kWidth + 1];
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kWidth] = '\0';
-  const auto left_s = static_cast<long long>(left + 0.5);
+  const long long left_s = std::llround(left);
   std::fprintf(stderr, "\r[%s] %lld/%lld loans, %.0f/s, %lld:%02lld left ", bar, static_cast<long long>(done),
                static_cast<long long>(total_), rate, left_s / 60, left_s % 60);
   std::fflush(stderr);

@@ -107,8 +107,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
     insert_deduction.emplace(book, "INSERT INTO deductions (run, loan, Concepto, Valor) VALUES (?, ?, ?, ?)");
     insert_trace.emplace(book, "INSERT INTO trace_lines (run, loan, Texto) VALUES (?, ?, ?)");
     update_loan.emplace(book, "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?");
-    insert_fill.emplace(book,
-                        "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
+    insert_fill.emplace(book, "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
   }
 
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
@@ -159,8 +158,8 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   return summary;
 }
 
-void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format,
-                bool with_trace, std::FILE* out) {
+void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
+                std::FILE* out) {
   book.exec("BEGIN");  // one consistent view of the book
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
@@ -177,7 +176,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
                        "SELECT l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "
                        "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid");
   deductions.bind(1, run);
-  while (deductions.step()) sink->deduction(deductions.text(0), deductions.text(1), deductions.text(2), deductions.real(3));
+  while (deductions.step())
+    sink->deduction(deductions.text(0), deductions.text(1), deductions.text(2), deductions.real(3));
 
   Statement fills(book,
                   "SELECT l.PRESTAMO, f.F_Ult_Int, f.Per_I FROM filled_fields f "

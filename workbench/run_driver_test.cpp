@@ -133,8 +133,9 @@ TEST_F(RunTest, StoresDeductionsTraceAndFilledFields) {
   run_json(o, &s);
   EXPECT_TRUE(s.stored);
   EXPECT_EQ(s.loans, 7);
-  EXPECT_EQ(rows(book_, "SELECT l.PRESTAMO, d.Concepto, d.Valor FROM deductions d JOIN loans l ON l.id = d.loan "
-                        "ORDER BY d.rowid"),
+  EXPECT_EQ(rows(book_,
+                 "SELECT l.PRESTAMO, d.Concepto, d.Valor FROM deductions d JOIN loans l ON l.id = d.loan "
+                 "ORDER BY d.rowid"),
             (std::vector<std::string>{"LPJ|INTP|184.0", "LPX|INTP|187.0", "LDJ|INTD|184.0", "LDX|INTD|180.0",
                                       "LDF|INTD|180.0", "LS|SEG|0.42"}));
   EXPECT_EQ(rows(book_, "SELECT count(*) FROM trace_lines"), std::vector<std::string>{"40"});
@@ -187,9 +188,8 @@ TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
   o.trace = true;
   const Json ran = run_json(o);
   Book book(book_, Access::kRead);
-  const Json reported = Json::parse(printed([&](std::FILE* out) {
-    report_run(book, "2026-02", "M", Format::kJson, false, out);
-  }));
+  const Json reported =
+      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-02", "M", Format::kJson, false, out); }));
   EXPECT_EQ(reported["deductions"], ran["deductions"]);
   EXPECT_EQ(reported["trace"], ran["trace"]);
   EXPECT_EQ(reported["totals"], ran["totals"]);
@@ -240,8 +240,8 @@ TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
 
 TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
   const std::string before = file_bytes(book_);
-  for (const RunOptions& o : {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"}),
-                              in("", "M")}) {
+  for (const RunOptions& o :
+       {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"}), in("", "M")}) {
     try {
       run_json(o);
       ADD_FAILURE() << "ran " << o.period << "/" << o.type;

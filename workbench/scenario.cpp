@@ -409,8 +409,8 @@ Scenario check_fields(const Json& root, Checker& check) {
   });
   rows_of(root, "loans", check, [&](const Json& o, const std::string& place) {
     Row r(o, place,
-          {"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes", "I", "Per_I", "F_Ult_Int",
-           "Tasa_Seg", "Calendar", "balance"},
+          {"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes", "I", "Per_I", "F_Ult_Int", "Tasa_Seg",
+           "Calendar", "balance"},
           check);
     auto empleado = check.text(r["EMPLEADO"], kRoomEMPLEADO);
     auto prestamo = check.id(r["PRESTAMO"], kRoomPRESTAMO, "loan");
@@ -465,13 +465,12 @@ void check_unique(const std::vector<Placed<Key>>& ids, const char* field, Show s
 // loans naming a class that neither holds.
 void check_against(const Scenario& s, Book& book, Checker& check) {
   const auto show = [](const std::string& id) { return in_quotes(id); };
-  check_unique(s.period_ids, "id", show, [&](const std::string& id) { return book.find_period(id).has_value(); },
-               check);
+  check_unique(
+      s.period_ids, "id", show, [&](const std::string& id) { return book.find_period(id).has_value(); }, check);
   check_unique(
       s.type_ids, "id", show, [&](const std::string& id) { return book.find_payroll_type(id).has_value(); }, check);
   check_unique(
-      s.class_ids, "CODIGO", show, [&](const std::string& id) { return book.find_loan_class(id).has_value(); },
-      check);
+      s.class_ids, "CODIGO", show, [&](const std::string& id) { return book.find_loan_class(id).has_value(); }, check);
   // A concept variable is named by its concept and key together.
   check_unique(
       s.variable_ids, nullptr,
@@ -480,8 +479,8 @@ void check_against(const Scenario& s, Book& book, Checker& check) {
       },
       [&](const std::pair<std::string, std::string>& id) { return book.has_concept_variable(id.first, id.second); },
       check);
-  check_unique(s.loan_ids, "PRESTAMO", show, [&](const std::string& id) { return book.find_loan(id).has_value(); },
-               check);
+  check_unique(
+      s.loan_ids, "PRESTAMO", show, [&](const std::string& id) { return book.find_loan(id).has_value(); }, check);
 
   std::set<std::string> classes;
   for (const auto& id : s.class_ids) classes.insert(id.row);
@@ -497,8 +496,8 @@ void check_against(const Scenario& s, Book& book, Checker& check) {
 
 // The rank of a problem's place: its section in scenario order, then its row.
 std::pair<int, std::size_t> place_rank(const std::string& problem) {
-  static const char* const kSections[] = {"scenario", "periods", "payroll_types", "loan_classes",
-                                          "concept_variables", "loans"};
+  static const char* const kSections[] = {"scenario",     "periods",           "payroll_types",
+                                          "loan_classes", "concept_variables", "loans"};
   const std::size_t name_end = problem.find_first_of("[.:");
   const std::string name = problem.substr(0, name_end);
   int section = 99;
@@ -506,7 +505,8 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
     if (name == kSections[i]) section = i;
   }
   std::size_t row = 0;
-  if (name_end != std::string::npos && problem[name_end] == '[') row = std::strtoull(problem.c_str() + name_end + 1, nullptr, 10);
+  if (name_end != std::string::npos && problem[name_end] == '[')
+    row = std::strtoull(problem.c_str() + name_end + 1, nullptr, 10);
   return {section, row};
 }
 

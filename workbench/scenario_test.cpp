@@ -85,7 +85,8 @@ struct Wrong {
 class ImportProblem : public BookTest, public ::testing::WithParamInterface<Wrong> {};
 
 TEST_P(ImportProblem, IsNamedWithItsPlaceAndNothingIsWritten) {
-  const std::string p = book_with(R"({"loan_classes": [{"CODIGO": "K1"}], "loans": [{"PRESTAMO": "OLD", "CODIGO": "K1"}]})");
+  const std::string p =
+      book_with(R"({"loan_classes": [{"CODIGO": "K1"}], "loans": [{"PRESTAMO": "OLD", "CODIGO": "K1"}]})");
   const std::string before = file_bytes(p);
   ImportReport report;
   {
@@ -98,8 +99,9 @@ TEST_P(ImportProblem, IsNamedWithItsPlaceAndNothingIsWritten) {
 }
 
 // A loan row around FIELDS, at loans[1] after a good one.
-#define LOANS(fields) \
-  R"({"loan_classes": [{"CODIGO": "K2"}], "loans": [{"PRESTAMO": "L0", "CODIGO": "K1"}, {"PRESTAMO": "L1", "CODIGO": "K2", )" fields "}]}"
+#define LOANS(fields)                                                                                                                \
+  R"({"loan_classes": [{"CODIGO": "K2"}], "loans": [{"PRESTAMO": "L0", "CODIGO": "K1"}, {"PRESTAMO": "L1", "CODIGO": "K2", )" fields \
+  "}]}"
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ImportProblem,
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Wrong{"PrestamoTooLong",
               R"({"loans": [{"PRESTAMO": "0123456789012345678901234567890123456789012345678901234567890"}]})",
               "loans[0].PRESTAMO: 61 characters, at most 56 fit"},
-        Wrong{"Utf8TooLong", LOANS(R"("Pag_Interes": "\u00e1")"), "loans[1].Pag_Interes: 2 bytes of UTF-8, at most 1 fit"},
+        Wrong{"Utf8TooLong", LOANS(R"("Pag_Interes": "\u00e1")"),
+              "loans[1].Pag_Interes: 2 bytes of UTF-8, at most 1 fit"},
         Wrong{"NoDate", LOANS(R"("F_Ult_Int": "2026-02-30")"), "loans[1].F_Ult_Int: \"2026-02-30\" is no date"},
         Wrong{"DateOfWrongType", LOANS(R"("F_Ini_Int": 20260201)"),
               "loans[1].F_Ini_Int: expected a date \"YYYY-MM-DD\" or null, found a number"},
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
               "loans[1].EMPLEADO: holds a NUL character, which no host text can hold"},
         Wrong{"UnknownField", LOANS(R"("VALUE": 1)"), "loans[1].VALUE: unknown field"},
         Wrong{"KeyTwice", LOANS(R"("VALOR": 1, "VALOR": 2)"), "loans[1].VALOR: given twice"},
-        Wrong{"MissingPrestamo", R"({"loans": [{"CODIGO": "K1"}]})", "loans[0].PRESTAMO: missing; every loan needs one"},
+        Wrong{"MissingPrestamo", R"({"loans": [{"CODIGO": "K1"}]})",
+              "loans[0].PRESTAMO: missing; every loan needs one"},
         Wrong{"RowNotObject", R"({"periods": [["2026-02"]]})", "periods[0]: expected an object, found an array"},
         Wrong{"SectionNotArray", R"({"payroll_types": {"id": "M"}})",
               "payroll_types: expected an array, found an object"},

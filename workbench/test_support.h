@@ -30,7 +30,7 @@ namespace zendra::workbench::testing {
 inline std::string file_bytes(const std::string& path) {
   if (!std::filesystem::is_regular_file(path)) return {};
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void write_file(const std::string& path, const std::string& text) {
@@ -58,6 +58,7 @@ inline Cli run_zendra(const std::vector<std::string>& args, const std::string& f
   std::vector<std::string> argv_text = {ZENDRA_EXE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -129,7 +130,7 @@ class BookTest : public ::testing::Test {
 
   // A new book NAME holding SCENARIO; fails the test on any import problem.
   std::string book_with(const std::string& scenario, const std::string& name = "test.book") {
-    const std::string p = path(name);
+    std::string p = path(name);
     Book::create(p);
     Book book(p, Access::kWrite);
     const ImportReport report = import_scenario(book, scenario);

@@ -36,14 +36,14 @@ std::string iso_date(std::int64_t day_number) {
   if (day_number < 1) return {};
   const rt::CivilDate date = rt::civil_date(day_number);
   char text[32];
-  const int n = std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month,
-                              date.day);
-  return std::string(text, static_cast<std::size_t>(n));
+  const int n =
+      std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
+  return {text, static_cast<std::size_t>(n)};
 }
 
 std::string host_date(std::int64_t day_number) {
   char text[rt::kDateTextMax];
-  return std::string(text, rt::write_date(text, day_number));
+  return {text, rt::write_date(text, day_number)};
 }
 
 std::string exact_real(double value) {

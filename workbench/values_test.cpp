@@ -14,10 +14,10 @@ TEST(IsoDate, ReadsCalendarDatesOnly) {
     const char* text;
     bool is_date;
   };
-  const Case cases[] = {{"2026-02-28", true}, {"2024-02-29", true}, {"0001-01-01", true}, {"9999-12-31", true},
-                        {"2026-02-29", false}, {"2026-02-30", false}, {"2026-13-01", false}, {"2026-00-10", false},
-                        {"2026-01-00", false}, {"0000-01-01", false}, {"2026-1-01", false}, {"2026/01/01", false},
-                        {" 2026-01-01", false}, {"2026-01-01 ", false}, {"", false}, {"+026-01-01", false}};
+  const Case cases[] = {{"2026-02-28", true},   {"2024-02-29", true},   {"0001-01-01", true},  {"9999-12-31", true},
+                        {"2026-02-29", false},  {"2026-02-30", false},  {"2026-13-01", false}, {"2026-00-10", false},
+                        {"2026-01-00", false},  {"0000-01-01", false},  {"2026-1-01", false},  {"2026/01/01", false},
+                        {" 2026-01-01", false}, {"2026-01-01 ", false}, {"", false},           {"+026-01-01", false}};
   for (const Case& c : cases) EXPECT_EQ(parse_iso_date(c.text).has_value(), c.is_date) << c.text;
 }
 
@@ -32,8 +32,8 @@ TEST(IsoDate, RoundTripsAndMatchesTheHostForm) {
 }
 
 TEST(ExactReal, ReadsBackAsTheSameDouble) {
-  const double values[] = {0.1, 1.0 / 3, 180, 0.6, 1e16, 5e-324, std::numeric_limits<double>::max(), -2.5,
-                           0.24 / 365.25 * 15};
+  const double values[] = {0.1,  1.0 / 3,           180, 0.6, 1e16, 5e-324, std::numeric_limits<double>::max(),
+                           -2.5, 0.24 / 365.25 * 15};
   for (const double v : values) EXPECT_EQ(std::strtod(exact_real(v).c_str(), nullptr), v) << exact_real(v);
   EXPECT_EQ(exact_real(180), "180");
   EXPECT_EQ(host_real(0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0)), "1.8");
