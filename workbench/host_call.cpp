@@ -114,7 +114,7 @@ const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord
   // balance are in place before the call, and everything is read after it.
   kordat_queue_clear();
   kordat_trace_clear();
-  vespin_clear_calls();
+  if (keep_calls_) vespin_clear_calls();  // nothing is logged otherwise
   vespin_clear_balances();
   std::memset(msp_, 0, msp_size_);
   host::MspRecord& msp = *msp_;

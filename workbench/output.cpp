@@ -34,11 +34,9 @@ void Spool::put(std::string_view text) {
   if (pending_.size() >= kChunk) flush();
 }
 
-void Spool::put_field(std::string_view text) {
-  const auto n = static_cast<std::uint32_t>(text.size());
-  const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                          static_cast<char>(n >> 24)};
-  pending_.append(length, 4);
+void Spool::put_field(std::string_view text, std::uint32_t number) {
+  const std::uint32_t head[2] = {static_cast<std::uint32_t>(text.size()), number};
+  pending_.append(reinterpret_cast<const char*>(head), sizeof head);
   put(text);
 }
 
@@ -58,29 +56,27 @@ void Spool::rewind() {
   chunk_at_ = 0;
 }
 
-bool Spool::read(char* out, std::size_t n) {
-  while (n > 0) {
-    if (chunk_at_ == chunk_.size()) {
-      chunk_.resize(kChunk);
-      chunk_.resize(std::fread(chunk_.data(), 1, kChunk, file_));
-      chunk_at_ = 0;
-      if (chunk_.empty()) return false;
-    }
-    const std::size_t take = std::min(n, chunk_.size() - chunk_at_);
-    std::memcpy(out, chunk_.data() + chunk_at_, take);
-    chunk_at_ += take;
-    out += take;
-    n -= take;
-  }
-  return true;
+bool Spool::ensure(std::size_t n) {
+  if (chunk_.size() - chunk_at_ >= n) return true;
+  // Order matters: what is left moves to the front before more is read after it.
+  chunk_.erase(0, chunk_at_);
+  chunk_at_ = 0;
+  const std::size_t kept = chunk_.size();
+  chunk_.resize(kept + std::max(n, kChunk));
+  chunk_.resize(kept + std::fread(chunk_.data() + kept, 1, chunk_.size() - kept, file_));
+  return chunk_.size() >= n;
 }
 
-bool Spool::get_field(std::string& text) {
-  unsigned char length[4];
-  if (!read(reinterpret_cast<char*>(length), 4)) return false;
-  const std::uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t{length[3]} << 24;
-  text.resize(n);
-  return read(text.data(), n);
+bool Spool::get_field(std::string_view& text, std::uint32_t& number) {
+  std::uint32_t head[2];
+  if (!ensure(sizeof head)) return false;
+  std::memcpy(head, chunk_.data() + chunk_at_, sizeof head);
+  chunk_at_ += sizeof head;
+  if (!ensure(head[0])) return false;
+  text = std::string_view(chunk_.data() + chunk_at_, head[0]);
+  number = head[1];
+  chunk_at_ += head[0];
+  return true;
 }
 
 void Spool::copy_to(std::FILE* out) {
@@ -160,44 +156,60 @@ TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
 void TableSpool::row(std::initializer_list<std::string_view> cells) {
   std::size_t i = 0;
   for (const std::string_view c : cells) {
-    // Most cells hold no control byte and go as they are.
-    const bool plain =
-        std::none_of(c.begin(), c.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; });
+    // One pass: the columns the cell takes, and whether it holds a control
+    // byte; most hold none and go as they are.
+    std::size_t width = 0;
+    bool plain = true;
+    for (const char ch : c) {
+      const auto byte = static_cast<unsigned char>(ch);
+      width += (byte & 0xC0) != 0x80;
+      plain = plain && byte >= 0x20 && byte != 0x7f;
+    }
     std::string_view shown = c;
     if (!plain) {
       shown_ = cell(c);
       shown = shown_;
+      width = display_width(shown);
     }
-    widths_[i] = std::max(widths_[i], display_width(shown));
-    spool_.put_field(shown);
+    widths_[i] = std::max(widths_[i], width);
+    spool_.put_field(shown, static_cast<std::uint32_t>(width));
     ++i;
   }
   ++rows_;
 }
 
 void TableSpool::write(std::FILE* out) {
-  std::string line;
-  auto emit = [&](auto cell_at) {
-    line.clear();
-    for (std::size_t i = 0; i < header_.size(); ++i) {
-      const std::string& text = cell_at(i);
-      const std::size_t pad = widths_[i] - std::min(widths_[i], display_width(text));
-      const bool last = i + 1 == header_.size();
-      if (i) line += "  ";
-      if (right_[i]) line.append(pad, ' ');
-      line += text;
-      if (!right_[i] && !last) line.append(pad, ' ');
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+  // Lines gather in memory and go out a megabyte at a time.
+  std::string lines;
+  auto put = [&](std::size_t i, std::string_view text, std::size_t width) {
+    const std::size_t pad = widths_[i] - std::min(widths_[i], width);
+    if (i) lines += "  ";
+    if (right_[i]) lines.append(pad, ' ');
+    lines += text;
+    if (!right_[i] && i + 1 < header_.size()) lines.append(pad, ' ');
   };
-  emit([&](std::size_t i) -> const std::string& { return header_[i]; });
+  auto end_line = [&] {
+    lines += '\n';
+    if (lines.size() >= kChunk) {
+      std::fwrite(lines.data(), 1, lines.size(), out);
+      lines.clear();
+    }
+  };
+  for (std::size_t i = 0; i < header_.size(); ++i) put(i, header_[i], display_width(header_[i]));
+  end_line();
   spool_.rewind();
-  std::vector<std::string> cells(header_.size());
+  std::string_view text;
+  std::uint32_t width = 0;
   for (std::int64_t r = 0; r < rows_; ++r) {
-    for (auto& c : cells) spool_.get_field(c);
-    emit([&](std::size_t i) -> const std::string& { return cells[i]; });
+    // Order matters: a cell's view lasts only until the next read, so each
+    // goes into the line before the next is read.
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+      spool_.get_field(text, width);
+      put(i, text, width);
+    }
+    end_line();
   }
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 // ---- sinks ------------------------------------------------------------------

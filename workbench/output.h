@@ -39,19 +39,21 @@ class Spool {
   Spool& operator=(const Spool&) = delete;
 
   void put(std::string_view text);
-  // Appends TEXT as a field: its length, then its bytes.
-  void put_field(std::string_view text);
+  // Appends TEXT as a field: its length, a number that goes with it, then
+  // its bytes.
+  void put_field(std::string_view text, std::uint32_t number = 0);
   // Starts reading from the beginning.
   void rewind();
-  // Reads the next field into TEXT; false at the end.
-  bool get_field(std::string& text);
+  // Reads the next field: TEXT views its bytes until the next read, NUMBER
+  // is the number put with it. False at the end.
+  bool get_field(std::string_view& text, std::uint32_t& number);
   // Copies everything put to OUT.
   void copy_to(std::FILE* out);
 
  private:
   void flush();
-  // Reads N bytes into OUT; false when fewer are left.
-  bool read(char* out, std::size_t n);
+  // Makes the next N bytes lie together in the chunk; false when fewer are left.
+  bool ensure(std::size_t n);
 
   std::FILE* file_;
   std::string pending_;  // written, not yet in the file

@@ -97,12 +97,4 @@ std::string name_of(std::string_view text) {
   return plain ? std::string(text) : in_quotes(text);
 }
 
-std::size_t display_width(std::string_view text) {
-  std::size_t width = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
-  }
-  return width;
-}
-
 }  // namespace zendra::workbench

@@ -60,7 +60,11 @@ std::string in_quotes(std::string_view text);
 std::string name_of(std::string_view text);
 
 // The columns TEXT takes on a terminal: its UTF-8 characters.
-std::size_t display_width(std::string_view text);
+inline std::size_t display_width(std::string_view text) {
+  std::size_t continuations = 0;
+  for (const char c : text) continuations += (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+  return text.size() - continuations;
+}
 
 }  // namespace zendra::workbench
 
