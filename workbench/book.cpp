@@ -251,12 +251,14 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   } catch (const Failure&) {
     // A book in a folder we may not write to cannot get the shared-memory
     // file a WAL reader needs. With no log of writes pending beside it, it is
-    // read as it lies on disk.
+    // read as it lies on disk; a book to be written is so opened too, to be
+    // known for a loan book first and then refused as read-only below.
     const int primary = last_rc_ & 0xFF;
     struct stat wal;
     const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-    if (access != Access::kRead || !(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
-    connect(uri_of(path) + "?immutable=1", flags | SQLITE_OPEN_URI);
+    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    connect(uri_of(path) + "?immutable=1", read_only);
   }
   if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
     sqlite3_close(db_);

@@ -514,6 +514,17 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
 
 ImportReport import_scenario(Book& book, std::string_view text) {
   ImportReport report;
+  // A NUL byte ends the parser's input as the end of the text does, so what
+  // follows one would go unread; JSON never holds one.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t column = nul - (newline == std::string_view::npos ? 0 : newline + 1) + 1;
+    report.problems.assign(1, "scenario: not valid JSON: a NUL byte at line " +
+                                  std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
+                                  std::to_string(column));
+    return report;
+  }
   std::string readable(text);
   DocumentReader reader(report.problems, blank_huge_numbers(readable));
   const bool parsed = Json::sax_parse(readable, &reader, nlohmann::detail::input_format_t::json, true, true);

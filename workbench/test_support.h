@@ -44,17 +44,23 @@ struct Cli {
   std::string err;
 };
 
-// Runs the built zendra with ARGS, standard input from STDIN_PATH (or
-// /dev/null), and waits for it.
-inline Cli run_zendra(const std::vector<std::string>& args, const std::string& folder,
-                      const std::string& stdin_path = "/dev/null") {
+// Starts the built zendra with ARGS, standard input from STDIN_PATH (or
+// /dev/null), standard output into FOLDER's .stdout and standard error into
+// its .stderr (or onto the terminal named TERMINAL). Returns its process id,
+// 0 when it could not start.
+inline pid_t start_zendra(const std::vector<std::string>& args, const std::string& folder,
+                          const std::string& stdin_path = "/dev/null", const std::string& terminal = "") {
   const std::string out_path = folder + "/.stdout";
   const std::string err_path = folder + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (terminal.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  }
   std::vector<std::string> argv_text = {ZENDRA_EXE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -62,16 +68,29 @@ inline Cli run_zendra(const std::vector<std::string>& args, const std::string& f
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  Cli cli;
-  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    cli.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
+  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
-  cli.out = file_bytes(out_path);
-  cli.err = file_bytes(err_path);
-  return cli;
+  return pid;
+}
+
+// Waits for process PID to end: its exit status, or 128 and the signal that
+// ended it; -1 when there is no such child.
+inline int wait_for(pid_t pid) {
+  int wstatus = 0;
+  if (pid <= 0 || waitpid(pid, &wstatus, 0) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+// What a zendra that has ended left in FOLDER, with its STATUS.
+inline Cli finished(int status, const std::string& folder) {
+  return {status, file_bytes(folder + "/.stdout"), file_bytes(folder + "/.stderr")};
+}
+
+// Runs the built zendra with ARGS, standard input from STDIN_PATH (or
+// /dev/null), and waits for it.
+inline Cli run_zendra(const std::vector<std::string>& args, const std::string& folder,
+                      const std::string& stdin_path = "/dev/null") {
+  return finished(wait_for(start_zendra(args, folder, stdin_path)), folder);
 }
 
 // The lines of TEXT.
