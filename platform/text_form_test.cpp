@@ -146,8 +146,7 @@ TEST(TextForm, LastDayNumberFitsTheDateRoom) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const CivilDate date = civil_date(kMax);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "%02u.%02u.%lld", date.day, date.month,
-                static_cast<long long>(date.year));
+  std::snprintf(expected, sizeof expected, "%02u.%02u.%lld", date.day, date.month, static_cast<long long>(date.year));
   EXPECT_EQ(date_text(kMax), expected);
 }
 
