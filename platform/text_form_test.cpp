@@ -32,7 +32,7 @@ std::string written(Writer writer, std::size_t room) {
   EXPECT_GE(end, buffer.data());
   EXPECT_LE(end, buffer.data() + room);
   for (std::size_t i = room; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kUnwritten) << "wrote past the room";
-  return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 std::string real_text(double x) {

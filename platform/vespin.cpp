@@ -98,7 +98,8 @@ const char* VARCPTGEN(const char* key, const char* a, const char* b, const char*
   } catch (...) {
     answer.clear();
   }
-  return answer.c_str();
+  // The thread's answer lives until the thread ends, past any caller's use.
+  return answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
 }
 
 void vespin_set_balance(const char* codigo, const char* prestamo, double balance) {
