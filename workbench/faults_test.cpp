@@ -253,6 +253,14 @@ std::string read_only_line(const std::string& book) {
   return "zendra: " + book + " is read-only: cannot store anything in it (run --dry-run stores nothing)\n";
 }
 
+// Under AddressSanitizer every loan costs some ten times as much: there the
+// large books and scenarios are a quarter the size.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kScale = 4;
+#else
+constexpr int kScale = 1;
+#endif
+
 constexpr const char* kNewPeriod = R"({"periods": [{"id": "2026-09", "F_Ini": "2026-09-01", "F_Fin": "2026-09-30"}]})";
 
 // A demo book with its run stored: loans, classes, deductions, trace lines
@@ -338,7 +346,8 @@ TEST_F(Faults, ABadScenarioIsRefusedWithThePlaceOfEachProblem) {
 }
 
 TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
-  constexpr int kLoans = 50000;
+  constexpr int kLoans = 50000 / kScale;
+  constexpr int kNoDate = kLoans * 5 / 8;
   std::string text = R"({"periods": [{"id": "2026-09", "F_Ini": "2026-09-01", "F_Fin": "2026-09-30"}], "loans": [)";
   // One loan by dates, due in the period.
   const auto loan = [](int i, const std::string& name, const std::string& last_interest) {
@@ -347,24 +356,25 @@ TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
            R"("Per_I": 30, "F_Ult_Int": )" +
            last_interest + R"(, "Tasa_Seg": 3, "Calendar": "J", "balance": 9000.5})";
   };
-  // loans[31000] holds no date; loans[49999] takes the name of loans[7].
+  // One loan holds no date; the last one takes the name of loans[7].
   for (int i = 0; i < kLoans; ++i) {
     text += i ? ",\n" : "\n";
-    text += loan(i, i == kLoans - 1 ? "H7" : "H" + std::to_string(i), i == 31000 ? R"("2026-02-30")" : "null");
+    text += loan(i, i == kLoans - 1 ? "H7" : "H" + std::to_string(i), i == kNoDate ? R"("2026-02-30")" : "null");
   }
   text += "]}\n";
-  ASSERT_GT(text.size(), std::size_t{8} << 20);
+  ASSERT_GT(text.size(), (std::size_t{8} << 20) / kScale);
   testing::write_file(path("huge.json"), text);
   const std::string book = demo_book();
   const BookFiles before = files_of(book);
 
   const Cli r = zendra({"import", book, path("huge.json")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
-                                 R"(loans[31000].F_Ult_Int: "2026-02-30" is no date)",
-                                 R"(loans[49999].PRESTAMO: "H7" is already used by loans[7])",
-                                 "zendra: " + path("huge.json") + ": 2 problems; nothing was imported",
-                             }));
+  EXPECT_EQ(lines_of(r.err),
+            (std::vector<std::string>{
+                "loans[" + std::to_string(kNoDate) + R"(].F_Ult_Int: "2026-02-30" is no date)",
+                "loans[" + std::to_string(kLoans - 1) + R"(].PRESTAMO: "H7" is already used by loans[7])",
+                "zendra: " + path("huge.json") + ": 2 problems; nothing was imported",
+            }));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files_of(book), before);
 
@@ -374,8 +384,8 @@ TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
   testing::write_file(path("huge.json"), text);
   const Cli mended = zendra({"import", book, path("huge.json")});
   EXPECT_EQ(mended.status, 0) << mended.err;
-  EXPECT_EQ(mended.out,
-            book + ": imported 1 period, 0 payroll types, 0 loan classes, 0 concept variables, 50000 loans\n");
+  EXPECT_EQ(mended.out, book + ": imported 1 period, 0 payroll types, 0 loan classes, 0 concept variables, " +
+                            std::to_string(kLoans) + " loans\n");
 }
 
 // ---- a run killed part-way ----------------------------------------------------
@@ -383,7 +393,7 @@ TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
 TEST_F(Faults, ARunKilledPartWayLeavesTheBookAsItWasAndRunsAgainInFull) {
   // A large book with a stored run and new balances since, so that the next
   // run replaces every deduction the book holds.
-  constexpr std::int64_t kLoans = 200000;
+  constexpr std::int64_t kLoans = 200000 / kScale;
   const std::string prepared = path("prepared.book");
   ASSERT_EQ(zendra({"init", prepared, "--loans", std::to_string(kLoans)}).status, 0);
   ASSERT_EQ(zendra({"run", prepared}).status, 0);
@@ -397,15 +407,14 @@ TEST_F(Faults, ARunKilledPartWayLeavesTheBookAsItWasAndRunsAgainInFull) {
   std::filesystem::copy_file(prepared, path("reference.book"));
   ASSERT_EQ(zendra({"run", path("reference.book")}).status, 0);
   const Dump full = dump_of(path("reference.book"), true);
-  ASSERT_NE(dump_of(prepared, true), full);
+  ASSERT_NE(full.at("table deductions"), before.at("table deductions"));
 
-  // Killed a quarter of the way through, and well past half-way.
+  // Killed a quarter of the way through; then, run again, killed well past
+  // half-way; then run again to the end.
+  const std::string book = path("killed.book");
+  std::filesystem::copy_file(prepared, book);
   for (const std::int64_t kill_at : {kLoans / 4, kLoans * 3 / 5}) {
     SCOPED_TRACE("killed at " + std::to_string(kill_at) + " loans");
-    const std::string book = path("killed.book");
-    for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(book + side);
-    std::filesystem::copy_file(prepared, book);
-
     const Terminal terminal;
     ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal for the progress bar";
     const pid_t pid = testing::start_zendra({"run", book}, folder_, "/dev/null", terminal.name());
@@ -435,11 +444,10 @@ TEST_F(Faults, ARunKilledPartWayLeavesTheBookAsItWasAndRunsAgainInFull) {
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_TRUE(after.out == reported.out) << "the report after the kill differs";
     EXPECT_EQ(dump_of(book), before);
-
-    const Cli again = zendra({"run", book});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(dump_of(book, true), full);
   }
+  const Cli again = zendra({"run", book});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dump_of(book, true), full);
 }
 
 // ---- a locked book ------------------------------------------------------------
