@@ -17,7 +17,7 @@ namespace {
 
 // Where each line sits in the trace of one call with the switch on: S1, D1,
 // D2, then D3 alone when nothing is due, or D4, D5, D6.
-constexpr std::size_t kD1 = 1, kD2 = 2, kD3 = 3, kD4 = 3, kD5 = 4, kD6 = 5;
+constexpr std::size_t kD2 = 2, kD3 = 3, kD4 = 3, kD5 = 4, kD6 = 5;  // D1 is line 1
 constexpr std::size_t kDueLines = 6, kNotDueLines = 4;
 
 const std::vector<std::string> kInterestCalls = {"VARCPTGEN|MSP:TpCalcInt|No|No|INT|0",

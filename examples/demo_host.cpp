@@ -7,8 +7,9 @@
 
 namespace {
 
+// Copies TEXT and its NUL to OFFSET; the texts here are short enough for any room.
 void put_text(const char* symbol, std::size_t offset, const char* text) {
-  std::strcpy(reinterpret_cast<char*>(kordat_buffer(symbol)) + offset, text);
+  std::memcpy(kordat_buffer(symbol) + offset, text, std::strlen(text) + 1);
 }
 
 void put_real(const char* symbol, std::size_t offset, double value) {

@@ -1,4 +1,8 @@
 // Joining trace items into one line of RRU:Texto.
+//
+// Items are put left to right; each takes at most the room the line has left,
+// so a line longer than RRU:Texto is cut at its length, mid-item if need be.
+// The line is then padded with spaces to the full length.
 #include "host/trace.h"
 
 #include <cstring>
@@ -7,12 +11,10 @@
 #include "platform/text_form.h"
 
 namespace zendra::host::detail {
-namespace {
 
-constexpr std::size_t kLongestForm = rt::kRealTextMax > rt::kDateTextMax ? rt::kRealTextMax : rt::kDateTextMax;
-static_assert(rt::kWholeTextMax <= kLongestForm);
-
-}  // namespace
+// A number or date form always fits the slack past the line's length.
+static_assert(rt::kRealTextMax <= LineBuffer::kSlack && rt::kWholeTextMax <= LineBuffer::kSlack &&
+              rt::kDateTextMax <= LineBuffer::kSlack);
 
 void LineBuffer::put_chars(std::string_view chars) noexcept {
   const std::size_t n = chars.size() < free_room() ? chars.size() : free_room();
@@ -24,7 +26,6 @@ void LineBuffer::put_chars(std::string_view chars) noexcept {
 // (the buffer's slack) and then cut to the room the line has left.
 template <class Writer>
 void LineBuffer::put_form(Writer write) noexcept {
-  static_assert(kLongestForm <= sizeof chars_ - kLength);
   char* start = chars_ + size_;
   const auto written = static_cast<std::size_t>(write(start) - start);
   size_ += written < free_room() ? written : free_room();

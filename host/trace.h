@@ -3,23 +3,33 @@
 //
 // A line is a sequence of items joined with nothing between them:
 //
-//   label         the literal characters, spaces included
+//   " LABEL "     a string literal: exactly its characters, spaces included
 //   text(t)       the characters before the NUL, trailing spaces included
 //   clipped(t)    the same without trailing spaces
 //   whole(n)      decimal digits, "-" when negative
 //   real(x)       the %.15g form (platform/text_form.h)
-//   date(d)       dd.mm.yyyy, empty for a day number below 1
+//   date(d)       dd.mm.yyyy of a day number, empty below 1
+//
+// Each value item takes either a plain value or the record field (or text
+// working value) that holds it, so a call reads like its row in the trace
+// tables:
+//
+//   trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO), " DiaPrd# ", host::whole(DiaPrd));
 //
 // The joined text goes into RRU:Texto, cut to 1500 characters or padded with
 // spaces to 1500, and the record is appended to the trace file. The outcome of
 // the append is not examined.
 //
-// The trace switch lives in the writer: with it off, line() returns before any
-// item is turned to text, so nothing is joined, RRU:Texto keeps what it held
-// and nothing is appended. Items only carry the values they show.
+// The trace switch lives in the writer, so no call site has to test it: with
+// the switch off, line() returns before any item is turned to text, no line is
+// joined, RRU:Texto keeps what it held and nothing is appended. An item only
+// carries the value it shows (a number, or a view of a text), taken when the
+// line is written; the text forms are made in one stack buffer, with no heap
+// allocation and no stream.
 #ifndef ZENDRA_HOST_TRACE_H
 #define ZENDRA_HOST_TRACE_H
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,19 +47,35 @@ struct Real { double value; };
 struct Date { std::int64_t day_number; };
 }  // namespace item
 
+// A record text field or a text working value: anything with text().
+template <class Field>
+concept TextSource = requires(const Field& field) {
+  { field.text() } -> std::convertible_to<std::string_view>;
+};
+
+// The value items. Each returns an item holding the value it will show.
 constexpr item::Text text(std::string_view t) noexcept { return {t}; }
+template <TextSource Field>
+constexpr item::Text text(const Field& field) noexcept { return {field.text()}; }
 constexpr item::Clipped clipped(std::string_view t) noexcept { return {t}; }
+template <TextSource Field>
+constexpr item::Clipped clipped(const Field& field) noexcept { return {field.text()}; }
 constexpr item::Whole whole(std::int64_t n) noexcept { return {n}; }
+inline item::Whole whole(const WholeField& field) noexcept { return {field.get()}; }
 constexpr item::Real real(double x) noexcept { return {x}; }
+inline item::Real real(const RealField& field) noexcept { return {field.get()}; }
 constexpr item::Date date(std::int64_t day_number) noexcept { return {day_number}; }
+inline item::Date date(const DateField& field) noexcept { return {field.day()}; }
 
 namespace detail {
 
-// One line being joined; it keeps room for one item beyond the record's
-// length, and every item past the length is dropped.
+// One line being joined, at most RRU:Texto's length; characters past it are
+// dropped. A number or date is written whole into the slack past the length
+// and then cut to the room left.
 class LineBuffer {
  public:
   static constexpr std::size_t kLength = sizeof(RruRecord::Texto);
+  static constexpr std::size_t kSlack = 64;  // room for the longest number or date form
 
   void put(item::Label l) noexcept { put_chars(l.chars); }
   template <std::size_t N>
@@ -69,7 +95,7 @@ class LineBuffer {
   void put_form(Writer write) noexcept;
   std::size_t free_room() const noexcept { return kLength - size_; }
 
-  char chars_[kLength + 64];
+  char chars_[kLength + kSlack];
   std::size_t size_ = 0;
 };
 
@@ -81,13 +107,15 @@ class Trace {
   Trace(RruRecord& record, const std::uint8_t& switch_value) noexcept
       : record_(record), switch_(switch_value) {}
 
+  // True while lines are written.
   bool on() const noexcept { return switch_ != 0; }
 
   // Writes one line of ITEMS (labels as string literals, values through
   // text(), clipped(), whole(), real() and date()) while the switch is on.
+  // The switch is read at each line.
   template <class... Items>
   void line(const Items&... items) const noexcept {
-    if (!on()) return;
+    if (!on()) [[likely]] return;
     detail::LineBuffer buffer;
     (buffer.put(items), ...);  // order matters: items join left to right
     buffer.assign_to(record_);

@@ -72,7 +72,7 @@ TEST(Calendar, ConsecutiveDaysBeyondChronoRange) {
                                  day_number(-9'000'000'000'000'000, 1, 1), day_number(9'000'000'000'000'000, 1, 1)};
   for (const std::int64_t start : starts) {
     CivilDate expected = civil_date(start);
-    for (std::int64_t n = start; n < start + 2 * 146'097; ++n) {
+    for (std::int64_t n = start; n < start + std::int64_t{2} * 146'097; ++n) {
       const CivilDate date = civil_date(n);
       ASSERT_EQ(date, expected) << "day " << n;
       ASSERT_EQ(day_number(date.year, date.month, date.day), n) << "day " << n;

@@ -1,0 +1,31 @@
+# The Debian package: `cpack -G DEB` in the build tree gives zendra_VERSION_ARCH.deb
+# with everything `cmake --install` puts into the prefix, under /usr.
+#
+# Its run-time dependencies come from dpkg-shlibdeps over the installed
+# binaries (libc6, libstdc++6, libgcc-s1, and libsqlite3-0 once the workbench
+# links it); the package's own libraries are looked up among its own files.
+set(CPACK_PACKAGE_NAME zendra)
+set(CPACK_PACKAGE_VENDOR "zendra")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Loan interest and insurance deductions for a payroll host")
+set(CPACK_PACKAGE_DESCRIPTION
+    "libzendra is a payroll plug-in module with one entry, ZENDRA, which computes the period's
+loan interest and loan-insurance premium of the loan a host has made current and appends
+them to the host's deduction queue. The package holds the module, the two stand-in host
+libraries it runs beside (libkordat, libvespin), the C header, the zendra workbench, and a
+CMake package and pkg-config file for building a host against them.")
+set(CPACK_PACKAGE_CONTACT "zendra maintainers <zendra@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# dpkg-shlibdeps runs in the package's staging tree; libkordat and libvespin,
+# which libzendra needs, are found there among the package's own files.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ".${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+# The package's libraries go into /usr/lib, so CPack's maintainer scripts run
+# ldconfig after install and removal.
+
+include(CPack)

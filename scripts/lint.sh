@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Checks the tracked C and C++ sources against .clang-format and .clang-tidy.
+#
+#   scripts/lint.sh          both checks
+#   scripts/lint.sh format   clang-format --dry-run -Werror over every tracked source
+#   scripts/lint.sh tidy     clang-tidy over every tracked translation unit, with the
+#                            compile_commands.json of build/ (or $BUILD_DIR), which is
+#                            configured first when it has none; a C file the build does
+#                            not compile (the C example) is checked as C99
+#
+# Prints each finding once and the count per check; exits 1 when there is any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+what=${1:-all}
+case "$what" in all | format | tidy) ;; *) echo "usage: $0 [format|tidy]" >&2; exit 2 ;; esac
+
+for tool in clang-format clang-tidy; do
+  command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+
+mapfile -t sources < <(git ls-files -- '*.c' '*.h' '*.cpp' '*.hpp' '*.cc')
+failed=0
+
+check_format() {
+  local out count files
+  out=$(clang-format --dry-run -Werror "${sources[@]}" 2>&1) || true
+  [ -z "$out" ] || printf '%s\n' "$out"
+  count=$(grep -c ': error: code should be clang-formatted' <<<"$out" || true)
+  files=$(grep ': error: code should be clang-formatted' <<<"$out" | cut -d: -f1 | sort -u | wc -l)
+  echo "format: $count findings in $files of ${#sources[@]} files"
+  [ "$count" -eq 0 ] || failed=1
+}
+
+# Runs clang-tidy on the unit $1 into a log of its own under $LINT_LOGS; $2 is
+# "db" for a unit of the compile database and "c99" for a C file outside it.
+tidy_one() {
+  local log="$LINT_LOGS/$(printf %s "$1" | tr / _).log"
+  if [ "$2" = c99 ]; then
+    clang-tidy --quiet "$1" -- -std=c99 -Iinclude >"$log" 2>&1 || true
+  else
+    clang-tidy --quiet -p "$LINT_BUILD_DIR" "$1" >"$log" 2>&1 || true
+  fi
+}
+export -f tidy_one
+
+check_tidy() {
+  local db="$build_dir/compile_commands.json" unit count units=()
+  if [ ! -f "$db" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  fi
+  for unit in "${sources[@]}"; do
+    case "$unit" in *.c | *.cpp | *.cc) ;; *) continue ;; esac
+    if grep -qF "\"file\": \"$(pwd)/$unit\"" "$db"; then
+      units+=("$unit" db)
+    elif [[ "$unit" == *.c ]]; then
+      units+=("$unit" c99)
+    else
+      echo "tidy: $unit is not in $db; skipped" >&2
+    fi
+  done
+  LINT_LOGS=$(mktemp -d)
+  export LINT_LOGS LINT_BUILD_DIR=$build_dir
+  printf '%s\0' "${units[@]}" | xargs -0 -n 2 -P "$(nproc)" bash -c 'tidy_one "$@"' _
+  # A header's finding shows once for every unit that includes it: keep the
+  # first, with the lines that explain it.
+  count=$(cat "$LINT_LOGS"/*.log | awk -v out="$LINT_LOGS/findings" '
+      /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / || /^Error / { keep = !seen[$0]++; if (keep) count++ }
+      /^[0-9]+ (warnings?|errors?)( and [0-9]+ (warnings?|errors?))? generated/ { next }
+      keep { print > out }
+      END { print count + 0 }')
+  [ -f "$LINT_LOGS/findings" ] && cat "$LINT_LOGS/findings"
+  rm -rf "$LINT_LOGS"
+  echo "tidy: $count findings in $((${#units[@]} / 2)) translation units"
+  [ "$count" -eq 0 ] || failed=1
+}
+
+[ "$what" = tidy ] || check_format
+[ "$what" = format ] || check_tidy
+exit "$failed"
