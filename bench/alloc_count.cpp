@@ -22,7 +22,7 @@ void* allocate(std::size_t size) noexcept {
 // Memory for SIZE bytes aligned to ALIGNMENT, or nullptr when there is none.
 void* allocate(std::size_t size, std::align_val_t alignment) noexcept {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  std::size_t align = static_cast<std::size_t>(alignment);
+  auto align = static_cast<std::size_t>(alignment);
   if (align < sizeof(void*)) align = sizeof(void*);
   void* p = nullptr;
   return posix_memalign(&p, align, size ? size : 1) == 0 ? p : nullptr;

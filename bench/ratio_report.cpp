@@ -9,7 +9,7 @@ namespace {
 
 struct RatioTarget {
   const char* label;
-  const char* numerator;    // benchmark names
+  const char* numerator;  // benchmark names
   const char* denominator;
   double at_most;
 };
@@ -33,8 +33,7 @@ constexpr AllocationTarget kAllocations[] = {
 
 }  // namespace
 
-RatioReporter::RatioReporter()
-    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+RatioReporter::RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {

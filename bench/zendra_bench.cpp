@@ -42,10 +42,10 @@
 namespace zendra::bench {
 namespace {
 
-constexpr std::size_t kBatch = 1024;      // trace-off calls between clears
-constexpr std::size_t kTraceBatch = 32;   // trace-on calls between clears: 9 x 1500 bytes each, within L2
-constexpr std::size_t kValues = 1024;     // inputs per iteration of the run-time benchmarks
-constexpr std::size_t kTraceLines = 9;    // S1 and P1 to P8
+constexpr std::size_t kBatch = 1024;     // trace-off calls between clears
+constexpr std::size_t kTraceBatch = 32;  // trace-on calls between clears: 9 x 1500 bytes each, within L2
+constexpr std::size_t kValues = 1024;    // inputs per iteration of the run-time benchmarks
+constexpr std::size_t kTraceLines = 9;   // S1 and P1 to P8
 
 // ---- the host's buffers ---------------------------------------------------------
 
@@ -147,8 +147,11 @@ const char* check_one_call(const std::vector<Posting>& expected, std::size_t tra
     for (std::size_t i = 0; i < expected.size() && !fault; ++i) {
       host::TabNEntry entry;
       std::memcpy(&entry, kordat_queue_entry(i), sizeof entry);
-      if (entry.Concepto.text() != expected[i].concept_code) fault = "an entry carries the wrong concept";
-      else if (entry.Valor.get() != expected[i].value) fault = "an entry carries the wrong amount";
+      if (entry.Concepto.text() != expected[i].concept_code) {
+        fault = "an entry carries the wrong concept";
+      } else if (entry.Valor.get() != expected[i].value) {
+        fault = "an entry carries the wrong amount";
+      }
     }
   }
   if (!fault && kordat_trace_count() != trace_lines) fault = "the call wrote the wrong number of trace lines";
