@@ -33,6 +33,7 @@ struct Services {
   Table<Table<std::string>> variables;    // concept -> key -> value
   std::string log;                        // calls, each ended by a NUL
   std::vector<std::size_t> log_starts;    // where each call begins in log
+  bool logging = true;                    // calls are logged
 };
 
 Services& services() {
@@ -45,6 +46,7 @@ std::string_view text(const char* s) { return s ? std::string_view(s) : std::str
 // Appends one call to the log: NAME and each argument, joined by "|".
 template <class... Args>
 void log_call(Services& s, std::string_view name, const Args&... args) {
+  if (!s.logging) return;
   s.log_starts.push_back(s.log.size());
   s.log.append(name);
   auto add = [&](const auto& arg) {
@@ -125,6 +127,7 @@ void vespin_reset(void) {
   s.variables.clear();
   s.log.clear();
   s.log_starts.clear();
+  s.logging = true;
 }
 
 void vespin_clear_calls(void) {
@@ -132,6 +135,20 @@ void vespin_clear_calls(void) {
   const std::lock_guard<std::mutex> guard(s.lock);
   s.log.clear();
   s.log_starts.clear();
+}
+
+void vespin_clear_balances(void) {
+  Services& s = services();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  // The loan-class entries stay (a host has few classes), so that setting the
+  // next balance of a class allocates no more than its loan's entry.
+  for (auto& entry : s.balances) entry.second.clear();
+}
+
+void vespin_log_calls(int on) {
+  Services& s = services();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  s.logging = on != 0;
 }
 
 size_t vespin_call_count(void) {

@@ -110,10 +110,17 @@ ZENDRA_API void vespin_set_balance(const char *codigo, const char *prestamo,
 /* Sets the text that VARCPTGEN answers for (CONCEPT_CODE, KEY). */
 ZENDRA_API void vespin_set_variable(const char *concept_code, const char *key,
                                     const char *value);
-/* Forgets every balance, every variable and the call log. */
+/* Forgets every balance, every variable and the call log, and logs calls
+ * again. */
 ZENDRA_API void vespin_reset(void);
 /* Forgets the call log only. */
 ZENDRA_API void vespin_clear_calls(void);
+/* Forgets every balance; the variables and the call log stay. */
+ZENDRA_API void vespin_clear_balances(void);
+/* Logs service calls (ON not 0, the default) or stops logging them (ON 0),
+ * for a host that runs many loans and reads no log. vespin_reset turns the
+ * log back on. */
+ZENDRA_API void vespin_log_calls(int on);
 
 /* The number of service calls logged since the last reset. */
 ZENDRA_API size_t vespin_call_count(void);

@@ -1,0 +1,536 @@
+// The loan book's schema and access.
+//
+// Schema version 1. Every table is a rowid table, so rows keep the order in
+// which they went in ("book order"). Dates are texts YYYY-MM-DD or NULL; the
+// texts that go into host records are held to their rooms by CHECKs, so a
+// book edited by hand cannot hold what a record cannot. The run tables hang
+// off runs, one row per (period, payroll type): storing a run again replaces
+// its deductions and trace lines.
+#include "workbench/book.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "workbench/failure.h"
+#include "workbench/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// "ZNDR": marks a SQLite file as a loan book.
+constexpr int kApplicationId = 0x5A4E4452;
+
+// The schema, in one place. The README's "Loan book schema" section shows it.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE periods (
+  id    TEXT NOT NULL PRIMARY KEY CHECK (typeof(id) = 'text' AND id <> ''),
+  F_Ini TEXT CHECK (F_Ini IS NULL OR F_Ini GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  F_Fin TEXT CHECK (F_Fin IS NULL OR F_Fin GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')
+);
+CREATE TABLE payroll_types (
+  id        TEXT NOT NULL PRIMARY KEY CHECK (typeof(id) = 'text' AND id <> ''),
+  Dias_P    REAL NOT NULL DEFAULT 0,
+  Fac_Seg_N REAL NOT NULL DEFAULT 0,
+  Fac_Seg_D REAL NOT NULL DEFAULT 0
+);
+CREATE TABLE loan_classes (
+  CODIGO      TEXT NOT NULL PRIMARY KEY CHECK (typeof(CODIGO) = 'text' AND length(CAST(CODIGO AS BLOB)) BETWEEN 1 AND 9),
+  Cpt_Int     TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Cpt_Int AS BLOB)) <= 4),
+  Vlr_I_Exc   REAL NOT NULL DEFAULT 0,
+  Cpt_Seg     TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Cpt_Seg AS BLOB)) <= 12),
+  Vlr_Min_Seg REAL NOT NULL DEFAULT 0
+);
+CREATE TABLE concept_variables (
+  concept TEXT NOT NULL CHECK (length(CAST(concept AS BLOB)) <= 12),
+  key     TEXT NOT NULL,
+  value   TEXT NOT NULL,
+  PRIMARY KEY (concept, key)
+);
+CREATE TABLE loans (
+  id          INTEGER PRIMARY KEY,
+  EMPLEADO    TEXT NOT NULL DEFAULT '' CHECK (length(CAST(EMPLEADO AS BLOB)) <= 20),
+  PRESTAMO    TEXT NOT NULL UNIQUE CHECK (typeof(PRESTAMO) = 'text' AND length(CAST(PRESTAMO AS BLOB)) BETWEEN 1 AND 56),
+  CODIGO      TEXT NOT NULL REFERENCES loan_classes (CODIGO),
+  F_Ini_Int   TEXT CHECK (F_Ini_Int IS NULL OR F_Ini_Int GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  VALOR       REAL NOT NULL DEFAULT 0,
+  Pag_Interes TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Pag_Interes AS BLOB)) <= 1),
+  I           REAL NOT NULL DEFAULT 0,
+  Per_I       INTEGER NOT NULL DEFAULT 0 CHECK (Per_I BETWEEN -2147483648 AND 2147483647),
+  F_Ult_Int   TEXT CHECK (F_Ult_Int IS NULL OR F_Ult_Int GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  Tasa_Seg    REAL NOT NULL DEFAULT 0,
+  Calendar    TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Calendar AS BLOB)) <= 70),
+  balance     REAL NOT NULL DEFAULT 0
+);
+CREATE TABLE runs (
+  id     INTEGER PRIMARY KEY,
+  period TEXT NOT NULL REFERENCES periods (id),
+  type   TEXT NOT NULL REFERENCES payroll_types (id),
+  ran_at TEXT NOT NULL,
+  UNIQUE (period, type)
+);
+CREATE TABLE deductions (
+  run      INTEGER NOT NULL REFERENCES runs (id),
+  loan     INTEGER NOT NULL REFERENCES loans (id),
+  Concepto TEXT NOT NULL,
+  Valor    REAL NOT NULL
+);
+CREATE INDEX deductions_of_run ON deductions (run, loan);
+CREATE TABLE trace_lines (
+  run   INTEGER NOT NULL REFERENCES runs (id),
+  loan  INTEGER NOT NULL REFERENCES loans (id),
+  Texto TEXT NOT NULL
+);
+CREATE INDEX trace_lines_of_run ON trace_lines (run, loan);
+CREATE TABLE filled_fields (
+  run       INTEGER NOT NULL REFERENCES runs (id),
+  loan      INTEGER NOT NULL REFERENCES loans (id),
+  F_Ult_Int TEXT,
+  Per_I     INTEGER NOT NULL,
+  PRIMARY KEY (run, loan)
+);
+)sql";
+
+constexpr const char* kLoanColumns =
+    "id, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance";
+
+// PATH as a SQLite URI: "file:" and the path with every byte but letters,
+// digits, "/", "-", "_", "." and "~" percent-encoded.
+std::string uri_of(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-_.~", c)) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
+// Reads the columns of LOAN from a statement that selected kLoanColumns.
+void read_loan(const Statement& s, Loan& loan) {
+  loan.id = s.whole(0);
+  loan.EMPLEADO.assign(s.text(1));
+  loan.PRESTAMO.assign(s.text(2));
+  loan.CODIGO.assign(s.text(3));
+  loan.F_Ini_Int = s.date(4, "loans.F_Ini_Int");
+  loan.VALOR = s.real(5);
+  loan.Pag_Interes.assign(s.text(6));
+  loan.I = s.real(7);
+  loan.Per_I = static_cast<std::int32_t>(s.whole(8));
+  loan.F_Ult_Int = s.date(9, "loans.F_Ult_Int");
+  loan.Tasa_Seg = s.real(10);
+  loan.Calendar.assign(s.text(11));
+  loan.balance = s.real(12);
+}
+
+// The book's ids of one kind, for a message: the first few, quoted.
+std::string some_ids(const std::vector<std::string>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(ids[i]);
+  if (ids.size() > 8) out += ", ...";
+  return out;
+}
+
+}  // namespace
+
+// ---- Statement --------------------------------------------------------------
+
+Statement::Statement(Book& book, std::string_view sql) : book_(book) {
+  const int rc = sqlite3_prepare_v3(book.db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt_, nullptr);
+  if (rc != SQLITE_OK) book_.fail(rc, "reading the book");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+Statement& Statement::bind_static(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  return *this;
+}
+Statement& Statement::bind(int index, double value) {
+  sqlite3_bind_double(stmt_, index, value);
+  return *this;
+}
+Statement& Statement::bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+Statement& Statement::bind_null(int index) {
+  sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+Statement& Statement::bind_date(int index, std::int32_t day_number) {
+  if (day_number < 1) return bind_null(index);
+  return bind(index, std::string_view(iso_date(day_number)));
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  book_.fail(rc, "");
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::columns() const { return sqlite3_column_count(stmt_); }
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string_view Statement::text(int column) const {
+  const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (!chars) return {};
+  return {chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::int64_t Statement::whole(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::int32_t Statement::date(int column, std::string_view what) const {
+  if (is_null(column)) return 0;
+  const std::string_view t = text(column);
+  const auto day = parse_iso_date(t);
+  if (!day) bad_input(book_.path() + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
+  return *day;
+}
+
+// ---- Book -------------------------------------------------------------------
+
+void Book::create(const std::string& path) {
+  // Claim the name first, so that a file made meanwhile is never overwritten.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) bad_input(path + " already exists; init never overwrites a file");
+    failed(path + ": cannot create: " + std::strerror(errno));
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  char* message = nullptr;
+  if (rc == SQLITE_OK) {
+    const std::string setup = "PRAGMA journal_mode = WAL; BEGIN; " + std::string(kSchema) +
+                              "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
+    rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message);
+  }
+  const std::string why = message ? message : (db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) {
+    ::unlink(path.c_str());
+    failed(path + ": cannot create the book: " + why);
+  }
+}
+
+Book::Book(const std::string& path, Access access, int busy_timeout_ms)
+    : path_(path), busy_timeout_ms_(busy_timeout_ms) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) bad_input(path + ": no such book (create one with: zendra init " + path + ")");
+  if (S_ISDIR(st.st_mode)) bad_input(path + " is a folder, not a loan book");
+  // One connection per thread, so SQLite need not lock it on every call.
+  const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  try {
+    connect(path, flags);
+  } catch (const Failure&) {
+    // A book in a folder we may not write to cannot get the shared-memory
+    // file a WAL reader needs. With no log of writes pending beside it, it is
+    // read as it lies on disk.
+    const int primary = last_rc_ & 0xFF;
+    struct stat wal;
+    const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+    if (access != Access::kRead || !(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    connect(uri_of(path) + "?immutable=1", flags | SQLITE_OPEN_URI);
+  }
+  if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    failed(path + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+  }
+}
+
+void Book::connect(const std::string& filename, int flags) {
+  const int rc = sqlite3_open_v2(filename.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    last_rc_ = rc;
+    failed(path_ + ": cannot open: " + why);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, busy_timeout_ms_);
+  try {
+    check_identity();
+    exec("PRAGMA foreign_keys = ON");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+Book::~Book() {
+  rollback();
+  insert_period_.reset();
+  insert_type_.reset();
+  insert_class_.reset();
+  insert_variable_.reset();
+  insert_loan_.reset();
+  sqlite3_close(db_);
+}
+
+void Book::check_identity() {
+  sqlite3_stmt* stmt = nullptr;
+  auto pragma = [&](const char* sql) -> std::int64_t {
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+      const int primary = rc & 0xFF;
+      if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        bad_input(path_ + " is not a loan book (not a SQLite database)");
+      }
+      fail(rc, "opening the book");
+    }
+    return value;
+  };
+  if (pragma("PRAGMA application_id") != kApplicationId) bad_input(path_ + " is not a loan book");
+  const std::int64_t version = pragma("PRAGMA user_version");
+  if (version != kSchemaVersion) {
+    bad_input(path_ + " is a loan book of schema version " + std::to_string(version) + "; this zendra reads version " +
+              std::to_string(kSchemaVersion));
+  }
+}
+
+void Book::exec(const char* sql) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail(rc, "");
+}
+
+void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
+
+void Book::commit() { exec("COMMIT"); }
+
+void Book::rollback() noexcept {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Book::fail(int rc, std::string_view doing) const {
+  last_rc_ = rc;
+  const std::string why = sqlite3_errmsg(db_);
+  const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      failed(path_ + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
+             " ms); nothing was changed, try again when it is free");
+    case SQLITE_READONLY: failed(path_ + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    case SQLITE_FULL: failed(path_ + ": the disk is full; nothing was changed");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: bad_input(path_ + " is not a loan book or is damaged: " + why);
+    default: failed(path_ + ": " + why + suffix);
+  }
+}
+
+Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
+  if (!slot) slot.emplace(*this, sql);
+  slot->reset();
+  return *slot;
+}
+
+std::vector<Period> Book::periods() {
+  Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods ORDER BY rowid");
+  std::vector<Period> out;
+  while (s.step()) out.push_back({std::string(s.text(0)), s.date(1, "periods.F_Ini"), s.date(2, "periods.F_Fin")});
+  return out;
+}
+
+std::vector<PayrollType> Book::payroll_types() {
+  Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types ORDER BY rowid");
+  std::vector<PayrollType> out;
+  while (s.step()) out.push_back({std::string(s.text(0)), s.real(1), s.real(2), s.real(3)});
+  return out;
+}
+
+std::vector<LoanClass> Book::loan_classes() {
+  Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes ORDER BY rowid");
+  std::vector<LoanClass> out;
+  while (s.step()) {
+    out.push_back({std::string(s.text(0)), std::string(s.text(1)), s.real(2), std::string(s.text(3)), s.real(4)});
+  }
+  return out;
+}
+
+std::vector<ConceptVariable> Book::concept_variables() {
+  Statement s(*this, "SELECT concept, key, value FROM concept_variables ORDER BY rowid");
+  std::vector<ConceptVariable> out;
+  while (s.step()) out.push_back({std::string(s.text(0)), std::string(s.text(1)), std::string(s.text(2))});
+  return out;
+}
+
+std::optional<Period> Book::find_period(std::string_view id) {
+  Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods WHERE id = ?");
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  return Period{std::string(s.text(0)), s.date(1, "periods.F_Ini"), s.date(2, "periods.F_Fin")};
+}
+
+std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
+  Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types WHERE id = ?");
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  return PayrollType{std::string(s.text(0)), s.real(1), s.real(2), s.real(3)};
+}
+
+std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
+  Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes WHERE CODIGO = ?");
+  s.bind(1, codigo);
+  if (!s.step()) return std::nullopt;
+  return LoanClass{std::string(s.text(0)), std::string(s.text(1)), s.real(2), std::string(s.text(3)), s.real(4)};
+}
+
+std::optional<Loan> Book::find_loan(std::string_view prestamo) {
+  Statement s(*this, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE PRESTAMO = ?");
+  s.bind(1, prestamo);
+  if (!s.step()) return std::nullopt;
+  Loan loan;
+  read_loan(s, loan);
+  return loan;
+}
+
+bool Book::has_concept_variable(std::string_view concept_code, std::string_view key) {
+  Statement s(*this, "SELECT 1 FROM concept_variables WHERE concept = ? AND key = ?");
+  s.bind(1, concept_code).bind(2, key);
+  return s.step();
+}
+
+std::int64_t Book::loan_count() {
+  Statement s(*this, "SELECT count(*) FROM loans");
+  s.step();
+  return s.whole(0);
+}
+
+Period Book::select_period(std::string_view id) {
+  if (!id.empty()) {
+    auto period = find_period(id);
+    if (!period) bad_input(path_ + ": no period " + in_quotes(id));
+    return *period;
+  }
+  auto all = periods();
+  if (all.size() == 1) return all.front();
+  if (all.empty()) bad_input(path_ + " holds no period; import one first");
+  std::vector<std::string> ids;
+  ids.reserve(all.size());
+  for (const auto& p : all) ids.push_back(p.id);
+  bad_input(path_ + " holds " + std::to_string(all.size()) + " periods; name one with --period (" + some_ids(ids) +
+            ")");
+}
+
+PayrollType Book::select_payroll_type(std::string_view id) {
+  if (!id.empty()) {
+    auto type = find_payroll_type(id);
+    if (!type) bad_input(path_ + ": no payroll type " + in_quotes(id));
+    return *type;
+  }
+  auto all = payroll_types();
+  if (all.size() == 1) return all.front();
+  if (all.empty()) bad_input(path_ + " holds no payroll type; import one first");
+  std::vector<std::string> ids;
+  ids.reserve(all.size());
+  for (const auto& t : all) ids.push_back(t.id);
+  bad_input(path_ + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" + some_ids(ids) +
+            ")");
+}
+
+void Book::insert(const Period& row) {
+  Statement& s = cached(insert_period_, "INSERT INTO periods (id, F_Ini, F_Fin) VALUES (?, ?, ?)");
+  s.bind(1, std::string_view(row.id)).bind_date(2, row.F_Ini).bind_date(3, row.F_Fin).run();
+}
+
+void Book::insert(const PayrollType& row) {
+  Statement& s =
+      cached(insert_type_, "INSERT INTO payroll_types (id, Dias_P, Fac_Seg_N, Fac_Seg_D) VALUES (?, ?, ?, ?)");
+  s.bind(1, std::string_view(row.id)).bind(2, row.Dias_P).bind(3, row.Fac_Seg_N).bind(4, row.Fac_Seg_D).run();
+}
+
+void Book::insert(const LoanClass& row) {
+  Statement& s = cached(insert_class_,
+                        "INSERT INTO loan_classes (CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg) "
+                        "VALUES (?, ?, ?, ?, ?)");
+  s.bind(1, std::string_view(row.CODIGO))
+      .bind(2, std::string_view(row.Cpt_Int))
+      .bind(3, row.Vlr_I_Exc)
+      .bind(4, std::string_view(row.Cpt_Seg))
+      .bind(5, row.Vlr_Min_Seg)
+      .run();
+}
+
+void Book::insert(const ConceptVariable& row) {
+  Statement& s = cached(insert_variable_, "INSERT INTO concept_variables (concept, key, value) VALUES (?, ?, ?)");
+  s.bind(1, std::string_view(row.concept_code)).bind(2, std::string_view(row.key)).bind(3, std::string_view(row.value));
+  s.run();
+}
+
+void Book::insert(const Loan& row) {
+  Statement& s = cached(insert_loan_,
+                        "INSERT INTO loans (EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, "
+                        "F_Ult_Int, Tasa_Seg, Calendar, balance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  s.bind(1, std::string_view(row.EMPLEADO))
+      .bind(2, std::string_view(row.PRESTAMO))
+      .bind(3, std::string_view(row.CODIGO))
+      .bind_date(4, row.F_Ini_Int)
+      .bind(5, row.VALOR)
+      .bind(6, std::string_view(row.Pag_Interes))
+      .bind(7, row.I)
+      .bind(8, row.Per_I)
+      .bind_date(9, row.F_Ult_Int)
+      .bind(10, row.Tasa_Seg)
+      .bind(11, std::string_view(row.Calendar))
+      .bind(12, row.balance)
+      .run();
+}
+
+// ---- LoanReader -------------------------------------------------------------
+
+LoanReader::LoanReader(Book& book) : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
+
+LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
+    : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"), ids_(std::move(ids)),
+      by_id_(true) {}
+
+bool LoanReader::next(Loan& loan) {
+  if (by_id_) {
+    while (next_id_ < ids_.size()) {
+      stmt_.reset();
+      stmt_.bind(1, ids_[next_id_++]);
+      if (stmt_.step()) {
+        read_loan(stmt_, loan);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!stmt_.step()) return false;
+  read_loan(stmt_, loan);
+  return true;
+}
+
+}  // namespace zendra::workbench

@@ -1,0 +1,234 @@
+// The loan book: a SQLite file holding periods, payroll types, loan classes,
+// concept variables, loans (each with the balance the balance service
+// answers) and the stored runs.
+//
+// The schema lives in book.cpp, in one place, and is versioned: the file's
+// application id marks it as a loan book and its user version is the schema
+// version. A book of another version, or a file that is not a loan book, is
+// refused with one clear line. Foreign keys are on; every statement takes its
+// values as parameters. Books are in WAL mode, and a writer takes the write
+// lock at the start of its one transaction (BEGIN IMMEDIATE), waiting a
+// bounded time for another writer to finish.
+//
+// Rows come out in book order: the order in which they went in.
+#ifndef ZENDRA_WORKBENCH_BOOK_H
+#define ZENDRA_WORKBENCH_BOOK_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zendra::workbench {
+
+inline constexpr int kSchemaVersion = 1;
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// ---- rows -------------------------------------------------------------------
+// Dates are day numbers, 0 for no date.
+
+struct Period {
+  std::string id;
+  std::int32_t F_Ini = 0;
+  std::int32_t F_Fin = 0;
+};
+
+struct PayrollType {
+  std::string id;
+  double Dias_P = 0;
+  double Fac_Seg_N = 0;
+  double Fac_Seg_D = 0;
+};
+
+struct LoanClass {
+  std::string CODIGO;
+  std::string Cpt_Int;
+  double Vlr_I_Exc = 0;
+  std::string Cpt_Seg;
+  double Vlr_Min_Seg = 0;
+};
+
+struct ConceptVariable {
+  std::string concept_code;
+  std::string key;
+  std::string value;
+};
+
+struct Loan {
+  std::int64_t id = 0;  // place in book order
+  std::string EMPLEADO;
+  std::string PRESTAMO;
+  std::string CODIGO;
+  std::int32_t F_Ini_Int = 0;
+  double VALOR = 0;
+  std::string Pag_Interes;
+  double I = 0;
+  std::int32_t Per_I = 0;
+  std::int32_t F_Ult_Int = 0;
+  double Tasa_Seg = 0;
+  std::string Calendar;
+  double balance = 0;
+};
+
+// ---- statements -------------------------------------------------------------
+
+class Book;
+
+// One prepared statement, reset and reused. Binding and reading columns
+// count from 1 and 0 as SQLite does.
+class Statement {
+ public:
+  Statement(Book& book, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, std::string_view text);
+  // Binds TEXT without copying it: TEXT must stay as it is until the
+  // statement has run.
+  Statement& bind_static(int index, std::string_view text);
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
+  Statement& bind_null(int index);
+  // Binds a day number as YYYY-MM-DD, or NULL for no date.
+  Statement& bind_date(int index, std::int32_t day_number);
+
+  // Steps once: true when a row is ready, false when the statement is done.
+  bool step();
+  // Steps a statement that returns no row.
+  void run() { step(); }
+  // Makes the statement ready to run again; every value is bound anew.
+  void reset();
+
+  // The number of columns a row has.
+  int columns() const;
+  bool is_null(int column) const;
+  std::string_view text(int column) const;
+  double real(int column) const;
+  std::int64_t whole(int column) const;
+  // Column COLUMN's date as a day number; 0 for NULL. A text that is no date
+  // is a Failure naming WHAT.
+  std::int32_t date(int column, std::string_view what) const;
+
+ private:
+  Book& book_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// ---- the book ---------------------------------------------------------------
+
+enum class Access { kRead, kWrite };
+
+class Book {
+ public:
+  // Creates a new, empty loan book at PATH. Fails when PATH exists.
+  static void create(const std::string& path);
+
+  // Opens the loan book at PATH. Fails (bad input) when there is no such
+  // file, when it is not a loan book or of another schema version; with
+  // Access::kWrite also (failed) when it is read-only.
+  Book(const std::string& path, Access access, int busy_timeout_ms = kDefaultBusyTimeoutMs);
+  ~Book();
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  sqlite3* db() const noexcept { return db_; }
+
+  // Runs SQL that takes no values (schema, pragmas, transactions).
+  void exec(const char* sql);
+
+  // The write transaction: takes the write lock now, waiting at most the busy
+  // timeout, or fails saying the book is locked.
+  void begin_write();
+  void commit();
+  // Undoes the open transaction, if any. Never fails.
+  void rollback() noexcept;
+
+  // A Failure for SQLite result code RC, saying what was being done.
+  [[noreturn]] void fail(int rc, std::string_view doing) const;
+
+  // ---- reading ----
+  std::vector<Period> periods();
+  std::vector<PayrollType> payroll_types();
+  std::vector<LoanClass> loan_classes();
+  std::vector<ConceptVariable> concept_variables();
+  std::optional<Period> find_period(std::string_view id);
+  std::optional<PayrollType> find_payroll_type(std::string_view id);
+  std::optional<LoanClass> find_loan_class(std::string_view codigo);
+  std::optional<Loan> find_loan(std::string_view prestamo);
+  bool has_concept_variable(std::string_view concept_code, std::string_view key);
+  std::int64_t loan_count();
+
+  // The period named ID, or the book's only period when ID is empty; a
+  // Failure (bad input) naming what is wrong otherwise. The same for types.
+  Period select_period(std::string_view id);
+  PayrollType select_payroll_type(std::string_view id);
+
+  // ---- writing ----
+  void insert(const Period& row);
+  void insert(const PayrollType& row);
+  void insert(const LoanClass& row);
+  void insert(const ConceptVariable& row);
+  void insert(const Loan& row);  // row.id is ignored: the loan goes last in book order
+
+ private:
+  friend class Statement;
+  friend class LoanReader;
+  // Opens FILENAME with FLAGS and checks it is a loan book of this version.
+  void connect(const std::string& filename, int flags);
+  void check_identity();
+  Statement& cached(std::optional<Statement>& slot, std::string_view sql);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  int busy_timeout_ms_;
+  mutable int last_rc_ = 0;  // the SQLite result of the last failure
+  std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
+};
+
+// Reads a book's loans in book order, one at a time: all of them, or those
+// with the given ids.
+class LoanReader {
+ public:
+  explicit LoanReader(Book& book);
+  LoanReader(Book& book, std::vector<std::int64_t> ids);
+
+  // Fills LOAN with the next loan; false when there is none. LOAN's texts
+  // keep their storage from one loan to the next.
+  bool next(Loan& loan);
+
+ private:
+  Statement stmt_;
+  std::vector<std::int64_t> ids_;
+  std::size_t next_id_ = 0;
+  bool by_id_ = false;
+};
+
+// Holds a write transaction open and rolls it back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Book& book) : book_(book) { book_.begin_write(); }
+  ~WriteTransaction() {
+    if (!done_) book_.rollback();
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void commit() {
+    book_.commit();
+    done_ = true;
+  }
+
+ private:
+  Book& book_;
+  bool done_ = false;
+};
+
+}  // namespace zendra::workbench
+
+#endif

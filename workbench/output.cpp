@@ -1,0 +1,363 @@
+// Table, CSV and JSON results, spooled to temporary files.
+#include "workbench/output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "workbench/failure.h"
+#include "workbench/values.h"
+
+namespace zendra::workbench {
+
+Format format_named(std::string_view name) {
+  if (name == "table") return Format::kTable;
+  if (name == "csv") return Format::kCsv;
+  if (name == "json") return Format::kJson;
+  bad_input("no format " + in_quotes(name) + " (table, csv or json)");
+}
+
+// ---- Spool ------------------------------------------------------------------
+namespace {
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+}
+
+Spool::Spool() : file_(std::tmpfile()) {
+  if (!file_) failed(std::string("cannot make a temporary file: ") + std::strerror(errno));
+}
+
+Spool::~Spool() { std::fclose(file_); }
+
+void Spool::put(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kChunk) flush();
+}
+
+void Spool::put_field(std::string_view text, std::uint32_t number) {
+  const std::uint32_t head[2] = {static_cast<std::uint32_t>(text.size()), number};
+  pending_.append(reinterpret_cast<const char*>(head), sizeof head);
+  put(text);
+}
+
+void Spool::flush() {
+  if (pending_.empty()) return;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) {
+    failed(std::string("cannot write a temporary file: ") + std::strerror(errno));
+  }
+  pending_.clear();
+}
+
+void Spool::rewind() {
+  flush();
+  std::fflush(file_);
+  std::rewind(file_);
+  chunk_.clear();
+  chunk_at_ = 0;
+}
+
+bool Spool::ensure(std::size_t n) {
+  if (chunk_.size() - chunk_at_ >= n) return true;
+  // Order matters: what is left moves to the front before more is read after it.
+  chunk_.erase(0, chunk_at_);
+  chunk_at_ = 0;
+  const std::size_t kept = chunk_.size();
+  chunk_.resize(kept + std::max(n, kChunk));
+  chunk_.resize(kept + std::fread(chunk_.data() + kept, 1, chunk_.size() - kept, file_));
+  return chunk_.size() >= n;
+}
+
+bool Spool::get_field(std::string_view& text, std::uint32_t& number) {
+  std::uint32_t head[2];
+  if (!ensure(sizeof head)) return false;
+  std::memcpy(head, chunk_.data() + chunk_at_, sizeof head);
+  chunk_at_ += sizeof head;
+  if (!ensure(head[0])) return false;
+  text = std::string_view(chunk_.data() + chunk_at_, head[0]);
+  number = head[1];
+  chunk_at_ += head[0];
+  return true;
+}
+
+void Spool::copy_to(std::FILE* out) {
+  rewind();
+  std::string buffer(kChunk, '\0');
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) std::fwrite(buffer.data(), 1, n, out);
+}
+
+// ---- Totals -----------------------------------------------------------------
+
+void Totals::add(std::string_view concept_code, double value) {
+  for (auto& t : totals_) {
+    if (t.concept_code == concept_code) {
+      ++t.entries;
+      t.value += value;
+      return;
+    }
+  }
+  totals_.push_back({std::string(concept_code), 1, value});
+}
+
+// ---- cells ------------------------------------------------------------------
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string json_number(double value) {
+  if (!(value - value == 0)) return "null";  // NaN or an infinity
+  return exact_real(value);
+}
+
+std::string csv_field(std::string_view text) {
+  std::string out;
+  append_csv_field(out, text);
+  return out;
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
+                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  if (plain) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string cell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// ---- TableSpool -------------------------------------------------------------
+
+TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
+    : header_(std::move(header)), right_(std::move(right)) {
+  for (const auto& h : header_) widths_.push_back(display_width(h));
+}
+
+void TableSpool::row(std::initializer_list<std::string_view> cells) {
+  std::size_t i = 0;
+  for (const std::string_view c : cells) {
+    // One pass: the columns the cell takes, and whether it holds a control
+    // byte; most hold none and go as they are.
+    std::size_t width = 0;
+    bool plain = true;
+    for (const char ch : c) {
+      const auto byte = static_cast<unsigned char>(ch);
+      width += (byte & 0xC0) != 0x80;
+      plain = plain && byte >= 0x20 && byte != 0x7f;
+    }
+    std::string_view shown = c;
+    if (!plain) {
+      shown_ = cell(c);
+      shown = shown_;
+      width = display_width(shown);
+    }
+    widths_[i] = std::max(widths_[i], width);
+    spool_.put_field(shown, static_cast<std::uint32_t>(width));
+    ++i;
+  }
+  ++rows_;
+}
+
+void TableSpool::write(std::FILE* out) {
+  // Lines gather in memory and go out a megabyte at a time.
+  std::string lines;
+  auto put = [&](std::size_t i, std::string_view text, std::size_t width) {
+    const std::size_t pad = widths_[i] - std::min(widths_[i], width);
+    if (i) lines += "  ";
+    if (right_[i]) lines.append(pad, ' ');
+    lines += text;
+    if (!right_[i] && i + 1 < header_.size()) lines.append(pad, ' ');
+  };
+  auto end_line = [&] {
+    lines += '\n';
+    if (lines.size() >= kChunk) {
+      std::fwrite(lines.data(), 1, lines.size(), out);
+      lines.clear();
+    }
+  };
+  for (std::size_t i = 0; i < header_.size(); ++i) put(i, header_[i], display_width(header_[i]));
+  end_line();
+  spool_.rewind();
+  std::string_view text;
+  std::uint32_t width = 0;
+  for (std::int64_t r = 0; r < rows_; ++r) {
+    // Order matters: a cell's view lasts only until the next read, so each
+    // goes into the line before the next is read.
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+      spool_.get_field(text, width);
+      put(i, text, width);
+    }
+    end_line();
+  }
+  std::fwrite(lines.data(), 1, lines.size(), out);
+}
+
+// ---- sinks ------------------------------------------------------------------
+namespace {
+
+class TableSink final : public ResultSink {
+ public:
+  TableSink(std::string_view period, std::string_view type, bool with_trace)
+      : period_(period), type_(type), with_trace_(with_trace) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    value_.clear();
+    append_host_real(value_, valor);
+    deductions_.row({prestamo, empleado, concepto, value_});
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) override {
+    if (filled) filled_.row({prestamo, iso_date(f_ult_int), std::to_string(per_i)});
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    if (with_trace_) trace_.row({prestamo, texto});
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "Period %s, payroll type %s\n\n", cell(period_).c_str(), cell(type_).c_str());
+    if (deductions_.rows()) {
+      deductions_.write(out);
+    } else {
+      std::fputs("No deductions.\n", out);
+    }
+    TableSpool totals({"Concepto", "Entries", "Valor"}, {false, true, true});
+    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), host_real(t.value)});
+    if (totals.rows()) {
+      std::fputs("\nTotals\n", out);
+      totals.write(out);
+    }
+    if (filled_.rows()) {
+      std::fputs("\nLoan fields filled in\n", out);
+      filled_.write(out);
+    }
+    if (with_trace_ && trace_.rows()) {
+      std::fputs("\nTrace\n", out);
+      trace_.write(out);
+    }
+  }
+
+ private:
+  std::string period_, type_;
+  bool with_trace_;
+  TableSpool deductions_{{"PRESTAMO", "EMPLEADO", "Concepto", "Valor"}, {false, false, false, true}};
+  TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
+  TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
+  Totals totals_;
+  std::string value_;
+};
+
+class CsvSink final : public ResultSink {
+ public:
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    line_.clear();
+    append_csv_field(line_, prestamo);
+    line_ += ',';
+    append_csv_field(line_, empleado);
+    line_ += ',';
+    append_csv_field(line_, concepto);
+    line_ += ',';
+    append_exact_real(line_, valor);
+    line_ += '\n';
+    rows_.put(line_);
+  }
+  void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}
+  void trace(std::string_view, std::string_view) override {}
+  void write(std::FILE* out) override {
+    std::fputs("PRESTAMO,EMPLEADO,Concepto,Valor\n", out);
+    rows_.copy_to(out);
+  }
+
+ private:
+  Spool rows_;
+  std::string line_;
+};
+
+class JsonSink final : public ResultSink {
+ public:
+  JsonSink(std::string_view period, std::string_view type) : period_(period), type_(type) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    element(deductions_, deduction_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
+                ", \"Concepto\": " + json_string(concepto) + ", \"Valor\": " + json_number(valor) + "}");
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool) override {
+    const std::string date = f_ult_int > 0 ? json_string(iso_date(f_ult_int)) : "null";
+    element(loans_, loan_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"F_Ult_Int\": " + date +
+                ", \"Per_I\": " + std::to_string(per_i) + "}");
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    element(trace_, trace_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
+                 json_string(type_).c_str());
+    array(out, "deductions", deductions_, deduction_count_);
+    std::fputs(",\n", out);
+    array(out, "loans", loans_, loan_count_);
+    std::fputs(",\n", out);
+    array(out, "trace", trace_, trace_count_);
+    std::fputs(",\n  \"totals\": {", out);
+    bool first = true;
+    for (const auto& t : totals_.all()) {
+      std::fprintf(out, "%s%s: %s", first ? "" : ", ", json_string(t.concept_code).c_str(),
+                   json_number(t.value).c_str());
+      first = false;
+    }
+    std::fputs("}\n}\n", out);
+  }
+
+ private:
+  static void element(Spool& spool, std::int64_t& count, const std::string& text) {
+    spool.put(count++ ? ",\n    " : "\n    ");
+    spool.put(text);
+  }
+  static void array(std::FILE* out, const char* key, Spool& spool, std::int64_t count) {
+    std::fprintf(out, "  \"%s\": [", key);
+    spool.copy_to(out);
+    std::fputs(count ? "\n  ]" : "]", out);
+  }
+
+  std::string period_, type_;
+  Spool deductions_, loans_, trace_;
+  std::int64_t deduction_count_ = 0, loan_count_ = 0, trace_count_ = 0;
+  Totals totals_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace) {
+  switch (format) {
+    case Format::kTable: return std::make_unique<TableSink>(period, type, with_trace);
+    case Format::kCsv: return std::make_unique<CsvSink>();
+    case Format::kJson: return std::make_unique<JsonSink>(period, type);
+  }
+  return nullptr;
+}
+
+}  // namespace zendra::workbench

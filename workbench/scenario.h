@@ -1,0 +1,54 @@
+// Scenarios: a loan book's data as JSON, for tools outside the project.
+//
+//   {"periods":           [{"id", "F_Ini", "F_Fin"}],
+//    "payroll_types":     [{"id", "Dias_P", "Fac_Seg_N", "Fac_Seg_D"}],
+//    "loan_classes":      [{"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}],
+//    "concept_variables": [{"concept", "key", "value"}],
+//    "loans":             [{"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes",
+//                           "I", "Per_I", "F_Ult_Int", "Tasa_Seg", "Calendar", "balance"}]}
+//
+// Dates are "YYYY-MM-DD" or null; a field left out is empty, 0 or no date.
+// Texts are kept exactly, spaces included, and must fit their host rooms.
+// Reals must be finite; whole numbers (Per_I) must fit 32 bits. Ids are
+// unique in the book (periods.id, payroll_types.id, loan_classes.CODIGO,
+// loans.PRESTAMO, and each concept with key), and a loan's CODIGO names a
+// class of the scenario or of the book.
+//
+// Import checks the whole scenario before it writes anything. On any problem
+// it writes nothing and returns every problem, each with its place
+// ("loans[3].PRESTAMO: 60 characters, at most 56 fit"; rows count from 0).
+// Otherwise it adds every row to the book in one transaction. Export writes
+// the book's current state, filled-in loan fields included, in the same
+// form, so that an export imported into a new book gives the same book.
+#ifndef ZENDRA_WORKBENCH_SCENARIO_H
+#define ZENDRA_WORKBENCH_SCENARIO_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbench/book.h"
+
+namespace zendra::workbench {
+
+struct ImportReport {
+  std::vector<std::string> problems;  // empty when the scenario went in
+  std::size_t periods = 0;
+  std::size_t payroll_types = 0;
+  std::size_t loan_classes = 0;
+  std::size_t concept_variables = 0;
+  std::size_t loans = 0;
+};
+
+// Checks scenario TEXT and, when it has no problem, adds it to BOOK (opened
+// for writing).
+ImportReport import_scenario(Book& book, std::string_view text);
+
+// Writes BOOK as a scenario to OUT.
+void export_scenario(Book& book, std::FILE* out);
+
+}  // namespace zendra::workbench
+
+#endif

@@ -1,0 +1,51 @@
+// Dates, reals and names as the workbench writes them.
+#include "workbench/values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace zendra::workbench {
+namespace {
+
+TEST(IsoDate, ReadsCalendarDatesOnly) {
+  struct Case {
+    const char* text;
+    bool is_date;
+  };
+  const Case cases[] = {{"2026-02-28", true},   {"2024-02-29", true},   {"0001-01-01", true},  {"9999-12-31", true},
+                        {"2026-02-29", false},  {"2026-02-30", false},  {"2026-13-01", false}, {"2026-00-10", false},
+                        {"2026-01-00", false},  {"0000-01-01", false},  {"2026-1-01", false},  {"2026/01/01", false},
+                        {" 2026-01-01", false}, {"2026-01-01 ", false}, {"", false},           {"+026-01-01", false}};
+  for (const Case& c : cases) EXPECT_EQ(parse_iso_date(c.text).has_value(), c.is_date) << c.text;
+}
+
+TEST(IsoDate, RoundTripsAndMatchesTheHostForm) {
+  const auto day = parse_iso_date("2026-02-05");
+  ASSERT_TRUE(day);
+  EXPECT_EQ(iso_date(*day), "2026-02-05");
+  EXPECT_EQ(host_date(*day), "05.02.2026");
+  EXPECT_EQ(*parse_iso_date("2026-03-01") - *parse_iso_date("2026-02-28"), 1);
+  EXPECT_EQ(iso_date(0), "");
+  EXPECT_EQ(host_date(0), "");
+}
+
+TEST(ExactReal, ReadsBackAsTheSameDouble) {
+  const double values[] = {0.1,  1.0 / 3,           180, 0.6, 1e16, 5e-324, std::numeric_limits<double>::max(),
+                           -2.5, 0.24 / 365.25 * 15};
+  for (const double v : values) EXPECT_EQ(std::strtod(exact_real(v).c_str(), nullptr), v) << exact_real(v);
+  EXPECT_EQ(exact_real(180), "180");
+  EXPECT_EQ(host_real(0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0)), "1.8");
+}
+
+TEST(Names, QuoteOnlyWhatNeedsIt) {
+  EXPECT_EQ(name_of("P-0001"), "P-0001");
+  EXPECT_EQ(name_of("L 1"), "\"L 1\"");
+  EXPECT_EQ(name_of(""), "\"\"");
+  EXPECT_EQ(in_quotes("a\"b\\c\n"), "\"a\\\"b\\\\c\\x0A\"");
+  EXPECT_EQ(display_width("a\xC3\xB1o"), 3u);
+}
+
+}  // namespace
+}  // namespace zendra::workbench
