@@ -3,9 +3,10 @@
 //
 //   baseline_book BOOK --deductions D --trace-lines T --filled F [--text-length L]
 //
-// It opens the book as the workbench does (WAL journal, foreign keys on) and,
-// in one write transaction with prepared statements: reads the periods,
-// payroll types, loan classes and concept variables; makes the run's row;
+// It opens the book as the workbench does (WAL journal, foreign keys on, no
+// allocation statistics) and, in one write transaction with prepared
+// statements: reads the periods, payroll types, loan classes and concept
+// variables; makes the run's row;
 // streams every loan in book order, reading each of its columns; and writes
 // the loan's even share of D deduction rows, T trace rows of L characters and
 // F filled-in loans (the loan's UPDATE and its filled_fields row), so that the
@@ -242,6 +243,7 @@ Totals run(const Options& o) {
 int main(int argc, char** argv) {
   try {
     const Options o = options_of(argc, argv);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // as the workbench: no allocation statistics to keep
     const Totals t = run(o);
     std::printf(
         "loans %lld read (%lld bytes); wrote deductions %lld, trace lines %lld, filled %lld; peak RSS %ld KiB\n",

@@ -63,7 +63,7 @@ double RatioReporter::cpu_seconds(const std::string& name) const {
   return f.runs ? f.cpu_seconds_per_iteration_sum / f.runs : -1;
 }
 
-bool RatioReporter::print_summary(std::FILE* out, bool counter_sees_libraries) const {
+bool RatioReporter::print_summary(std::FILE* out, const Probes& probes) const {
   bool all_met = true;
   std::fprintf(out, "\nRatios of this run (CPU time):\n");
   for (const RatioTarget& r : kRatios) {
@@ -103,15 +103,19 @@ bool RatioReporter::print_summary(std::FILE* out, bool counter_sees_libraries) c
     }
     const double per_call = counter->at(kAllocationsCounter);
     if (a.is_target) {
-      const bool met = per_call == 0 && counter_sees_libraries;
+      const bool met = per_call == 0 && probes.counter_sees_libraries;
       all_met = all_met && met;
       std::fprintf(out, "  %-30s %8.3g   target 0   %s\n", a.name, per_call, met ? "met" : "MISSED");
     } else {
       std::fprintf(out, "  %-30s %8.3g   (trace on; no target)\n", a.name, per_call);
     }
   }
+  if (probes.logged_allocations_per_call >= 0) {
+    std::fprintf(out, "  %-30s %8.3g   (call log on, emptied every batch)\n", "by period, call log on",
+                 probes.logged_allocations_per_call);
+  }
   std::fprintf(out, "  the counter sees allocations made inside the stand-in libraries: %s\n",
-               counter_sees_libraries ? "yes" : "NO (counts above prove nothing)");
+               probes.counter_sees_libraries ? "yes" : "NO (counts above prove nothing)");
   std::fflush(out);
   return all_met;
 }

@@ -30,11 +30,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override;
 
-  // Prints the ratios and allocation counts to OUT. COUNTER_SEES_LIBRARIES
-  // says whether the allocation counter saw an allocation made inside a
-  // stand-in library (without it, a count of 0 proves nothing). Returns
-  // whether every target that could be checked holds.
-  bool print_summary(std::FILE* out, bool counter_sees_libraries) const;
+  // What main measures outside the benchmarks.
+  struct Probes {
+    // Whether the allocation counter saw an allocation made inside a stand-in
+    // library (without it, a count of 0 proves nothing).
+    bool counter_sees_libraries = false;
+    // Allocations per by-period call with the stand-in's call log on, the
+    // log emptied after every batch (steady state).
+    double logged_allocations_per_call = -1;
+  };
+
+  // Prints the ratios and allocation counts to OUT. Returns whether every
+  // target that could be checked holds.
+  bool print_summary(std::FILE* out, const Probes& probes) const;
 
   // Whether any benchmark stopped with an error (a failed sanity check).
   bool any_error() const noexcept { return any_error_; }

@@ -12,12 +12,14 @@
 //   BM_DateRead, BM_DateStore, BM_RealText
 //
 // The ZENDRA benchmarks go through the C API with the stand-in host
-// libraries. Before timing, one call is checked against the amounts it must
-// post (the benchmark stops with an error otherwise) and one batch of calls
-// grows the queue, the call log and the trace file to the room a batch needs.
-// The timed loop then empties them after every batch: emptying keeps their
-// room, so the steady state allocates nothing, and its cost (three short
-// locked clears per batch) stays in the figures, spread over the batch.
+// libraries, the services' call log off, as a host that runs loans in bulk
+// and reads no log (the summary counts allocations with it on too). Before
+// timing, one call is checked against the amounts it must post (the benchmark
+// stops with an error otherwise) and one batch of calls grows the queue and
+// the trace file to the room a batch needs. The timed loop then empties them
+// after every batch: emptying keeps their room, so the steady state allocates
+// nothing, and its cost (three short locked clears per batch) stays in the
+// figures, spread over the batch.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -82,7 +84,8 @@ struct Posting {
 // evaluated as the module evaluates it.
 double premium(int days) { return 3.0 / 100 * 500 * days * 2 / (1 * 1000.0); }
 
-// Fills the calling thread's buffers and the services with LOAN. Employee E1,
+// Fills the calling thread's buffers and the services with LOAN, with the
+// call log LOGGED or off (as a host that runs loans in bulk and reads no log). Employee E1,
 // loan L1 of class K1, balance 10000, no exemption, value 500, rate 24, mode
 // "A", calendar "C"; insurance concept SEG at rate 3 with factors 2 and 1.
 //   by period: interest concept INT of type "N", 1 to 15 June 2026, Dias_P 15
@@ -90,13 +93,14 @@ double premium(int days) { return 3.0 / 100 * 500 * days * 2 / (1 * 1000.0); }
 //              Dias_P 30, last interest 31 January 2026, Per_I 30
 //   insurance only: no interest concept, the by-period dates
 // Returns what one call must post, in order.
-std::vector<Posting> set_up(Loan loan, bool trace_on) {
+std::vector<Posting> set_up(Loan loan, bool trace_on, bool logged = false) {
   for (const char* symbol : {KORDAT_MSP_RECORD, KORDAT_CMP_RECORD, KORDAT_CPR_RECORD, KORDAT_TNM_RECORD,
                              KORDAT_RRU_RECORD, KORDAT_QUEUE_ENTRY}) {
     std::memset(kordat_buffer(symbol), 0, kordat_buffer_size(symbol));
   }
   clear_outputs();
   vespin_reset();
+  vespin_log_calls(logged ? 1 : 0);
 
   set_text(msp().EMPLEADO, "E1");
   set_text(msp().PRESTAMO, "L1");
@@ -377,6 +381,24 @@ bool counter_sees_libraries() {
   return seen;
 }
 
+// Heap allocations per by-period call with the stand-in's call log on: after
+// one batch that grows the log to a batch's room, ten batches, the log
+// emptied after each (its room kept).
+double logged_allocations_per_call() {
+  constexpr std::size_t kBatches = 10;
+  set_up(Loan::kByPeriod, false, true);
+  for (std::size_t i = 0; i < kBatch; ++i) ZENDRA();
+  clear_outputs();
+  const std::size_t before = allocations();
+  for (std::size_t b = 0; b < kBatches; ++b) {
+    for (std::size_t i = 0; i < kBatch; ++i) ZENDRA();
+    clear_outputs();
+  }
+  const auto counted = static_cast<double>(allocations() - before);
+  vespin_reset();
+  return counted / static_cast<double>(kBatches * kBatch);
+}
+
 }  // namespace
 }  // namespace zendra::bench
 
@@ -386,6 +408,9 @@ int main(int argc, char** argv) {
   zendra::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  reporter.print_summary(stdout, zendra::bench::counter_sees_libraries());
+  zendra::bench::RatioReporter::Probes probes;
+  probes.counter_sees_libraries = zendra::bench::counter_sees_libraries();
+  probes.logged_allocations_per_call = zendra::bench::logged_allocations_per_call();
+  reporter.print_summary(stdout, probes);
   return reporter.any_error() ? 1 : 0;
 }
