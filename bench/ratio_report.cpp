@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zendra::bench {
 namespace {
 
@@ -31,6 +34,15 @@ constexpr AllocationTarget kAllocations[] = {
     {"BM_Zendra_TraceOn", false},
 };
 
+// The order the summary lists the benchmarks in (repetitions run them in a
+// random order); any other benchmark follows in the order it came.
+constexpr const char* kListed[] = {
+    "BM_Zendra_ByDates", "BM_Zendra_ByPeriod",    "BM_Zendra_InsuranceOnly",
+    "BM_Zendra_TraceOn", "BM_Baseline_HostCalls", "BM_Baseline_TraceCopy",
+    "BM_DecimalRound",   "BM_Baseline_StdRound",  "BM_DateRead",
+    "BM_DateStore",      "BM_RealText",
+};
+
 }  // namespace
 
 RatioReporter::RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
@@ -42,14 +54,16 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
       continue;
     }
     const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    Figure& figure = figures_[run.run_name.str()];
+    const std::string name = run.run_name.str();
+    if (!figures_.count(name)) order_.push_back(name);
+    Figure& figure = figures_[name];
     if (run.run_type == Run::RT_Iteration) {
       figure.cpu_seconds_per_iteration_sum += seconds;
       ++figure.runs;
-      for (const auto& [name, counter] : run.counters) figure.counters[name] = counter.value;
-    } else if (run.aggregate_name == "median") {
-      figure.median_cpu_seconds = seconds;
-      for (const auto& [name, counter] : run.counters) figure.counters[name] = counter.value;
+      for (const auto& [key, counter] : run.counters) figure.counters[key] = counter.value;
+    } else if (run.aggregate_name == "min") {
+      figure.least_cpu_seconds = seconds;
+      for (const auto& [key, counter] : run.counters) figure.counters[key] = counter.value;
     }
   }
   ConsoleReporter::ReportRuns(runs);
@@ -59,13 +73,29 @@ double RatioReporter::cpu_seconds(const std::string& name) const {
   const auto it = figures_.find(name);
   if (it == figures_.end()) return -1;
   const Figure& f = it->second;
-  if (f.median_cpu_seconds > 0) return f.median_cpu_seconds;
+  if (f.least_cpu_seconds > 0) return f.least_cpu_seconds;
   return f.runs ? f.cpu_seconds_per_iteration_sum / f.runs : -1;
 }
 
 bool RatioReporter::print_summary(std::FILE* out, const Probes& probes) const {
   bool all_met = true;
-  std::fprintf(out, "\nRatios of this run (CPU time):\n");
+  std::fprintf(out, "\nCPU time (with repetitions, the least of each):\n");
+  std::vector<std::string> names(std::begin(kListed), std::end(kListed));
+  for (const std::string& name : order_) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    const double seconds = cpu_seconds(name);
+    if (seconds <= 0) continue;
+    const auto& counters = figures_.find(name)->second.counters;
+    const auto values = counters.find(kValuesCounter);
+    if (values != counters.end() && values->second > 0) {
+      std::fprintf(out, "  %-30s %9.2f ns per value\n", name.c_str(), seconds * 1e9 / values->second);
+    } else {
+      std::fprintf(out, "  %-30s %9.0f ns per call\n", name.c_str(), seconds * 1e9);
+    }
+  }
+  std::fprintf(out, "Ratios of this run:\n");
   for (const RatioTarget& r : kRatios) {
     const double num = cpu_seconds(r.numerator);
     const double den = cpu_seconds(r.denominator);

@@ -1,12 +1,13 @@
-// The benchmark binary's report: Google Benchmark's console table, then the
-// figures the performance targets are stated in, taken from the same run so
+// The benchmark binary's report: Google Benchmark's console table, then each
+// benchmark's time per call or per input value, then the figures the
+// performance targets are stated in, taken from the same run so
 // that they hold on a noisy machine:
 //
 //   decimal_round / std::round            CPU time per value, at most 2x
 //   trace on / plain trace copy           CPU time per call, at most 3x
 //   heap allocations per ZENDRA call      trace off, steady state, 0
 //
-// With --benchmark_repetitions the medians are used. A ratio whose two
+// With --benchmark_repetitions the least time of each benchmark is used. A ratio whose two
 // benchmarks did not both run (a filter, an error) is left out with a note.
 #ifndef ZENDRA_BENCH_RATIO_REPORT_H
 #define ZENDRA_BENCH_RATIO_REPORT_H
@@ -20,8 +21,10 @@
 
 namespace zendra::bench {
 
-// Name of the per-iteration counter that the ZENDRA benchmarks set.
+// Names of the counters the benchmarks set: heap allocations per ZENDRA call,
+// and the inputs one iteration of a run-time benchmark handles.
 inline constexpr const char* kAllocationsCounter = "allocs/call";
+inline constexpr const char* kValuesCounter = "values";
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -51,16 +54,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   struct Figure {
     double cpu_seconds_per_iteration_sum = 0;
     int runs = 0;
-    double median_cpu_seconds = 0;           // with repetitions
-    std::map<std::string, double> counters;  // of the last run or the median
+    double least_cpu_seconds = 0;            // with repetitions
+    std::map<std::string, double> counters;  // of the last run or the least
   };
 
-  // CPU seconds per iteration of benchmark NAME: the median of its
-  // repetitions when there are several, else the mean of its runs; a
-  // negative value when it did not run.
+  // CPU seconds per iteration of benchmark NAME: the least of its
+  // repetitions when there are several (the "min" statistic), else the mean
+  // of its runs; a negative value when it did not run.
   double cpu_seconds(const std::string& name) const;
 
   std::map<std::string, Figure> figures_;
+  std::vector<std::string> order_;  // names as they first came
   bool any_error_ = false;
 };
 

@@ -22,6 +22,7 @@
 // figures, spread over the batch.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -256,6 +257,13 @@ void BM_Baseline_TraceCopy(benchmark::State& state) {
 
 // ---- run-time pieces ----------------------------------------------------------------
 
+// Records that every iteration of STATE handled kValues inputs: as items
+// processed, and as the counter the summary divides the time by.
+void count_values(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  state.counters[kValuesCounter] = static_cast<double>(kValues);
+}
+
 // A fixed sequence of pseudo-random numbers (minstd, seed 2026): the same
 // inputs on every machine.
 std::minstd_rand fixed_numbers() { return std::minstd_rand(2026); }
@@ -279,7 +287,7 @@ void BM_DecimalRound(benchmark::State& state) {
       benchmark::DoNotOptimize(rounded);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  count_values(state);
 }
 
 void BM_Baseline_StdRound(benchmark::State& state) {
@@ -290,7 +298,7 @@ void BM_Baseline_StdRound(benchmark::State& state) {
       benchmark::DoNotOptimize(rounded);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  count_values(state);
 }
 
 // Day numbers from 1 January 2000 to about 2055.
@@ -313,7 +321,7 @@ void BM_DateRead(benchmark::State& state) {
       benchmark::DoNotOptimize(d);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  count_values(state);
 }
 
 void BM_DateStore(benchmark::State& state) {
@@ -324,7 +332,7 @@ void BM_DateStore(benchmark::State& state) {
     benchmark::DoNotOptimize(fields.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  count_values(state);
 }
 
 // Reals as the trace shows them: in turn an amount with cents, a whole
@@ -356,20 +364,26 @@ void BM_RealText(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
+  count_values(state);
 }
 
-BENCHMARK(BM_Zendra_ByDates);
-BENCHMARK(BM_Zendra_ByPeriod);
-BENCHMARK(BM_Zendra_InsuranceOnly);
-BENCHMARK(BM_Zendra_TraceOn);
-BENCHMARK(BM_Baseline_HostCalls);
-BENCHMARK(BM_Baseline_TraceCopy);
-BENCHMARK(BM_DecimalRound);
-BENCHMARK(BM_Baseline_StdRound);
-BENCHMARK(BM_DateRead);
-BENCHMARK(BM_DateStore);
-BENCHMARK(BM_RealText);
+// The least of the repetitions' times: noise on a shared machine only ever
+// adds time, so the summary prefers it to the median.
+double least(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+BENCHMARK(BM_Zendra_ByDates)->ComputeStatistics("min", least);
+BENCHMARK(BM_Zendra_ByPeriod)->ComputeStatistics("min", least);
+BENCHMARK(BM_Zendra_InsuranceOnly)->ComputeStatistics("min", least);
+BENCHMARK(BM_Zendra_TraceOn)->ComputeStatistics("min", least);
+BENCHMARK(BM_Baseline_HostCalls)->ComputeStatistics("min", least);
+BENCHMARK(BM_Baseline_TraceCopy)->ComputeStatistics("min", least);
+BENCHMARK(BM_DecimalRound)->ComputeStatistics("min", least);
+BENCHMARK(BM_Baseline_StdRound)->ComputeStatistics("min", least);
+BENCHMARK(BM_DateRead)->ComputeStatistics("min", least);
+BENCHMARK(BM_DateStore)->ComputeStatistics("min", least);
+BENCHMARK(BM_RealText)->ComputeStatistics("min", least);
 
 // Whether the counter sees an allocation made inside a stand-in library
 // (a new variable table entry in libvespin).
@@ -402,9 +416,20 @@ double logged_allocations_per_call() {
 }  // namespace
 }  // namespace zendra::bench
 
+// Runs the benchmarks and prints the summary. Unless the command line says
+// otherwise (its flags come after these and win), each benchmark runs five
+// times in random order among the others and is reported by its aggregates,
+// so that a slow spell of a shared machine touches every benchmark alike.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  std::vector<char*> args{argv[0], repetitions, interleaving, aggregates};
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   zendra::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
