@@ -26,8 +26,7 @@ void Run::insurance() noexcept {
   LOC.SegSaldo.assign(host::concept_variable(host::kKeySeguro, CMP.Cpt_Seg.text()));
   BaseSeg = host::equals_upper(LOC.SegSaldo.text(), "S") ? SldTtl : MSP.VALOR.get();
   if (SldTtl > 0) {
-    VlrSeg = MSP.Tasa_Seg.get() / 100 * BaseSeg * DiaPrd * TNM.Fac_Seg_N.get() /
-             (TNM.Fac_Seg_D.get() * 1000);
+    VlrSeg = MSP.Tasa_Seg.get() / 100 * BaseSeg * DiaPrd * TNM.Fac_Seg_N.get() / (TNM.Fac_Seg_D.get() * 1000);
     if (!std::isfinite(VlrSeg)) VlrSeg = 0;
   }
 }

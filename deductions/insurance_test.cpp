@@ -72,7 +72,8 @@ class InsuranceDays : public Insurance, public ::testing::WithParamInterface<Day
 
 TEST_P(InsuranceDays, CountsPeriodDaysCappedByPayrollType) {
   const DayCase& c = GetParam();
-  set_period(day(2026, c.month, static_cast<unsigned>(c.first_day)), day(2026, c.month, static_cast<unsigned>(c.last_day)));
+  set_period(day(2026, c.month, static_cast<unsigned>(c.first_day)),
+             day(2026, c.month, static_cast<unsigned>(c.last_day)));
   tnm().Dias_P.set(c.dias_p);
   const double p = premium();
   if (c.expected_days <= 0) {

@@ -89,9 +89,9 @@ class InterestByDates : public HostFixture {
 
 struct BasisCase {
   const char* calendar;
-  const char* dia_int;   // D4 shows actual days, D5 the days the basis counts
+  const char* dia_int;  // D4 shows actual days, D5 the days the basis counts
   const char* dia_ano;
-  double prc_int;        // to ten places
+  double prc_int;  // to ten places
   double vlr_int;
 };
 
@@ -162,14 +162,13 @@ TEST_P(ByDatesFills, WriteOnlyTheTwoFieldsDueOrNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ByDatesFills,
-    ::testing::Values(
-        FillCase{"EmptyLastDateTakesStart", kNoDate, {2026, 1, 31}, 30, 30, k31Jan2026, 30, true},
-        FillCase{"BothFilledThoughNotDue", kNoDate, {2026, 2, 5}, 0, 30, k5Feb2026, 28, false},
-        FillCase{"LastDateKeptOverStart", k31Jan2026, {2026, 1, 1}, 30, 30, k31Jan2026, 30, true},
-        FillCase{"ZeroPeriodTakesCappedDays", k31Jan2026, {}, 0, 20, k31Jan2026, 20, true},
-        FillCase{"NegativePeriodKept", k31Jan2026, {}, -5, 30, k31Jan2026, -5, true},
-        // 31 April reads as no date; an empty start date stores four zero bytes.
-        FillCase{"ImpossibleDateWithEmptyStart", {31, 4, 0xE8, 0x07}, {}, 30, 30, kNoDate, 30, false}),
+    ::testing::Values(FillCase{"EmptyLastDateTakesStart", kNoDate, {2026, 1, 31}, 30, 30, k31Jan2026, 30, true},
+                      FillCase{"BothFilledThoughNotDue", kNoDate, {2026, 2, 5}, 0, 30, k5Feb2026, 28, false},
+                      FillCase{"LastDateKeptOverStart", k31Jan2026, {2026, 1, 1}, 30, 30, k31Jan2026, 30, true},
+                      FillCase{"ZeroPeriodTakesCappedDays", k31Jan2026, {}, 0, 20, k31Jan2026, 20, true},
+                      FillCase{"NegativePeriodKept", k31Jan2026, {}, -5, 30, k31Jan2026, -5, true},
+                      // 31 April reads as no date; an empty start date stores four zero bytes.
+                      FillCase{"ImpossibleDateWithEmptyStart", {31, 4, 0xE8, 0x07}, {}, 30, 30, kNoDate, 30, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InterestByDates, SecondCallSeesTheFills) {
@@ -242,9 +241,9 @@ struct CountCase {
   const char* name;
   const char* calendar;
   Ymd last;
-  Ymd period_end;  // the period runs from the 1st of its month, uncapped
-  const char* actual;  // D4
-  const char* counted; // D5
+  Ymd period_end;       // the period runs from the 1st of its month, uncapped
+  const char* actual;   // D4
+  const char* counted;  // D5
   const char* dia_ano;
 };
 
@@ -332,20 +331,19 @@ TEST_P(ByDatesReduction, SubtractsTheRoundedReductionUnlessBelowZero) {
   EXPECT_EQ(interest(), c.posted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ByDatesReduction,
-    ::testing::Values(
-        // 8 - round((900 - 8) * 0.02 = 17.84) = -10
-        ReductionCase{"LeavesBelowZero", "V", 900, 400, std::nullopt},
-        ReductionCase{"OtherModeKeeps", "A", 900, 400, 8},
-        ReductionCase{"ZeroValueKeeps", "V", 0, 400, 8},
-        ReductionCase{"NegativeValueKeeps", "V", -100, 400, 8},
-        // 8 - round(5.84): rounded before it is subtracted
-        ReductionCase{"RoundedFirst", "V", 300, 400, 2},
-        ReductionCase{"DownToZero", "V", 400, 400, std::nullopt},
-        // round((1 - 80) * 0.02 = -1.58) = -2 would raise 80 to 82
-        ReductionCase{"InterestAboveValueSkipsIt", "V", 1, 4000, 80}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ByDatesReduction,
+                         ::testing::Values(
+                             // 8 - round((900 - 8) * 0.02 = 17.84) = -10
+                             ReductionCase{"LeavesBelowZero", "V", 900, 400, std::nullopt},
+                             ReductionCase{"OtherModeKeeps", "A", 900, 400, 8},
+                             ReductionCase{"ZeroValueKeeps", "V", 0, 400, 8},
+                             ReductionCase{"NegativeValueKeeps", "V", -100, 400, 8},
+                             // 8 - round(5.84): rounded before it is subtracted
+                             ReductionCase{"RoundedFirst", "V", 300, 400, 2},
+                             ReductionCase{"DownToZero", "V", 400, 400, std::nullopt},
+                             // round((1 - 80) * 0.02 = -1.58) = -2 would raise 80 to 82
+                             ReductionCase{"InterestAboveValueSkipsIt", "V", 1, 4000, 80}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InterestByDates, TraceShowsTheInterestBeforeTheReduction) {
   set_text(msp().Calendar, "");
@@ -389,14 +387,13 @@ TEST_P(ByDatesNegativeDays, PostNothingEvenWithTheReduction) {
   EXPECT_TRUE(queue().empty()) << "a reduction below zero is skipped";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ByDatesNegativeDays,
-    ::testing::Values(
-        // interest ends on 20 January; 25 January + 5 is due on 31 January
-        NegativeCase{"CappedPeriod", 20, {2026, 1, 25}, 5, "-5", "-33"},
-        // 10 February - 20 is due; interest runs back from 10 February
-        NegativeCase{"NegativeInterestPeriod", 31, {2026, 2, 10}, -20, "-10", "-66"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ByDatesNegativeDays,
+                         ::testing::Values(
+                             // interest ends on 20 January; 25 January + 5 is due on 31 January
+                             NegativeCase{"CappedPeriod", 20, {2026, 1, 25}, 5, "-5", "-33"},
+                             // 10 February - 20 is due; interest runs back from 10 February
+                             NegativeCase{"NegativeInterestPeriod", 31, {2026, 2, 10}, -20, "-10", "-66"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- no date to count from ---------------------------------------------------
 

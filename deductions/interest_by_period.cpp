@@ -25,8 +25,8 @@ void Run::interest_by_period() noexcept {
   // Order matters: every line shows its values as the steps before it left
   // them (P1 before the calendar "C" step, P5 before the floor).
   DiaPrd = period_days(CPR, TNM);
-  trace.line(" MSP:Calendar ", host::text(MSP.Calendar.text()), " DiaPrd# ", host::whole(DiaPrd),
-             " TNM:Dias_P ", host::real(TNM.Dias_P.get()));
+  trace.line(" MSP:Calendar ", host::text(MSP.Calendar.text()), " DiaPrd# ", host::whole(DiaPrd), " TNM:Dias_P ",
+             host::real(TNM.Dias_P.get()));
 
   if (host::equals_upper(MSP.Calendar.text(), "C")) DiaPrd = rt::to_whole(TNM.Dias_P.get());
   trace.line(" DiaPrd# ", host::whole(DiaPrd), " TNM:Dias_P ", host::real(TNM.Dias_P.get()));
@@ -34,8 +34,8 @@ void Run::interest_by_period() noexcept {
   DiaInt = DiaPrd;
   SldTtl = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
   SldTtl = rt::decimal_round(SldTtl - CMP.Vlr_I_Exc.get());
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " SldTtl$ ", host::real(SldTtl),
-             " CMP:Vlr_I_Exc ", host::real(CMP.Vlr_I_Exc.get()));
+  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " SldTtl$ ", host::real(SldTtl), " CMP:Vlr_I_Exc ",
+             host::real(CMP.Vlr_I_Exc.get()));
 
   DiaAno = host::equals(MSP.Calendar.text(), "J") ? 365.25 : 360;
   PrcInt = MSP.I.get() / 100 / DiaAno * DiaInt;  // left to right, not rounded

@@ -99,8 +99,8 @@ TEST_P(WorkedExample, YearOfTheCalendarGivesFractionAndInterest) {
   set_text(msp().Calendar, c.calendar);
   switch_on();
   EXPECT_EQ(posted_interest(), c.posted);
-  EXPECT_EQ(line(4), std::string(" MSP:EMPLEADO E1 PrcInt$ ") + c.prc_int_text + " MSP:I 24 DiaAno$ " + c.year +
-                         " DiaInt$ 15");
+  EXPECT_EQ(line(4),
+            std::string(" MSP:EMPLEADO E1 PrcInt$ ") + c.prc_int_text + " MSP:I 24 DiaAno$ " + c.year + " DiaInt$ 15");
   EXPECT_NEAR(std::strtod(c.prc_int_text, nullptr), c.prc_int, 5e-11);
 }
 
@@ -182,19 +182,18 @@ TEST_P(OddPeriod, CountPassesThroughTheCap) {
   set_text(msp().Calendar, c.calendar);
   switch_on();
   EXPECT_EQ(posted_interest(), c.posted);
-  EXPECT_EQ(line(1), std::string(" MSP:Calendar ") + c.calendar + " DiaPrd# " + std::to_string(c.p1_days) +
-                         " TNM:Dias_P 15");
+  EXPECT_EQ(line(1),
+            std::string(" MSP:Calendar ") + c.calendar + " DiaPrd# " + std::to_string(c.p1_days) + " TNM:Dias_P 15");
   EXPECT_EQ(line(2), " DiaPrd# " + std::to_string(c.days) + " TNM:Dias_P 15");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OddPeriod,
-    ::testing::Values(OddPeriodCase{"Reversed", false, false, "", -13, -13, 0},
-                      OddPeriodCase{"ReversedOnCalendarC", false, false, "C", -13, 15, 100},
-                      OddPeriodCase{"NoLastDay", false, true, "", 1 - kJune15, 1 - kJune15, 0},
-                      OddPeriodCase{"NoFirstDayIsCapped", true, false, "", 15, 15, 100},
-                      OddPeriodCase{"NoDates", true, true, "", 1, 1, 7}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OddPeriod,
+                         ::testing::Values(OddPeriodCase{"Reversed", false, false, "", -13, -13, 0},
+                                           OddPeriodCase{"ReversedOnCalendarC", false, false, "C", -13, 15, 100},
+                                           OddPeriodCase{"NoLastDay", false, true, "", 1 - kJune15, 1 - kJune15, 0},
+                                           OddPeriodCase{"NoFirstDayIsCapped", true, false, "", 15, 15, 100},
+                                           OddPeriodCase{"NoDates", true, true, "", 1, 1, 7}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(InterestByPeriod, ReversedPeriodGivesNegativeFraction) {
   set_period(day(2026, 6, 15), day(2026, 6, 1));
@@ -240,7 +239,7 @@ TEST_F(InterestByPeriod, ExemptionAboveBalanceLowersTheInstalment) {
   switch_on();
   EXPECT_EQ(posted_interest(), 0);
   EXPECT_EQ(line(5), " MSP:EMPLEADO E1 VlrInt$ -3 SldTtl$ -300 PrcInt$ 0.01");  // before the floor
-  EXPECT_EQ(line(6), " MSP:EMPLEADO E1 CuotaK$ 0 SldTtl$ -300 VlrInt$ 0");     // before the cap
+  EXPECT_EQ(line(6), " MSP:EMPLEADO E1 CuotaK$ 0 SldTtl$ -300 VlrInt$ 0");      // before the cap
   EXPECT_EQ(line(7), " MSP:EMPLEADO E1 CuotaK$ -300 MSP:VALOR 5000 PrcInt$ 0.01 VlrInt$ 0 MSP:Pag_Interes A");
   EXPECT_EQ(line(8), " MSP:EMPLEADO E1 VlrInt$ 0");
 }
@@ -311,7 +310,8 @@ TEST_P(Loans, PostTheSameWithSwitchOnAndOff) {
     EXPECT_EQ(queue()[0].bytes, silent[0].bytes);
   }
   ASSERT_EQ(kordat_trace_count(), 9u);
-  EXPECT_EQ(line(6), " MSP:EMPLEADO E1 CuotaK$ 0 SldTtl$ " + whole_text(c.sld_ttl) + " VlrInt$ " + whole_text(c.posted));
+  EXPECT_EQ(line(6),
+            " MSP:EMPLEADO E1 CuotaK$ 0 SldTtl$ " + whole_text(c.sld_ttl) + " VlrInt$ " + whole_text(c.posted));
   EXPECT_TRUE(line(7).starts_with(" MSP:EMPLEADO E1 CuotaK$ " + whole_text(c.cuota_k) + " MSP:VALOR 5000 ")) << line(7);
   EXPECT_EQ(line(8), " MSP:EMPLEADO E1 VlrInt$ " + whole_text(c.posted));
 }

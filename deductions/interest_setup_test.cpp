@@ -117,9 +117,9 @@ TEST_P(TraceSwitch, LowEightBitsOfTheAnswerReadAsANumber) {
 INSTANTIATE_TEST_SUITE_P(Answers, TraceSwitch,
                          ::testing::Values(SwitchCase{"1", true}, SwitchCase{"0", false}, SwitchCase{"256", false},
                                            SwitchCase{"257", true}, SwitchCase{"-1", true}, SwitchCase{"", false},
-                                           SwitchCase{"abc", false}, SwitchCase{" 1", true},
-                                           SwitchCase{"1.9", true}, SwitchCase{"0.9", false},
-                                           SwitchCase{"1e10", true}, SwitchCase{"512", false}));
+                                           SwitchCase{"abc", false}, SwitchCase{" 1", true}, SwitchCase{"1.9", true},
+                                           SwitchCase{"0.9", false}, SwitchCase{"1e10", true},
+                                           SwitchCase{"512", false}));
 
 TEST_F(InterestSetUp, SwitchOffAppendsNothingAndLeavesTheTraceRecord) {
   for (std::size_t i = 0; i < sizeof(host::RruRecord); ++i) rru().Texto.bytes[i] = static_cast<unsigned char>(i * 7);

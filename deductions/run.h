@@ -19,8 +19,8 @@ namespace zendra::deductions {
 class Run {
  public:
   explicit Run(const host::Records& records) noexcept
-      : MSP(*records.MSP), CMP(*records.CMP), CPR(*records.CPR), TNM(*records.TNM),
-        TAB_N(*records.TAB_N), trace(*records.RRU, LOC.DebugInt) {}
+      : MSP(*records.MSP), CMP(*records.CMP), CPR(*records.CPR), TNM(*records.TNM), TAB_N(*records.TAB_N),
+        trace(*records.RRU, LOC.DebugInt) {}
 
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -47,22 +47,22 @@ class Run {
   // Working values, each at its start value. LOC comes before the trace
   // writer, which reads the switch it holds.
   struct {
-    host::ShortText TpCalcInt;   // calculation type of the interest concept
-    std::uint8_t DebugInt = 0;   // trace switch: lines are written while not 0
-    host::ShortText SegSaldo;    // insurance-on-balance flag
+    host::ShortText TpCalcInt;  // calculation type of the interest concept
+    std::uint8_t DebugInt = 0;  // trace switch: lines are written while not 0
+    host::ShortText SegSaldo;   // insurance-on-balance flag
   } LOC;
-  double VlrInt = 0;       // interest of the period; posted when above zero
-  double VlrSeg = 0;       // insurance premium; posted when above zero
-  double CuotaK = 0;       // capital instalment; only ever lowered
-  std::int32_t DiaPrd = 0; // days of the period
-  double DiaInt = 0;       // interest days
-  double SldTtl = 0;       // balance the interest or premium runs on
-  double DiaAno = 0;       // days per year
-  double PrcInt = 0;       // interest fraction for the interest days
-  double Saldo = 0;        // balance as the service returns it
-  std::int32_t DiasExc = 0;// February excess days
-  double FchFnlInt = 0;    // last day of interest, a day number held as a real
-  double BaseSeg = 0;      // insurance base
+  double VlrInt = 0;         // interest of the period; posted when above zero
+  double VlrSeg = 0;         // insurance premium; posted when above zero
+  double CuotaK = 0;         // capital instalment; only ever lowered
+  std::int32_t DiaPrd = 0;   // days of the period
+  double DiaInt = 0;         // interest days
+  double SldTtl = 0;         // balance the interest or premium runs on
+  double DiaAno = 0;         // days per year
+  double PrcInt = 0;         // interest fraction for the interest days
+  double Saldo = 0;          // balance as the service returns it
+  std::int32_t DiasExc = 0;  // February excess days
+  double FchFnlInt = 0;      // last day of interest, a day number held as a real
+  double BaseSeg = 0;        // insurance base
 
   host::Trace trace;
 };

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, InterestGate,
                                            GateCase{" ", false}),
                          [](const auto& param_info) {
                            const std::string mode = param_info.param.pag_interes;
-                           return "Mode" + std::to_string(param_info.index) + (mode.empty() || mode == " " ? "" : "_" + mode);
+                           return "Mode" + std::to_string(param_info.index) +
+                                  (mode.empty() || mode == " " ? "" : "_" + mode);
                          });
 
 TEST_F(DeductionRun, InterestSetUpReadsBothVariablesInOrder) {
@@ -111,7 +112,8 @@ TEST_F(DeductionRun, ConceptCodeIsCutToFourCharacters) {
 TEST_F(DeductionRun, PostingKeepsTheHostsBytes) {
   // Bytes 5 to 12 (and the tail of the code room) are the host's.
   unsigned char* buffer = kordat_buffer(KORDAT_QUEUE_ENTRY);
-  for (std::size_t i = 0; i < kordat_buffer_size(KORDAT_QUEUE_ENTRY); ++i) buffer[i] = static_cast<unsigned char>(0xC0 + i);
+  for (std::size_t i = 0; i < kordat_buffer_size(KORDAT_QUEUE_ENTRY); ++i)
+    buffer[i] = static_cast<unsigned char>(0xC0 + i);
   const std::vector<unsigned char> before(buffer, buffer + 21);
   ZENDRA();
   ZENDRA();

@@ -27,17 +27,17 @@ void put_date(const char* symbol, std::size_t offset, int year, int month, int d
 }  // namespace
 
 int main() {
-  put_text(KORDAT_MSP_RECORD, 0, "E1");       // MSP:EMPLEADO
-  put_text(KORDAT_MSP_RECORD, 21, "L1");      // MSP:PRESTAMO
-  put_real(KORDAT_MSP_RECORD, 82, 500);       // MSP:VALOR
-  put_real(KORDAT_MSP_RECORD, 175, 3);        // MSP:Tasa_Seg, percent
-  put_text(KORDAT_CMP_RECORD, 36, "K1");      // CMP:CODIGO
-  put_text(KORDAT_CMP_RECORD, 69, "SEG");     // CMP:Cpt_Seg
+  put_text(KORDAT_MSP_RECORD, 0, "E1");           // MSP:EMPLEADO
+  put_text(KORDAT_MSP_RECORD, 21, "L1");          // MSP:PRESTAMO
+  put_real(KORDAT_MSP_RECORD, 82, 500);           // MSP:VALOR
+  put_real(KORDAT_MSP_RECORD, 175, 3);            // MSP:Tasa_Seg, percent
+  put_text(KORDAT_CMP_RECORD, 36, "K1");          // CMP:CODIGO
+  put_text(KORDAT_CMP_RECORD, 69, "SEG");         // CMP:Cpt_Seg
   put_date(KORDAT_CPR_RECORD, 203, 2026, 6, 1);   // CPR:F_Ini
   put_date(KORDAT_CPR_RECORD, 207, 2026, 6, 20);  // CPR:F_Fin
-  put_real(KORDAT_TNM_RECORD, 44, 2);         // TNM:Fac_Seg_N
-  put_real(KORDAT_TNM_RECORD, 36, 1);         // TNM:Fac_Seg_D
-  put_real(KORDAT_TNM_RECORD, 52, 30);        // TNM:Dias_P
+  put_real(KORDAT_TNM_RECORD, 44, 2);             // TNM:Fac_Seg_N
+  put_real(KORDAT_TNM_RECORD, 36, 1);             // TNM:Fac_Seg_D
+  put_real(KORDAT_TNM_RECORD, 52, 30);            // TNM:Dias_P
   vespin_set_balance("K1", "L1", 900);
 
   ZENDRA();

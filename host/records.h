@@ -58,8 +58,8 @@ struct WholeField {
 
   // The whole number the field holds.
   std::int32_t get() const noexcept {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                               std::uint32_t{bytes[3]} << 24;
     return static_cast<std::int32_t>(bits);
   }
   void set(std::int32_t value) noexcept {
@@ -139,14 +139,14 @@ struct MspRecord {
 
 // Loan-class record "CMP$CMP:RECORD", 128 bytes, one per host thread.
 struct CmpRecord {
-  Reserved<36> reserved_0;    //   0
-  TextField<10> CODIGO;       //  36  text, room 10: loan-class code
-  TextField<5> Cpt_Int;       //  46  text, room 5: interest concept code
-  RealField Vlr_I_Exc;        //  51  real: part of the balance exempt from interest
-  Reserved<10> reserved_59;   //  59
-  TextField<13> Cpt_Seg;      //  69  text, room 13: insurance concept code
-  RealField Vlr_Min_Seg;      //  82  real: loan value at or below which no insurance runs
-  Reserved<38> reserved_90;   //  90
+  Reserved<36> reserved_0;   //   0
+  TextField<10> CODIGO;      //  36  text, room 10: loan-class code
+  TextField<5> Cpt_Int;      //  46  text, room 5: interest concept code
+  RealField Vlr_I_Exc;       //  51  real: part of the balance exempt from interest
+  Reserved<10> reserved_59;  //  59
+  TextField<13> Cpt_Seg;     //  69  text, room 13: insurance concept code
+  RealField Vlr_Min_Seg;     //  82  real: loan value at or below which no insurance runs
+  Reserved<38> reserved_90;  //  90
 };
 
 // Payroll period record "CPR$CPR:RECORD", 256 bytes, one per host thread.
@@ -159,11 +159,11 @@ struct CprRecord {
 
 // Payroll type record "TNM$TNM:RECORD", 64 bytes, one per host thread.
 struct TnmRecord {
-  Reserved<36> reserved_0;    //   0
-  RealField Fac_Seg_D;        //  36  real: insurance divisor factor
-  RealField Fac_Seg_N;        //  44  real: insurance multiplier factor
-  RealField Dias_P;           //  52  real: days in a period of this payroll type
-  Reserved<4> reserved_60;    //  60
+  Reserved<36> reserved_0;  //   0
+  RealField Fac_Seg_D;      //  36  real: insurance divisor factor
+  RealField Fac_Seg_N;      //  44  real: insurance multiplier factor
+  RealField Dias_P;         //  52  real: days in a period of this payroll type
+  Reserved<4> reserved_60;  //  60
 };
 
 // Trace record "RRU$RRU:RECORD", 1500 bytes, one per host thread.
@@ -174,9 +174,9 @@ struct RruRecord {
 // Deduction queue entry buffer "$GLO:TAB_N", 21 bytes, one per process. The
 // queue "TCB$GLO:TAB_N" appends copies of it.
 struct TabNEntry {
-  TextField<5> Concepto;      //   0  text, room 5: concept code, at most 4 characters
-  Reserved<8> host_5;         //   5  the host's; never written by the module
-  RealField Valor;            //  13  real: amount of the deduction
+  TextField<5> Concepto;  //   0  text, room 5: concept code, at most 4 characters
+  Reserved<8> host_5;     //   5  the host's; never written by the module
+  RealField Valor;        //  13  real: amount of the deduction
 };
 
 #define ZENDRA_PIN(record, field, offset) \

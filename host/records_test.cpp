@@ -100,14 +100,22 @@ struct TextCase {
 
 TEST(Records, TextFieldsStopAtTheirNulOrTheirRoom) {
   const TextCase cases[] = {
-      {"MSP:EMPLEADO", 0, 21, [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->EMPLEADO.text(); }},
-      {"MSP:PRESTAMO", 21, 57, [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->PRESTAMO.text(); }},
-      {"MSP:Pag_Interes", 127, 2, [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Pag_Interes.text(); }},
-      {"MSP:Calendar", 185, 71, [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Calendar.text(); }},
-      {"CMP:CODIGO", 36, 10, [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->CODIGO.text(); }},
-      {"CMP:Cpt_Int", 46, 5, [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Int.text(); }},
-      {"CMP:Cpt_Seg", 69, 13, [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Seg.text(); }},
-      {"TAB_N:Concepto", 0, 5, [](const unsigned char* b) { return reinterpret_cast<const TabNEntry*>(b)->Concepto.text(); }},
+      {"MSP:EMPLEADO", 0, 21,
+       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->EMPLEADO.text(); }},
+      {"MSP:PRESTAMO", 21, 57,
+       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->PRESTAMO.text(); }},
+      {"MSP:Pag_Interes", 127, 2,
+       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Pag_Interes.text(); }},
+      {"MSP:Calendar", 185, 71,
+       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Calendar.text(); }},
+      {"CMP:CODIGO", 36, 10,
+       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->CODIGO.text(); }},
+      {"CMP:Cpt_Int", 46, 5,
+       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Int.text(); }},
+      {"CMP:Cpt_Seg", 69, 13,
+       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Seg.text(); }},
+      {"TAB_N:Concepto", 0, 5,
+       [](const unsigned char* b) { return reinterpret_cast<const TabNEntry*>(b)->Concepto.text(); }},
   };
   for (const auto& c : cases) {
     // Terminated: the characters before the NUL, trailing spaces kept.

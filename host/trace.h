@@ -39,12 +39,24 @@
 namespace zendra::host {
 
 namespace item {
-struct Label { std::string_view chars; };
-struct Text { std::string_view chars; };
-struct Clipped { std::string_view chars; };
-struct Whole { std::int64_t value; };
-struct Real { double value; };
-struct Date { std::int64_t day_number; };
+struct Label {
+  std::string_view chars;
+};
+struct Text {
+  std::string_view chars;
+};
+struct Clipped {
+  std::string_view chars;
+};
+struct Whole {
+  std::int64_t value;
+};
+struct Real {
+  double value;
+};
+struct Date {
+  std::int64_t day_number;
+};
 }  // namespace item
 
 // A record text field or a text working value: anything with text().
@@ -56,10 +68,14 @@ concept TextSource = requires(const Field& field) {
 // The value items. Each returns an item holding the value it will show.
 constexpr item::Text text(std::string_view t) noexcept { return {t}; }
 template <TextSource Field>
-constexpr item::Text text(const Field& field) noexcept { return {field.text()}; }
+constexpr item::Text text(const Field& field) noexcept {
+  return {field.text()};
+}
 constexpr item::Clipped clipped(std::string_view t) noexcept { return {t}; }
 template <TextSource Field>
-constexpr item::Clipped clipped(const Field& field) noexcept { return {field.text()}; }
+constexpr item::Clipped clipped(const Field& field) noexcept {
+  return {field.text()};
+}
 constexpr item::Whole whole(std::int64_t n) noexcept { return {n}; }
 inline item::Whole whole(const WholeField& field) noexcept { return {field.get()}; }
 constexpr item::Real real(double x) noexcept { return {x}; }
@@ -79,7 +95,9 @@ class LineBuffer {
 
   void put(item::Label l) noexcept { put_chars(l.chars); }
   template <std::size_t N>
-  void put(const char (&label)[N]) noexcept { put_chars({label, N - 1}); }
+  void put(const char (&label)[N]) noexcept {
+    put_chars({label, N - 1});
+  }
   void put(item::Text t) noexcept { put_chars(t.chars); }
   void put(item::Clipped t) noexcept;
   void put(item::Whole n) noexcept;
@@ -104,8 +122,7 @@ class LineBuffer {
 class Trace {
  public:
   // A writer on RECORD whose lines are written while SWITCH_VALUE is not 0.
-  Trace(RruRecord& record, const std::uint8_t& switch_value) noexcept
-      : record_(record), switch_(switch_value) {}
+  Trace(RruRecord& record, const std::uint8_t& switch_value) noexcept : record_(record), switch_(switch_value) {}
 
   // True while lines are written.
   bool on() const noexcept { return switch_ != 0; }
@@ -115,7 +132,8 @@ class Trace {
   // The switch is read at each line.
   template <class... Items>
   void line(const Items&... items) const noexcept {
-    if (!on()) [[likely]] return;
+    if (!on()) [[likely]]
+      return;
     detail::LineBuffer buffer;
     (buffer.put(items), ...);  // order matters: items join left to right
     buffer.assign_to(record_);

@@ -126,8 +126,8 @@ TEST_F(TraceWriter, FieldItemsShowWhatTheFieldHolds) {
   msp().Per_I.set(-30);
   msp().VALOR.set(2500.75);
   msp().F_Ult_Int.store(day(2026, 1, 31));
-  EXPECT_EQ(written(host::text(msp().EMPLEADO), "|", host::clipped(msp().EMPLEADO), "|", host::whole(msp().Per_I),
-                    "|", host::real(msp().VALOR), "|", host::date(msp().F_Ult_Int)),
+  EXPECT_EQ(written(host::text(msp().EMPLEADO), "|", host::clipped(msp().EMPLEADO), "|", host::whole(msp().Per_I), "|",
+                    host::real(msp().VALOR), "|", host::date(msp().F_Ult_Int)),
             padded("E1  |E1|-30|2500.75|31.01.2026"));
 
   // A text field with no NUL in its room shows the whole room and no more.

@@ -24,10 +24,10 @@ namespace zendra::rt {
 
 namespace {
 
-constexpr double kLimit = 1e15;            // from here on, binary rounding
-constexpr double kSureHalfBelow = 1e14;    // halves with at most 15 digits
-constexpr double kFarFactor = 5.01e-15;    // above 5e-15: D on REAL's side
-constexpr double kNearFactor = 4.99e-16;   // below 5e-16: D is the half
+constexpr double kLimit = 1e15;           // from here on, binary rounding
+constexpr double kSureHalfBelow = 1e14;   // halves with at most 15 digits
+constexpr double kFarFactor = 5.01e-15;   // above 5e-15: D on REAL's side
+constexpr double kNearFactor = 4.99e-16;  // below 5e-16: D is the half
 
 // MAGNITUDE (finite, at least 0, below 1e15) rounded by its "%.14e" digits:
 // the whole part of the 15-digit decimal, plus one when its first fractional

@@ -60,8 +60,8 @@ TEST(TextToNumber, ReadsTheLongestLeadingNumber) {
 }
 
 TEST(TextToNumber, TextWithoutANumberReadsZero) {
-  for (const std::string_view text : {"", " ", "abc", "inf", "-inf", "nan", "NaN", "+", "-", ".", "-.", "e5", ".e5",
-                                      "\t1", "x1", "+-1", "--1"}) {
+  for (const std::string_view text :
+       {"", " ", "abc", "inf", "-inf", "nan", "NaN", "+", "-", ".", "-.", "e5", ".e5", "\t1", "x1", "+-1", "--1"}) {
     EXPECT_EQ(text_to_number(text), 0.0) << '"' << text << '"';
   }
 }
@@ -107,9 +107,8 @@ TEST(TextToNumber, TraceSwitchValues) {
     std::uint8_t value;
   };
   const Case cases[] = {
-      {"1", 1},   {"0", 0},   {"256", 0},   {"257", 1}, {"-1", 255},  {"1e10", 255},
-      {"", 0},    {"abc", 0}, {" 1", 1},    {"1.9", 1}, {"-1e10", 0}, {"1e400", 255},
-      {"nan", 0}, {"0.9", 0}, {"-0.9", 0},  {"511", 255},
+      {"1", 1},  {"0", 0},   {"256", 0},   {"257", 1},     {"-1", 255}, {"1e10", 255}, {"", 0},     {"abc", 0},
+      {" 1", 1}, {"1.9", 1}, {"-1e10", 0}, {"1e400", 255}, {"nan", 0},  {"0.9", 0},    {"-0.9", 0}, {"511", 255},
   };
   for (const Case& c : cases) EXPECT_EQ(switch_of(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(to_whole(text_to_number("1e10")), 2147483647);

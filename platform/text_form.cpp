@@ -29,7 +29,7 @@ char* put_padded(char* out, std::int64_t value, int width) noexcept {
   char digits[kWholeTextMax];
   const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   const char* first = digits;
-  if (*first == '-') *out++ = *first++;
+  if (value < 0) *out++ = *first++;  // the sign goes before the zeros
   for (auto n = static_cast<int>(end - first); n < width; ++n) *out++ = '0';
   return put(out, first, static_cast<std::size_t>(end - first));
 }

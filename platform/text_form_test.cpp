@@ -32,7 +32,7 @@ std::string written(Writer writer, std::size_t room) {
   EXPECT_GE(end, buffer.data());
   EXPECT_LE(end, buffer.data() + room);
   for (std::size_t i = room; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kUnwritten) << "wrote past the room";
-  return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 std::string real_text(double x) {
@@ -146,8 +146,7 @@ TEST(TextForm, LastDayNumberFitsTheDateRoom) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const CivilDate date = civil_date(kMax);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "%02u.%02u.%lld", date.day, date.month,
-                static_cast<long long>(date.year));
+  std::snprintf(expected, sizeof expected, "%02u.%02u.%lld", date.day, date.month, static_cast<long long>(date.year));
   EXPECT_EQ(date_text(kMax), expected);
 }
 

@@ -29,11 +29,11 @@ using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
 struct Services {
   std::mutex lock;
-  Table<Table<double>> balances;          // codigo -> prestamo -> balance
-  Table<Table<std::string>> variables;    // concept -> key -> value
-  std::string log;                        // calls, each ended by a NUL
-  std::vector<std::size_t> log_starts;    // where each call begins in log
-  bool logging = true;                    // calls are logged
+  Table<Table<double>> balances;        // codigo -> prestamo -> balance
+  Table<Table<std::string>> variables;  // concept -> key -> value
+  std::string log;                      // calls, each ended by a NUL
+  std::vector<std::size_t> log_starts;  // where each call begins in log
+  bool logging = true;                  // calls are logged
 };
 
 Services& services() {
@@ -75,8 +75,7 @@ const Value* find(const Table<Table<Value>>& table, std::string_view outer, std:
 
 extern "C" {
 
-double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, unsigned char opt2,
-                unsigned char opt3) {
+double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, unsigned char opt2, unsigned char opt3) {
   Services& s = services();
   const std::lock_guard<std::mutex> guard(s.lock);
   try {
@@ -99,7 +98,8 @@ const char* VARCPTGEN(const char* key, const char* a, const char* b, const char*
   } catch (...) {
     answer.clear();
   }
-  return answer.c_str();
+  // The thread's answer lives until the thread ends, past any caller's use.
+  return answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
 }
 
 void vespin_set_balance(const char* codigo, const char* prestamo, double balance) {

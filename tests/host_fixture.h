@@ -17,8 +17,8 @@ namespace zendra::testing {
 
 // One queue entry as the host finds it.
 struct Posting {
-  std::string concept_code;  // TAB_N:Concepto, up to its NUL
-  double value;         // TAB_N:Valor
+  std::string concept_code;          // TAB_N:Concepto, up to its NUL
+  double value;                      // TAB_N:Valor
   std::vector<unsigned char> bytes;  // all 21 bytes
 };
 

@@ -17,14 +17,9 @@ using testing::BookTest;
 
 std::pair<std::int64_t, std::string> checked(const std::string& book_path) {
   Book book(book_path, Access::kRead);
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  const std::int64_t n = check_book(book, out);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return {n, result};
+  std::int64_t n = 0;
+  std::string text = testing::printed([&](std::FILE* out) { n = check_book(book, out); });
+  return {n, text};
 }
 
 TEST_F(BookTest, CheckFindsEveryPlantedProblem) {

@@ -27,14 +27,7 @@ class ExplainTest : public BookTest {
   }
   std::string explained(const char* loan, const char* period, const char* type) {
     Book book(book_, Access::kRead);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    explain_loan(book, loan, period, type, out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    return testing::printed([&](std::FILE* out) { explain_loan(book, loan, period, type, out); });
   }
   // Fails unless TEXT holds each of LINES, in this order, as whole lines.
   static void expect_lines(const std::string& text, const std::vector<std::string>& lines) {

@@ -20,7 +20,7 @@ Format format_named(std::string_view name) {
 
 // ---- Spool ------------------------------------------------------------------
 namespace {
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{1} << 18;  // 256 KiB
 }
 
 Spool::Spool() : file_(std::tmpfile()) {
@@ -179,7 +179,7 @@ void TableSpool::row(std::initializer_list<std::string_view> cells) {
 }
 
 void TableSpool::write(std::FILE* out) {
-  // Lines gather in memory and go out a megabyte at a time.
+  // Lines gather in memory and go out 256 KiB at a time.
   std::string lines;
   auto put = [&](std::size_t i, std::string_view text, std::size_t width) {
     const std::size_t pad = widths_[i] - std::min(widths_[i], width);

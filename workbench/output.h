@@ -30,7 +30,7 @@ enum class Format { kTable, kCsv, kJson };
 Format format_named(std::string_view name);
 
 // A temporary file that text is appended to and later read back or copied
-// out. Writes gather in memory and go to the file a megabyte at a time.
+// out. Writes gather in memory and go to the file 256 KiB at a time.
 class Spool {
  public:
   Spool();

@@ -15,20 +15,8 @@ namespace {
 
 using testing::BookTest;
 using testing::file_bytes;
+using testing::printed;
 using Json = nlohmann::ordered_json;
-
-// What FN(FILE*) prints.
-template <class Fn>
-std::string printed(Fn fn) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  fn(out);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
 
 class RunTest : public BookTest {
  protected:

@@ -20,14 +20,7 @@ using Json = nlohmann::ordered_json;
 
 std::string exported(const std::string& book_path) {
   Book book(book_path, Access::kRead);
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  export_scenario(book, out);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return testing::printed([&](std::FILE* out) { export_scenario(book, out); });
 }
 
 // Texts with spaces at either end, quotes, UTF-8 and rooms filled to the

@@ -37,6 +37,23 @@ inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// What FN(FILE*) prints. The stream is closed and freed whatever FN does.
+template <class Fn>
+std::string printed(Fn fn) {
+  struct Stream {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ~Stream() {
+      if (out) std::fclose(out);
+      std::free(text);
+    }
+  } stream;
+  fn(stream.out);
+  std::fflush(stream.out);
+  return {stream.text, stream.size};
+}
+
 // What the program did: its exit status and everything it printed.
 struct Cli {
   int status = -1;

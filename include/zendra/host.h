@@ -92,24 +92,21 @@ ZENDRA_API void kordat_trace_clear(void);
 
 /* The balance of loan PRESTAMO of loan class CODIGO. The three optional
  * one-byte values are logged and otherwise unused. */
-ZENDRA_API double O_SLDMSP(const char *codigo, const char *prestamo,
-                           unsigned char opt1, unsigned char opt2,
+ZENDRA_API double O_SLDMSP(const char *codigo, const char *prestamo, unsigned char opt1, unsigned char opt2,
                            unsigned char opt3);
 
 /* The value of the concept variable KEY of concept CONCEPT_CODE ("" when none is
  * set). A and B are logged and otherwise unused. The text stays valid until
  * the calling thread's next VARCPTGEN call. */
-ZENDRA_API const char *VARCPTGEN(const char *key, const char *a, const char *b,
-                                 const char *concept_code, unsigned char opt);
+ZENDRA_API const char *VARCPTGEN(const char *key, const char *a, const char *b, const char *concept_code,
+                                 unsigned char opt);
 
 /* ---- libvespin: configuration and call log (process-wide) --------------- */
 
 /* Sets the balance that O_SLDMSP answers for (CODIGO, PRESTAMO). */
-ZENDRA_API void vespin_set_balance(const char *codigo, const char *prestamo,
-                                   double balance);
+ZENDRA_API void vespin_set_balance(const char *codigo, const char *prestamo, double balance);
 /* Sets the text that VARCPTGEN answers for (CONCEPT_CODE, KEY). */
-ZENDRA_API void vespin_set_variable(const char *concept_code, const char *key,
-                                    const char *value);
+ZENDRA_API void vespin_set_variable(const char *concept_code, const char *key, const char *value);
 /* Forgets every balance, every variable and the call log, and logs calls
  * again. */
 ZENDRA_API void vespin_reset(void);

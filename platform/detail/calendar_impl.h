@@ -49,7 +49,7 @@ constexpr std::int64_t day_number(std::int64_t year, unsigned month, unsigned da
   // January and February belong to the year that began the March before.
   const std::int64_t march_year = month <= 2 ? year - 1 : year;
   const std::int64_t era = (march_year >= 0 ? march_year : march_year - 399) / 400;
-  const auto year_of_era = static_cast<unsigned>(march_year - era * 400);               // 0 to 399
+  const auto year_of_era = static_cast<unsigned>(march_year - era * 400);              // 0 to 399
   const unsigned day_of_year = detail::days_before_month_from_march(month) + day - 1;  // 0 to 365
   const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * detail::kDaysPerEra + (detail::kEraZeroStart + static_cast<std::int64_t>(day_of_era));
