@@ -31,7 +31,7 @@ struct ThreadItems {
   unsigned char cmp[kCmpSize] = {};
   unsigned char cpr[kCprSize] = {};
   unsigned char tnm[kTnmSize] = {};
-  unsigned char rru[kRruSize] = {};
+  TraceRecord rru = {};
   std::vector<TraceRecord> trace_file;
 };
 
@@ -75,7 +75,7 @@ unsigned char* kordat_buffer(const char* symbol) {
     case Item::kCmp: return thread_items().cmp;
     case Item::kCpr: return thread_items().cpr;
     case Item::kTnm: return thread_items().tnm;
-    case Item::kRru: return thread_items().rru;
+    case Item::kRru: return thread_items().rru.data();
     case Item::kEntry: return queue().buffer;
     case Item::kNone: break;
   }
@@ -127,10 +127,8 @@ void kordat_queue_clear(void) {
 
 void kordat_trace_append(void) {
   ThreadItems& items = thread_items();
-  TraceRecord record;
-  std::memcpy(record.data(), items.rru, kRruSize);
   try {
-    items.trace_file.push_back(record);
+    items.trace_file.push_back(items.rru);
   } catch (...) {
     // Out of memory: the line is lost, as a failed append is.
   }

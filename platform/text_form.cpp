@@ -39,6 +39,9 @@ char* put_padded(char* out, std::int64_t value, int width) noexcept {
 char* write_real(char* out, double real) noexcept {
   if (std::isnan(real)) return put(out, "nan", 3);
   if (real == 0.0) return put(out, "0", 1);  // negative zero too
+  // A whole value below 1e15 has at most 15 digits, which "%.15g" shows as
+  // they are: the integer form, without the costly fixed-precision path.
+  if (std::fabs(real) < 1e15 && real == std::trunc(real)) return write_whole(out, static_cast<std::int64_t>(real));
   const auto written = std::to_chars(out, out + kRealTextMax, real, std::chars_format::general, 15);
   return written.ec == std::errc{} ? written.ptr : out;  // 32 characters always suffice
 }

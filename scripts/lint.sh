@@ -27,7 +27,7 @@ check_format() {
   out=$(clang-format --dry-run -Werror "${sources[@]}" 2>&1) || true
   [ -z "$out" ] || printf '%s\n' "$out"
   count=$(grep -c ': error: code should be clang-formatted' <<<"$out" || true)
-  files=$( (grep ': error: code should be clang-formatted' <<<"$out" || true) | cut -d: -f1 | sort -u | wc -l)
+  files=$( { grep ': error: code should be clang-formatted' <<<"$out" || true; } | cut -d: -f1 | sort -u | wc -l)
   echo "format: $count findings in $files of ${#sources[@]} files"
   [ "$count" -eq 0 ] || failed=1
 }

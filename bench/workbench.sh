@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Times the workbench end to end against its SQLite baseline.
+#
+#   bench/workbench.sh [N ...]     loan counts; 10000 100000 1000000 when none
+#
+# For each N: creates a demo book of N loans (zendra init BOOK --demo --loans N)
+# and a copy of it; times `zendra run` on the book (its printed table goes to
+# /dev/null); counts the deduction, trace and filled-in rows the run stored
+# and the trace lines' mean length; times baseline_book writing as many rows
+# of that length into the copy. Each is timed REPEAT times (default 3) on a
+# fresh copy of the book and the fastest is kept. Prints loans per second,
+# the ratio of the two times (target at most 1.5) and each program's peak
+# resident memory (from /usr/bin/time, or else sampled from /proc while the
+# program runs). Needs a build in build/ (or $BUILD_DIR) and the sqlite3
+# command-line shell.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+repeat=${REPEAT:-3}
+zendra=$build_dir/zendra
+baseline=$build_dir/bench/baseline_book
+sizes=("$@")
+((${#sizes[@]})) || sizes=(10000 100000 1000000)
+
+for tool in "$zendra" "$baseline"; do
+  [ -x "$tool" ] || { echo "workbench.sh: $tool is missing (build first: scripts/build.sh)" >&2; exit 2; }
+done
+command -v sqlite3 >/dev/null || { echo "workbench.sh: the sqlite3 shell is missing (scripts/setup.sh)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Reports the failed command "$@" with what it wrote to stderr, and stops.
+fail() {
+  echo "workbench.sh: failed: $*" >&2
+  cat "$work/stderr" >&2
+  exit 1
+}
+
+# Runs the command "$@" (its output kept out of the way) and sets SECONDS_TAKEN (wall time) and PEAK_KIB
+# (peak resident memory in KiB; 0 when it could not be read).
+measure() {
+  local start end
+  if [ -x /usr/bin/time ]; then
+    start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || fail "$@"
+    end=$EPOCHREALTIME
+    PEAK_KIB=$(tail -n 1 "$work/rss")
+  else
+    local pid hwm peak=0
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>"$work/stderr" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+      hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$hwm" ] && ((hwm > peak)) && peak=$hwm
+      sleep 0.02
+    done
+    wait "$pid" || fail "$@"
+    end=$EPOCHREALTIME
+    PEAK_KIB=$peak
+  fi
+  SECONDS_TAKEN=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+}
+
+# The fastest of REPEAT runs of "$@" on a fresh copy of $work/pristine.book
+# in $work/run.book: sets BEST and BEST_KIB (the peak memory of that run).
+fastest() {
+  BEST="" BEST_KIB=0
+  for ((r = 0; r < repeat; ++r)); do
+    rm -f "$work"/run.book*
+    cp "$work/pristine.book" "$work/run.book"
+    measure "$@"
+    if [ -z "$BEST" ] || awk -v a="$SECONDS_TAKEN" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then
+      BEST=$SECONDS_TAKEN BEST_KIB=$PEAK_KIB
+    fi
+  done
+}
+
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }'; }
+
+printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
+  "run MiB" "base MiB" deductions "trace"
+for n in "${sizes[@]}"; do
+  rm -f "$work"/pristine.book*
+  "$zendra" init "$work/pristine.book" --demo --loans "$n" >/dev/null
+
+  fastest "$zendra" run "$work/run.book"
+  run_s=$BEST run_kib=$BEST_KIB
+  read -r deductions trace_lines filled text_length < <(sqlite3 -separator ' ' "$work/run.book" \
+    "SELECT (SELECT count(*) FROM deductions), (SELECT count(*) FROM trace_lines),
+            (SELECT count(*) FROM filled_fields), (SELECT CAST(round(coalesce(avg(length(Texto)), 0)) AS INTEGER) FROM trace_lines)")
+
+  fastest "$baseline" "$work/run.book" --deductions "$deductions" --trace-lines "$trace_lines" \
+    --filled "$filled" --text-length "$text_length"
+  base_s=$BEST base_kib=$BEST_KIB
+
+  ratio=$(awk -v a="$run_s" -v b="$base_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  printf '%9d %10s %12s %10s %12s %6sx %11.1f %11.1f %9d %9d\n' "$n" "$run_s" "$(rate "$n" "$run_s")" "$base_s" \
+    "$(rate "$n" "$base_s")" "$ratio" "$(awk -v k="$run_kib" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$base_kib" 'BEGIN { print k / 1024 }')" "$deductions" "$trace_lines"
+done
+echo "ratio: zendra run time / baseline time, target at most 1.5x; peak memory should not grow with the loans"
