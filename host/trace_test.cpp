@@ -59,6 +59,16 @@ TEST_F(TraceWriter, LongLineIsCutAtTheRecordLength) {
   EXPECT_EQ(written(host::text(dots), host::whole(-12345), " tail", host::real(1.5)), dots + "-12");
   EXPECT_EQ(written(host::text(std::string(1500, 'x')), host::date(day(2026, 2, 5)), "!"), std::string(1500, 'x'));
   EXPECT_EQ(written(host::text(std::string(1499, 'x')), host::date(day(2026, 2, 5))), std::string(1499, 'x') + "0");
+
+  // A long real form just inside the end is whole; one that runs past it is cut.
+  const double tiny = -1.2345678901234567e-308;
+  const std::string form = "-1.23456789012346e-308";  // 22 characters
+  const std::string ys(1468, 'y');
+  EXPECT_EQ(written(host::text(ys), host::real(tiny), "|"), padded(ys + form + "|"));
+  const std::string more_ys(1478, 'y');
+  EXPECT_EQ(written(host::text(more_ys), host::real(tiny)), more_ys + form);
+  const std::string most_ys(1480, 'y');
+  EXPECT_EQ(written(host::text(most_ys), host::real(tiny)), most_ys + form.substr(0, 20));
 }
 
 TEST_F(TraceWriter, WholeNumbers) {
@@ -133,7 +143,7 @@ TEST_F(TraceWriter, FieldItemsShowWhatTheFieldHolds) {
   // A text field with no NUL in its room shows the whole room and no more.
   set_text(msp().EMPLEADO, std::string(21, 'e'));
   msp().PRESTAMO.bytes[0] = 'X';
-  EXPECT_EQ(written("<", host::text(msp().EMPLEADO), ">"), padded("<" + std::string(21, 'e') + ">"));
+  EXPECT_EQ(written("<", host::text(msp().EMPLEADO), ">"), padded(std::string(1, '<').append(21, 'e').append(">")));
 }
 
 TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
@@ -157,20 +167,20 @@ TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
   EXPECT_EQ(trace(), (std::vector<std::string>{padded("first"), padded("second")}));
 }
 
-TEST(TraceLineBuffer, JoinsWithoutAllocating) {
+TEST(TraceLineWriter, JoinsWithoutAllocating) {
   host::RruRecord record;
   const std::string long_text(2000, 't');  // allocated before counting starts
   const std::size_t before = allocations;
-  host::detail::LineBuffer buffer;
-  buffer.put(" MSP:EMPLEADO ");
-  buffer.put(host::text("123"));
-  buffer.put(host::clipped("ab  "));
-  buffer.put(host::whole(-7));
-  buffer.put(host::real(0.24 / 365.25 * 15));
-  buffer.put(host::date(738000));
-  buffer.put(host::text(long_text));
-  buffer.put(host::real(2.5));
-  buffer.assign_to(record);
+  host::detail::LineWriter writer(record);
+  writer.put(" MSP:EMPLEADO ");
+  writer.put(host::text("123"));
+  writer.put(host::clipped("ab  "));
+  writer.put(host::whole(-7));
+  writer.put(host::real(0.24 / 365.25 * 15));
+  writer.put(host::date(738000));
+  writer.put(host::text(long_text));
+  writer.put(host::real(2.5));
+  writer.pad();
   EXPECT_EQ(allocations, before);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.Texto.bytes), 14), " MSP:EMPLEADO ");
 }
