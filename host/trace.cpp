@@ -2,7 +2,8 @@
 //
 // Items are put left to right; each takes at most the room the line has left,
 // so a line longer than RRU:Texto is cut at its length, mid-item if need be.
-// The line is then padded with spaces to the full length.
+// The line is then padded with spaces up to where the spaces already in the
+// record begin (the full length unless the caller knows better).
 #include "host/trace.h"
 
 #include <cstring>
@@ -47,6 +48,9 @@ void LineWriter::put(item::Date d) noexcept {
   put_form([&](char* out) { return rt::write_date(out, d.day_number); });
 }
 
-void LineWriter::pad() const noexcept { std::memset(chars_ + size_, ' ', kLength - size_); }
+std::size_t LineWriter::pad(std::size_t spaces_from) const noexcept {
+  if (size_ < spaces_from) std::memset(chars_ + size_, ' ', spaces_from - size_);
+  return size_;
+}
 
 }  // namespace zendra::host::detail

@@ -20,6 +20,12 @@
 // spaces to 1500, and the record is appended to the trace file. The outcome of
 // the append is not examined.
 //
+// A writer lives for one call, and during the call the trace record is the
+// module's: the host's append reads RRU:Texto and changes nothing in it, and
+// nothing else writes it. So after the first line of a call, which pads to the
+// full length, a line pads only as far as the previous line reached; past that
+// the record already holds spaces.
+//
 // The trace switch lives in the writer, so no call site has to test it: with
 // the switch off, line() returns before any item is turned to text, no line is
 // joined, RRU:Texto keeps what it held and nothing is appended. An item only
@@ -106,8 +112,10 @@ class LineWriter {
   void put(item::Real x) noexcept;
   void put(item::Date d) noexcept;
 
-  // Pads RRU:Texto with spaces from the line's end to the full length.
-  void pad() const noexcept;
+  // Pads RRU:Texto with spaces from the line's end up to SPACES_FROM, where
+  // the spaces it already holds begin; returns the line's length, where they
+  // begin now.
+  std::size_t pad(std::size_t spaces_from) const noexcept;
 
  private:
   void put_chars(std::string_view chars) noexcept;
@@ -133,18 +141,21 @@ class Trace {
   // text(), clipped(), whole(), real() and date()) while the switch is on.
   // The switch is read at each line.
   template <class... Items>
-  void line(const Items&... items) const noexcept {
+  void line(const Items&... items) noexcept {
     if (!on()) [[likely]]
       return;
     detail::LineWriter writer(record_);
     (writer.put(items), ...);  // order matters: items join left to right
-    writer.pad();
+    spaces_from_ = writer.pad(spaces_from_);
     trace_append();
   }
 
  private:
   RruRecord& record_;
   const std::uint8_t& switch_;
+  // Where the spaces that end RRU:Texto begin, as this writer's last line left
+  // it; the full length before its first line, when nothing is known.
+  std::size_t spaces_from_ = detail::LineWriter::kLength;
 };
 
 }  // namespace zendra::host

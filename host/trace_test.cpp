@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tests/host_fixture.h"
 
@@ -151,7 +152,7 @@ TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
   const std::string before(reinterpret_cast<const char*>(rru().Texto.bytes), 1500);
 
   std::uint8_t debug = 0;
-  const host::Trace writer(rru(), debug);
+  host::Trace writer(rru(), debug);
   writer.line(" MSP:EMPLEADO ", host::text("123"), " DiaPrd# ", host::whole(15), host::real(1.5));
   EXPECT_EQ(kordat_trace_count(), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rru().Texto.bytes), 1500), before);
@@ -167,6 +168,22 @@ TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
   EXPECT_EQ(trace(), (std::vector<std::string>{padded("first"), padded("second")}));
 }
 
+TEST_F(TraceWriter, EachLineOfOneWriterIsPaddedToTheFullLength) {
+  for (std::size_t i = 0; i < 1500; ++i) rru().Texto.bytes[i] = static_cast<unsigned char>('A' + i % 26);
+  std::uint8_t on = 1;
+  host::Trace writer(rru(), on);
+  // Long, short, longer, empty, cut, short: each line must leave no character
+  // of any line before it.
+  const std::string lines[] = {std::string(1200, 'a'), "b", std::string(300, 'c'), "", std::string(1600, 'd'), "e"};
+  std::vector<std::string> expected;
+  for (const std::string& text : lines) {
+    writer.line(host::text(text));
+    expected.push_back(padded(text.substr(0, 1500)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rru().Texto.bytes), 1500), expected.back());
+  }
+  EXPECT_EQ(trace(), expected);
+}
+
 TEST(TraceLineWriter, JoinsWithoutAllocating) {
   host::RruRecord record;
   const std::string long_text(2000, 't');  // allocated before counting starts
@@ -180,7 +197,7 @@ TEST(TraceLineWriter, JoinsWithoutAllocating) {
   writer.put(host::date(738000));
   writer.put(host::text(long_text));
   writer.put(host::real(2.5));
-  writer.pad();
+  writer.pad(host::detail::LineWriter::kLength);
   EXPECT_EQ(allocations, before);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.Texto.bytes), 14), " MSP:EMPLEADO ");
 }
