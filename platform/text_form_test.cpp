@@ -165,6 +165,16 @@ TEST(TextForm, RealsOfFewDigitsMatchPrintf) {
     ASSERT_EQ(real_text(x), printf_text(x)) << text;
     ASSERT_EQ(real_text(-x), printf_text(-x)) << text;
   }
+
+  // Exact ties at the 16th digit go to the even 15th, as the C library rounds.
+  std::uniform_int_distribution<std::int64_t> fifteen(100'000'000'000'000, 999'999'999'999'999);
+  for (int i = 0; i < 20'000; ++i) {
+    const auto m = static_cast<double>(fifteen(random));
+    for (const double x : {m + 0.5, (m + 0.5) / 1024, (m + 0.5) * 0.5}) {
+      ASSERT_EQ(real_text(x), printf_text(x)) << printf_text(x);
+      ASSERT_EQ(real_text(-x), printf_text(-x)) << printf_text(-x);
+    }
+  }
 }
 
 TEST(TextForm, WholeNumbers) {
