@@ -20,12 +20,18 @@
 // spaces to 1500, and the record is appended to the trace file. The outcome of
 // the append is not examined.
 //
+// A writer lives for one call, and during the call the trace record is the
+// module's: the host's append reads RRU:Texto and changes nothing in it, and
+// nothing else writes it. So after the first line of a call, which pads to the
+// full length, a line pads only as far as the previous line reached; past that
+// the record already holds spaces.
+//
 // The trace switch lives in the writer, so no call site has to test it: with
 // the switch off, line() returns before any item is turned to text, no line is
 // joined, RRU:Texto keeps what it held and nothing is appended. An item only
 // carries the value it shows (a number, or a view of a text), taken when the
-// line is written; the text forms are made in one stack buffer, with no heap
-// allocation and no stream.
+// line is written; the line is joined straight into RRU:Texto (so no item may
+// show RRU:Texto itself), with no heap allocation and no stream.
 #ifndef ZENDRA_HOST_TRACE_H
 #define ZENDRA_HOST_TRACE_H
 
@@ -85,13 +91,15 @@ inline item::Date date(const DateField& field) noexcept { return {field.day()}; 
 
 namespace detail {
 
-// One line being joined, at most RRU:Texto's length; characters past it are
-// dropped. A number or date is written whole into the slack past the length
-// and then cut to the room left.
-class LineBuffer {
+// One line being joined straight into RRU:Texto, at most its length;
+// characters past it are dropped. A number or date form that might run past
+// the length is written into a small buffer first and cut to the room left.
+class LineWriter {
  public:
   static constexpr std::size_t kLength = sizeof(RruRecord::Texto);
-  static constexpr std::size_t kSlack = 64;  // room for the longest number or date form
+  static constexpr std::size_t kFormMax = 32;  // room for the longest number or date form
+
+  explicit LineWriter(RruRecord& record) noexcept : chars_(reinterpret_cast<char*>(record.Texto.bytes)) {}
 
   void put(item::Label l) noexcept { put_chars(l.chars); }
   template <std::size_t N>
@@ -104,8 +112,10 @@ class LineBuffer {
   void put(item::Real x) noexcept;
   void put(item::Date d) noexcept;
 
-  // Copies the line into RRU:Texto, padded with spaces to its length.
-  void assign_to(RruRecord& record) const noexcept;
+  // Pads RRU:Texto with spaces from the line's end up to SPACES_FROM, where
+  // the spaces it already holds begin; returns the line's length, where they
+  // begin now.
+  std::size_t pad(std::size_t spaces_from) const noexcept;
 
  private:
   void put_chars(std::string_view chars) noexcept;
@@ -113,7 +123,7 @@ class LineBuffer {
   void put_form(Writer write) noexcept;
   std::size_t free_room() const noexcept { return kLength - size_; }
 
-  char chars_[kLength + kSlack];
+  char* chars_;  // RRU:Texto
   std::size_t size_ = 0;
 };
 
@@ -131,18 +141,21 @@ class Trace {
   // text(), clipped(), whole(), real() and date()) while the switch is on.
   // The switch is read at each line.
   template <class... Items>
-  void line(const Items&... items) const noexcept {
+  void line(const Items&... items) noexcept {
     if (!on()) [[likely]]
       return;
-    detail::LineBuffer buffer;
-    (buffer.put(items), ...);  // order matters: items join left to right
-    buffer.assign_to(record_);
+    detail::LineWriter writer(record_);
+    (writer.put(items), ...);  // order matters: items join left to right
+    spaces_from_ = writer.pad(spaces_from_);
     trace_append();
   }
 
  private:
   RruRecord& record_;
   const std::uint8_t& switch_;
+  // Where the spaces that end RRU:Texto begin, as this writer's last line left
+  // it; the full length before its first line, when nothing is known.
+  std::size_t spaces_from_ = detail::LineWriter::kLength;
 };
 
 }  // namespace zendra::host

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tests/host_fixture.h"
 
@@ -59,6 +60,16 @@ TEST_F(TraceWriter, LongLineIsCutAtTheRecordLength) {
   EXPECT_EQ(written(host::text(dots), host::whole(-12345), " tail", host::real(1.5)), dots + "-12");
   EXPECT_EQ(written(host::text(std::string(1500, 'x')), host::date(day(2026, 2, 5)), "!"), std::string(1500, 'x'));
   EXPECT_EQ(written(host::text(std::string(1499, 'x')), host::date(day(2026, 2, 5))), std::string(1499, 'x') + "0");
+
+  // A long real form just inside the end is whole; one that runs past it is cut.
+  const double tiny = -1.2345678901234567e-308;
+  const std::string form = "-1.23456789012346e-308";  // 22 characters
+  const std::string ys(1468, 'y');
+  EXPECT_EQ(written(host::text(ys), host::real(tiny), "|"), padded(ys + form + "|"));
+  const std::string more_ys(1478, 'y');
+  EXPECT_EQ(written(host::text(more_ys), host::real(tiny)), more_ys + form);
+  const std::string most_ys(1480, 'y');
+  EXPECT_EQ(written(host::text(most_ys), host::real(tiny)), most_ys + form.substr(0, 20));
 }
 
 TEST_F(TraceWriter, WholeNumbers) {
@@ -133,7 +144,7 @@ TEST_F(TraceWriter, FieldItemsShowWhatTheFieldHolds) {
   // A text field with no NUL in its room shows the whole room and no more.
   set_text(msp().EMPLEADO, std::string(21, 'e'));
   msp().PRESTAMO.bytes[0] = 'X';
-  EXPECT_EQ(written("<", host::text(msp().EMPLEADO), ">"), padded("<" + std::string(21, 'e') + ">"));
+  EXPECT_EQ(written("<", host::text(msp().EMPLEADO), ">"), padded(std::string(1, '<').append(21, 'e').append(">")));
 }
 
 TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
@@ -141,7 +152,7 @@ TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
   const std::string before(reinterpret_cast<const char*>(rru().Texto.bytes), 1500);
 
   std::uint8_t debug = 0;
-  const host::Trace writer(rru(), debug);
+  host::Trace writer(rru(), debug);
   writer.line(" MSP:EMPLEADO ", host::text("123"), " DiaPrd# ", host::whole(15), host::real(1.5));
   EXPECT_EQ(kordat_trace_count(), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rru().Texto.bytes), 1500), before);
@@ -157,20 +168,36 @@ TEST_F(TraceWriter, SwitchOffWritesNothingAndLeavesTheRecord) {
   EXPECT_EQ(trace(), (std::vector<std::string>{padded("first"), padded("second")}));
 }
 
-TEST(TraceLineBuffer, JoinsWithoutAllocating) {
+TEST_F(TraceWriter, EachLineOfOneWriterIsPaddedToTheFullLength) {
+  for (std::size_t i = 0; i < 1500; ++i) rru().Texto.bytes[i] = static_cast<unsigned char>('A' + i % 26);
+  std::uint8_t on = 1;
+  host::Trace writer(rru(), on);
+  // Long, short, longer, empty, cut, short: each line must leave no character
+  // of any line before it.
+  const std::string lines[] = {std::string(1200, 'a'), "b", std::string(300, 'c'), "", std::string(1600, 'd'), "e"};
+  std::vector<std::string> expected;
+  for (const std::string& text : lines) {
+    writer.line(host::text(text));
+    expected.push_back(padded(text.substr(0, 1500)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rru().Texto.bytes), 1500), expected.back());
+  }
+  EXPECT_EQ(trace(), expected);
+}
+
+TEST(TraceLineWriter, JoinsWithoutAllocating) {
   host::RruRecord record;
   const std::string long_text(2000, 't');  // allocated before counting starts
   const std::size_t before = allocations;
-  host::detail::LineBuffer buffer;
-  buffer.put(" MSP:EMPLEADO ");
-  buffer.put(host::text("123"));
-  buffer.put(host::clipped("ab  "));
-  buffer.put(host::whole(-7));
-  buffer.put(host::real(0.24 / 365.25 * 15));
-  buffer.put(host::date(738000));
-  buffer.put(host::text(long_text));
-  buffer.put(host::real(2.5));
-  buffer.assign_to(record);
+  host::detail::LineWriter writer(record);
+  writer.put(" MSP:EMPLEADO ");
+  writer.put(host::text("123"));
+  writer.put(host::clipped("ab  "));
+  writer.put(host::whole(-7));
+  writer.put(host::real(0.24 / 365.25 * 15));
+  writer.put(host::date(738000));
+  writer.put(host::text(long_text));
+  writer.put(host::real(2.5));
+  writer.pad(host::detail::LineWriter::kLength);
   EXPECT_EQ(allocations, before);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.Texto.bytes), 14), " MSP:EMPLEADO ");
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -67,6 +68,19 @@ TEST(TextForm, Reals) {
       {0.1 + 0.2, "0.3"},
       {1e-5, "1e-05"},
       {0.0001, "0.0001"},
+      {0.0001234, "0.0001234"},
+      {0.00001234, "1.234e-05"},
+      {-0.0001234, "-0.0001234"},
+      {-1.5e-5, "-1.5e-05"},
+      {123.456, "123.456"},
+      {-98765.4321, "-98765.4321"},
+      {99999999999999.5, "99999999999999.5"},
+      {999999999999999.9, "1e+15"},
+      {1.5e15, "1.5e+15"},
+      {-1.5e15, "-1.5e+15"},
+      {1.5e300, "1.5e+300"},
+      {2.2250738585072014e-308, "2.2250738585072e-308"},
+      {1e-310, "9.99999999999997e-311"},
       {-1.2345678901234567e-308, "-1.23456789012346e-308"},
       {4.9e-324, "4.94065645841247e-324"},
       {std::numeric_limits<double>::max(), "1.79769313486232e+308"},
@@ -98,6 +112,67 @@ TEST(TextForm, RealsMatchPrintf) {
     for (const double x : {any, amount, amount * 0.0123 / 365.25}) {
       if (std::isnan(x) || x == 0.0) continue;  // the two forms that differ on purpose
       ASSERT_EQ(real_text(x), printf_text(x)) << "bits " << pattern;
+    }
+  }
+}
+
+// Values whose 15 digits give them back take a path of their own; around
+// where "%g" changes from the plain form to the exponent form, on both sides
+// of where 15 digits stop being enough, and at every scale, each must give
+// "%.15g"'s text.
+TEST(TextForm, RealsOfFewDigitsMatchPrintf) {
+  const double boundaries[] = {1e-5,
+                               1e-4,
+                               0.0001234,
+                               0.00009999,
+                               0.000099999999999999,
+                               1e14,
+                               999999999999999,
+                               999999999999999.4,
+                               99999999999999.99,
+                               1e15,
+                               1.5e15,
+                               1234567890123456,
+                               0.1,
+                               0.30000000000000004,
+                               1.0000000000000002,
+                               0.99999999999999989,
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min() / 3,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::epsilon()};
+  for (const double b : boundaries) {
+    for (const double x : {b, std::nextafter(b, 0.0), std::nextafter(b, kInf)}) {
+      if (x == 0.0 || std::isinf(x)) continue;  // zero is "0" on purpose; infinities are in the table
+      EXPECT_EQ(real_text(x), printf_text(x)) << printf_text(x);
+      EXPECT_EQ(real_text(-x), printf_text(-x)) << printf_text(-x);
+    }
+  }
+
+  // 1 to 17 random digits at every decimal scale a double reaches.
+  std::mt19937_64 random(4099);
+  std::uniform_int_distribution<int> length(1, 17);
+  std::uniform_int_distribution<int> scale(-340, 310);
+  for (int i = 0; i < 200'000; ++i) {
+    std::uint64_t low = 1;
+    for (int n = length(random); n > 1; --n) low *= 10;
+    const std::uint64_t digits = std::uniform_int_distribution<std::uint64_t>(low, low * 10 - 1)(random);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(digits), scale(random));
+    const double x = std::strtod(text, nullptr);
+    if (x == 0.0 || std::isinf(x)) continue;
+    ASSERT_EQ(real_text(x), printf_text(x)) << text;
+    ASSERT_EQ(real_text(-x), printf_text(-x)) << text;
+  }
+
+  // Exact ties at the 16th digit go to the even 15th, as the C library rounds.
+  std::uniform_int_distribution<std::int64_t> fifteen(100'000'000'000'000, 999'999'999'999'999);
+  for (int i = 0; i < 20'000; ++i) {
+    const auto m = static_cast<double>(fifteen(random));
+    for (const double x : {m + 0.5, (m + 0.5) / 1024, (m + 0.5) * 0.5}) {
+      ASSERT_EQ(real_text(x), printf_text(x)) << printf_text(x);
+      ASSERT_EQ(real_text(-x), printf_text(-x)) << printf_text(-x);
     }
   }
 }
