@@ -610,12 +610,7 @@ bool write_proc(const char* path, const std::string& text) {
 std::optional<Cli> run_on_read_only_mount(const std::vector<std::string>& args, const std::string& read_only,
                                           const std::string& folder) {
   // Everything the child needs is made before it is forked.
-  std::vector<std::string> argv_text = {ZENDRA_EXE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  testing::ZendraArgv argv(args);
   const std::string out_path = folder + "/.stdout";
   const std::string err_path = folder + "/.stderr";
   const uid_t uid = ::geteuid();

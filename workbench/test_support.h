@@ -61,6 +61,26 @@ struct Cli {
   std::string err;
 };
 
+// The argument vector of the built zendra with ARGS, as exec and spawn take
+// it. It is built in place and never moved, so its pointers stay valid.
+class ZendraArgv {
+ public:
+  explicit ZendraArgv(const std::vector<std::string>& args) : text_{ZENDRA_EXE} {
+    text_.insert(text_.end(), args.begin(), args.end());
+    pointers_.reserve(text_.size() + 1);
+    for (auto& a : text_) pointers_.push_back(a.data());
+    pointers_.push_back(nullptr);
+  }
+  ZendraArgv(const ZendraArgv&) = delete;
+  ZendraArgv& operator=(const ZendraArgv&) = delete;
+
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+};
+
 // Starts the built zendra with ARGS, standard input from STDIN_PATH (or
 // /dev/null), standard output into FOLDER's .stdout and standard error into
 // its .stderr (or onto the terminal named TERMINAL). Returns its process id,
@@ -78,12 +98,7 @@ inline pid_t start_zendra(const std::vector<std::string>& args, const std::strin
   } else {
     posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
   }
-  std::vector<std::string> argv_text = {ZENDRA_EXE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ZendraArgv argv(args);
   pid_t pid = 0;
   if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
