@@ -36,10 +36,10 @@
 #include "bench/alloc_count.h"
 #include "bench/ratio_report.h"
 #include "host/records.h"
-#include "platform/calendar.h"
-#include "platform/date_field.h"
-#include "platform/decimal_round.h"
-#include "platform/text_form.h"
+#include "runtime/calendar.h"
+#include "runtime/date_field.h"
+#include "runtime/decimal_round.h"
+#include "runtime/text_form.h"
 #include "zendra/host.h"
 
 namespace zendra::bench {

@@ -22,9 +22,9 @@
 
 #include "deductions/run.h"
 #include "host/services.h"
-#include "platform/calendar.h"
-#include "platform/decimal_round.h"
-#include "platform/numbers.h"
+#include "runtime/calendar.h"
+#include "runtime/decimal_round.h"
+#include "runtime/numbers.h"
 
 namespace zendra::deductions {
 namespace {

@@ -16,8 +16,8 @@
 // Eight trace lines, P1 to P8, show the values as each step leaves them.
 #include "deductions/run.h"
 #include "host/services.h"
-#include "platform/decimal_round.h"
-#include "platform/numbers.h"
+#include "runtime/decimal_round.h"
+#include "runtime/numbers.h"
 
 namespace zendra::deductions {
 

@@ -10,7 +10,7 @@
 // method by dates.
 #include "deductions/run.h"
 #include "host/services.h"
-#include "platform/numbers.h"
+#include "runtime/numbers.h"
 
 namespace zendra::deductions {
 namespace {

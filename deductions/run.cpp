@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "platform/numbers.h"
+#include "runtime/numbers.h"
 
 namespace zendra::deductions {
 

@@ -9,7 +9,7 @@
 //
 //   real          8 bytes, IEEE double
 //   whole number  4 bytes, signed 32-bit
-//   date          4 bytes: day, month, 16-bit year (see platform/date_field.h)
+//   date          4 bytes: day, month, 16-bit year (see runtime/date_field.h)
 //   text          NUL-terminated within its room; a room with no NUL reads
 //                 as all of its bytes, never past them
 //   fixed text    padded with spaces to its full length
@@ -24,7 +24,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/date_field.h"
+#include "runtime/date_field.h"
 
 namespace zendra::host {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 
 namespace zendra::host {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/text.h"
-#include "platform/text_form.h"
+#include "runtime/text_form.h"
 
 namespace zendra::host::detail {
 

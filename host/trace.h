@@ -7,7 +7,7 @@
 //   text(t)       the characters before the NUL, trailing spaces included
 //   clipped(t)    the same without trailing spaces
 //   whole(n)      decimal digits, "-" when negative
-//   real(x)       the %.15g form (platform/text_form.h)
+//   real(x)       the %.15g form (runtime/text_form.h)
 //   date(d)       dd.mm.yyyy of a day number, empty below 1
 //
 // Each value item takes either a plain value or the record field (or text

@@ -9,8 +9,8 @@
 // The functions work on 64-bit values so that sums of a date and a day count
 // never wrap; a date field's day number always fits 32 bits (years 1 to 65535).
 // Pure, constexpr and noexcept.
-#ifndef ZENDRA_PLATFORM_CALENDAR_H
-#define ZENDRA_PLATFORM_CALENDAR_H
+#ifndef ZENDRA_RUNTIME_CALENDAR_H
+#define ZENDRA_RUNTIME_CALENDAR_H
 
 #include <cstdint>
 
@@ -43,6 +43,6 @@ constexpr CivilDate civil_date(std::int64_t day_number) noexcept;
 
 }  // namespace zendra::rt
 
-#include "platform/detail/calendar_impl.h"
+#include "runtime/detail/calendar_impl.h"
 
 #endif

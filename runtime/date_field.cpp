@@ -5,9 +5,9 @@
 // is not one, so every byte pattern has a defined day number. Storing writes
 // four zero bytes for a day number below 1 or past 31 December 65535. The year
 // is assembled byte by byte, so the host's byte order does not matter.
-#include "platform/date_field.h"
+#include "runtime/date_field.h"
 
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 
 namespace zendra::rt {
 

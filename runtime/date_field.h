@@ -9,8 +9,8 @@
 // end) read as 0 as well. Storing a day number below 1 gives four zero bytes,
 // and so does one whose year does not fit 16 bits, which no date field can
 // hold.
-#ifndef ZENDRA_PLATFORM_DATE_FIELD_H
-#define ZENDRA_PLATFORM_DATE_FIELD_H
+#ifndef ZENDRA_RUNTIME_DATE_FIELD_H
+#define ZENDRA_RUNTIME_DATE_FIELD_H
 
 #include <cstdint>
 

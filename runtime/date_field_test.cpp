@@ -1,6 +1,6 @@
 // Date fields: every byte pattern reads as a defined day number, and storing
 // writes exactly four bytes that read back as the day stored.
-#include "platform/date_field.h"
+#include "runtime/date_field.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 
 namespace zendra::rt {
 namespace {

@@ -14,7 +14,7 @@
 // Both bounds keep a margin of 0.2 % against the rounding of their own
 // product. The fraction REAL - trunc(REAL) and its distance to 0.5 are exact
 // (the latter by Sterbenz's lemma, in the band where it matters).
-#include "platform/decimal_round.h"
+#include "runtime/decimal_round.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,8 +7,8 @@
 // 1000.5 to 1001 and -1000.5 to -1001. Values of magnitude 1e15 or more are
 // whole already and round their binary value directly; NaN and infinities come
 // back unchanged. The result is a real.
-#ifndef ZENDRA_PLATFORM_DECIMAL_ROUND_H
-#define ZENDRA_PLATFORM_DECIMAL_ROUND_H
+#ifndef ZENDRA_RUNTIME_DECIMAL_ROUND_H
+#define ZENDRA_RUNTIME_DECIMAL_ROUND_H
 
 namespace zendra::rt {
 

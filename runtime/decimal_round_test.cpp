@@ -6,7 +6,7 @@
 // snprintf, read back and rounded half away from zero. Reading back is exact
 // enough: a 15-digit decimal that is not itself a half lies more than half a
 // binary unit away from every half, so the real read back keeps its side.
-#include "platform/decimal_round.h"
+#include "runtime/decimal_round.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // the range of a real reads as an infinity of its sign and one below the
 // smallest real as a zero of its sign; which of the two a range error means is
 // decided from the scan, by the decimal position of the first non-zero digit.
-#include "platform/numbers.h"
+#include "runtime/numbers.h"
 
 #include <charconv>
 #include <system_error>

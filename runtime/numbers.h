@@ -9,8 +9,8 @@
 // ".5") and an optional exponent ("1e3"). A text with no such part (empty,
 // letters, "inf", "nan", hex) reads 0; one too large for a real reads as an
 // infinity of its sign, one too small as 0.
-#ifndef ZENDRA_PLATFORM_NUMBERS_H
-#define ZENDRA_PLATFORM_NUMBERS_H
+#ifndef ZENDRA_RUNTIME_NUMBERS_H
+#define ZENDRA_RUNTIME_NUMBERS_H
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Text to number and real to whole number, including the trace switch the
 // pair gives: the low 8 bits of the whole number a text reads as.
-#include "platform/numbers.h"
+#include "runtime/numbers.h"
 
 #include <gtest/gtest.h>
 

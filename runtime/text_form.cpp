@@ -7,13 +7,13 @@
 // exact scaling by a power of ten, without the costly fixed-precision
 // conversion. A date is dd.mm.yyyy, the year zero-padded to four
 // digits and longer when it needs more; a day number below 1 writes nothing.
-#include "platform/text_form.h"
+#include "runtime/text_form.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 
 namespace zendra::rt {
 

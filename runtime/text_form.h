@@ -10,8 +10,8 @@
 // Each writer puts its text at OUT, which has room for at least the stated
 // number of characters, and returns one past its last character. No
 // allocation, no locale.
-#ifndef ZENDRA_PLATFORM_TEXT_FORM_H
-#define ZENDRA_PLATFORM_TEXT_FORM_H
+#ifndef ZENDRA_RUNTIME_TEXT_FORM_H
+#define ZENDRA_RUNTIME_TEXT_FORM_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Text forms: reals against the C library's "%.15g", whole numbers and dates
 // by table, and every writer within its stated room.
-#include "platform/text_form.h"
+#include "runtime/text_form.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 
 namespace zendra::rt {
 namespace {

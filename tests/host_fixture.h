@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/records.h"
-#include "platform/calendar.h"
+#include "runtime/calendar.h"
 #include "zendra/host.h"
 
 namespace zendra::testing {

@@ -1,7 +1,7 @@
 // The checks of `zendra check`.
 //
 // Texts are read exactly as the module reads them (host/text.h and
-// platform/numbers.h), so a finding says what the module will make of them.
+// runtime/numbers.h), so a finding says what the module will make of them.
 #include "workbench/check.h"
 
 #include <map>
@@ -9,7 +9,7 @@
 
 #include "host/services.h"
 #include "host/text.h"
-#include "platform/numbers.h"
+#include "runtime/numbers.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {

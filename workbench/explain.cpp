@@ -11,8 +11,8 @@
 
 #include "host/services.h"
 #include "host/text.h"
-#include "platform/calendar.h"
-#include "platform/numbers.h"
+#include "runtime/calendar.h"
+#include "runtime/numbers.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
 #include "workbench/trace_lines.h"

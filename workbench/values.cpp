@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/calendar.h"
-#include "platform/text_form.h"
+#include "runtime/calendar.h"
+#include "runtime/text_form.h"
 
 namespace zendra::workbench {
 namespace {

@@ -1,4 +1,4 @@
-// Inner working of platform/calendar.h: the civil-date core on 64-bit day
+// Inner working of runtime/calendar.h: the civil-date core on 64-bit day
 // numbers.
 //
 // The calendar repeats every 400 years (an era of 146097 days). Counting the
@@ -7,9 +7,9 @@
 // numbers count from 1 January of year 1 as day 1; the day before, 31 December
 // of year 0, is day 0, and 1 March of year 0 is day -305.
 //
-// Included by platform/calendar.h only.
-#ifndef ZENDRA_PLATFORM_DETAIL_CALENDAR_IMPL_H
-#define ZENDRA_PLATFORM_DETAIL_CALENDAR_IMPL_H
+// Included by runtime/calendar.h only.
+#ifndef ZENDRA_RUNTIME_DETAIL_CALENDAR_IMPL_H
+#define ZENDRA_RUNTIME_DETAIL_CALENDAR_IMPL_H
 
 #include <cstdint>
 
