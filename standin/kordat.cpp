@@ -9,7 +9,6 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 #include "zendra/host.h"
@@ -53,16 +52,24 @@ Queue& queue() {
 
 enum class Item { kMsp, kCmp, kCpr, kTnm, kRru, kEntry, kNone };
 
+// The item exported under SYMBOL. The first bytes tell the symbols apart, so
+// one compare of the whole text (to its NUL) confirms the one candidate.
 Item item_of(const char* symbol) {
   if (!symbol) return Item::kNone;
-  const std::string_view s(symbol);
-  if (s == KORDAT_MSP_RECORD) return Item::kMsp;
-  if (s == KORDAT_CMP_RECORD) return Item::kCmp;
-  if (s == KORDAT_CPR_RECORD) return Item::kCpr;
-  if (s == KORDAT_TNM_RECORD) return Item::kTnm;
-  if (s == KORDAT_RRU_RECORD) return Item::kRru;
-  if (s == KORDAT_QUEUE_ENTRY) return Item::kEntry;
-  return Item::kNone;
+  Item candidate = Item::kNone;
+  const char* name = nullptr;
+  switch (symbol[0]) {
+    case 'M': candidate = Item::kMsp, name = KORDAT_MSP_RECORD; break;
+    case 'C':
+      if (symbol[1] == 'M') candidate = Item::kCmp, name = KORDAT_CMP_RECORD;
+      if (symbol[1] == 'P') candidate = Item::kCpr, name = KORDAT_CPR_RECORD;
+      break;
+    case 'T': candidate = Item::kTnm, name = KORDAT_TNM_RECORD; break;
+    case 'R': candidate = Item::kRru, name = KORDAT_RRU_RECORD; break;
+    case '$': candidate = Item::kEntry, name = KORDAT_QUEUE_ENTRY; break;
+    default: break;
+  }
+  return name && std::strcmp(symbol, name) == 0 ? candidate : Item::kNone;
 }
 
 }  // namespace
