@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "spin_lock.h"
 #include "zendra/host.h"
 
 namespace {
@@ -25,22 +26,26 @@ constexpr std::size_t kEntrySize = 21;
 using Entry = std::array<unsigned char, kEntrySize>;
 using TraceRecord = std::array<unsigned char, kRruSize>;
 
-struct ThreadItems {
-  alignas(64) unsigned char msp[kMspSize] = {};
-  unsigned char cmp[kCmpSize] = {};
-  unsigned char cpr[kCprSize] = {};
-  unsigned char tnm[kTnmSize] = {};
-  TraceRecord rru = {};
-  std::vector<TraceRecord> trace_file;
+// The record buffers of one thread: plain bytes, zero-filled when the thread
+// starts, so reaching them takes no first-use check.
+struct ThreadBuffers {
+  alignas(64) unsigned char msp[kMspSize];
+  unsigned char cmp[kCmpSize];
+  unsigned char cpr[kCprSize];
+  unsigned char tnm[kTnmSize];
+  TraceRecord rru;
 };
 
-ThreadItems& thread_items() {
-  thread_local ThreadItems items;
-  return items;
+constinit thread_local ThreadBuffers thread_buffers{};
+
+// The calling thread's trace file; the trace functions alone reach it.
+std::vector<TraceRecord>& trace_file() {
+  thread_local std::vector<TraceRecord> file;
+  return file;
 }
 
 struct Queue {
-  std::mutex lock;
+  zendra::standin::SpinLock lock;
   unsigned char buffer[kEntrySize] = {};
   std::vector<Entry> entries;
 };
@@ -78,11 +83,11 @@ extern "C" {
 
 unsigned char* kordat_buffer(const char* symbol) {
   switch (item_of(symbol)) {
-    case Item::kMsp: return thread_items().msp;
-    case Item::kCmp: return thread_items().cmp;
-    case Item::kCpr: return thread_items().cpr;
-    case Item::kTnm: return thread_items().tnm;
-    case Item::kRru: return thread_items().rru.data();
+    case Item::kMsp: return thread_buffers.msp;
+    case Item::kCmp: return thread_buffers.cmp;
+    case Item::kCpr: return thread_buffers.cpr;
+    case Item::kTnm: return thread_buffers.tnm;
+    case Item::kRru: return thread_buffers.rru.data();
     case Item::kEntry: return queue().buffer;
     case Item::kNone: break;
   }
@@ -104,7 +109,7 @@ size_t kordat_buffer_size(const char* symbol) {
 
 void kordat_queue_append(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   Entry entry;
   std::memcpy(entry.data(), q.buffer, kEntrySize);
   try {
@@ -116,38 +121,37 @@ void kordat_queue_append(void) {
 
 size_t kordat_queue_count(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   return q.entries.size();
 }
 
 const unsigned char* kordat_queue_entry(size_t i) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   return i < q.entries.size() ? q.entries[i].data() : nullptr;
 }
 
 void kordat_queue_clear(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   q.entries.clear();
 }
 
 void kordat_trace_append(void) {
-  ThreadItems& items = thread_items();
   try {
-    items.trace_file.push_back(items.rru);
+    trace_file().push_back(thread_buffers.rru);
   } catch (...) {
     // Out of memory: the line is lost, as a failed append is.
   }
 }
 
-size_t kordat_trace_count(void) { return thread_items().trace_file.size(); }
+size_t kordat_trace_count(void) { return trace_file().size(); }
 
 const unsigned char* kordat_trace_record(size_t i) {
-  const auto& file = thread_items().trace_file;
+  const auto& file = trace_file();
   return i < file.size() ? file[i].data() : nullptr;
 }
 
-void kordat_trace_clear(void) { thread_items().trace_file.clear(); }
+void kordat_trace_clear(void) { trace_file().clear(); }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "spin_lock.h"
 #include "zendra/host.h"
 
 namespace {
@@ -49,7 +50,7 @@ template <class Value>
 using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
 struct Services {
-  std::mutex lock;
+  zendra::standin::SpinLock lock;
   Table<double> balances;               // codigo, prestamo -> balance
   Table<std::string> variables;         // concept, key -> value
   std::string log;                      // calls, each ended by a NUL
@@ -57,10 +58,9 @@ struct Services {
   bool logging = true;                  // calls are logged
 };
 
-Services& services() {
-  static Services s;
-  return s;
-}
+Services the_services;
+
+Services& services() { return the_services; }
 
 std::string_view text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
@@ -83,23 +83,6 @@ void log_call(Services& s, std::string_view name, const Args&... args) {
   s.log.push_back('\0');
 }
 
-// The key of (OUTER, INNER) in KEY, a stack buffer of ROOM bytes, when it fits;
-// else in SPILL. Returns the key.
-template <std::size_t Room>
-std::string_view join(const char* outer, const char* inner, char (&key)[Room], std::string& spill) {
-  const std::string_view a = text(outer);
-  const std::string_view b = text(inner);
-  if (a.size() + 1 + b.size() <= Room) {
-    std::memcpy(key, a.data(), a.size());
-    key[a.size()] = '\0';
-    std::memcpy(key + a.size() + 1, b.data(), b.size());
-    return {key, a.size() + 1 + b.size()};
-  }
-  spill.assign(a).push_back('\0');
-  spill.append(b);
-  return spill;
-}
-
 // The key of (OUTER, INNER) as a string of its own.
 std::string joined(const char* outer, const char* inner) {
   std::string key(text(outer));
@@ -108,7 +91,28 @@ std::string joined(const char* outer, const char* inner) {
   return key;
 }
 
+// The key of (OUTER, INNER) in KEY, a stack buffer of ROOM bytes, when it fits;
+// else in SPILL. Returns the key. The texts are copied as they are read, so
+// each is gone through once.
+template <std::size_t Room>
+std::string_view join(const char* outer, const char* inner, char (&key)[Room], std::string& spill) {
+  std::size_t n = 0;
+  const char* p = outer ? outer : "";
+  while (*p && n < Room) key[n++] = *p++;
+  if (!*p && n < Room) {
+    key[n++] = '\0';
+    p = inner ? inner : "";
+    while (*p && n < Room) key[n++] = *p++;
+    if (!*p) return {key, n};
+  }
+  spill = joined(outer, inner);
+  return spill;
+}
+
 constexpr std::size_t kKeyRoom = 128;  // longer keys take a heap string
+
+// The calling thread's VARCPTGEN answer when it is shorter than this buffer.
+constinit thread_local char short_answer[64] = {};
 
 }  // namespace
 
@@ -116,7 +120,7 @@ extern "C" {
 
 double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, unsigned char opt2, unsigned char opt3) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
     if (s.logging) log_call(s, "O_SLDMSP", codigo, prestamo, opt1, opt2, opt3);
   } catch (...) {
@@ -133,29 +137,42 @@ double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, un
 }
 
 const char* VARCPTGEN(const char* key, const char* a, const char* b, const char* concept_code, unsigned char opt) {
-  thread_local std::string answer;
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
     if (s.logging) log_call(s, "VARCPTGEN", key, a, b, concept_code, opt);
   } catch (...) {
     // Out of memory: the call goes unlogged.
   }
+  std::string_view value;
   try {
     char joined_key[kKeyRoom];
     std::string spill;
     const auto found = s.variables.find(join(concept_code, key, joined_key, spill));
-    answer.assign(found == s.variables.end() ? std::string_view() : std::string_view(found->second));
+    if (found != s.variables.end()) value = found->second;
   } catch (...) {
-    answer.clear();
+    // Out of memory for a long key: not found.
   }
-  // The thread's answer lives until the thread ends, past any caller's use.
-  return answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
+  // The answer is the calling thread's copy, which lives until the thread
+  // ends, past any caller's use: a short one in a plain buffer, a longer one
+  // in a string of the thread's.
+  if (value.size() < sizeof short_answer) {
+    std::memcpy(short_answer, value.data(), value.size());
+    short_answer[value.size()] = '\0';
+    return short_answer;
+  }
+  thread_local std::string long_answer;
+  try {
+    long_answer.assign(value);
+  } catch (...) {
+    long_answer.clear();
+  }
+  return long_answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
 }
 
 void vespin_set_balance(const char* codigo, const char* prestamo, double balance) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
     s.balances[joined(codigo, prestamo)] = balance;
   } catch (...) {
@@ -164,7 +181,7 @@ void vespin_set_balance(const char* codigo, const char* prestamo, double balance
 
 void vespin_set_variable(const char* concept_code, const char* key, const char* value) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
     s.variables[joined(concept_code, key)] = text(value);
   } catch (...) {
@@ -173,7 +190,7 @@ void vespin_set_variable(const char* concept_code, const char* key, const char* 
 
 void vespin_reset(void) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   s.balances.clear();
   s.variables.clear();
   s.log.clear();
@@ -183,14 +200,14 @@ void vespin_reset(void) {
 
 void vespin_clear_calls(void) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   s.log.clear();
   s.log_starts.clear();
 }
 
 void vespin_clear_balances(void) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   // The table keeps its buckets, so that setting the next balances allocates
   // no more than their entries.
   s.balances.clear();
@@ -198,19 +215,19 @@ void vespin_clear_balances(void) {
 
 void vespin_log_calls(int on) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   s.logging = on != 0;
 }
 
 size_t vespin_call_count(void) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   return s.log_starts.size();
 }
 
 const char* vespin_call(size_t i) {
   Services& s = services();
-  const std::lock_guard<std::mutex> guard(s.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   return i < s.log_starts.size() ? s.log.c_str() + s.log_starts[i] : nullptr;
 }
 
