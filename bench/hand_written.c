@@ -32,7 +32,7 @@ typedef struct {
   unsigned char *msp, *cmp, *cpr, *tnm, *rru, *entry;
 } Buffers;
 
-static _Thread_local Buffers buffers;
+static __thread Buffers buffers;
 
 /* The buffer under SYMBOL if it has at least SIZE bytes, else NULL. */
 static unsigned char *buffer(const char *symbol, size_t size) {
@@ -92,7 +92,7 @@ static int not_blank(const unsigned char *p) {
 }
 
 /* True when the one-character text at P (room 2) is C. */
-static int is_mode(const unsigned char *p, char c) { return p[0] == c && (p[1] == 0 || p[1] == ' '); }
+static int is_mode(const unsigned char *p, unsigned char c) { return p[0] == c && (p[1] == 0 || p[1] == ' '); }
 
 /* True when the first four characters of T, clipped and upper-cased, are C. */
 static int is_flag(const char *t, char c) {
@@ -220,7 +220,7 @@ static void put(Line *line, const char *chars, size_t n) {
   line->size += n;
 }
 
-#define PUT_LABEL(line, label) put(line, label, sizeof label - 1)
+#define PUT_LABEL(line, label) put((line), (label), sizeof(label) - 1)
 
 /* The characters of the text at P before its NUL, within ROOM. */
 static void put_text(Line *line, const unsigned char *p, size_t room) {

@@ -38,9 +38,10 @@ struct ThreadBuffers {
 
 constinit thread_local ThreadBuffers thread_buffers{};
 
-// The calling thread's trace file; the trace functions alone reach it.
-std::vector<TraceRecord>& trace_file() {
-  thread_local std::vector<TraceRecord> file;
+// The calling thread's trace file, its records one after another (so that an
+// append is one block copy); the trace functions alone reach it.
+std::vector<unsigned char>& trace_file() {
+  thread_local std::vector<unsigned char> file;
   return file;
 }
 
@@ -139,17 +140,18 @@ void kordat_queue_clear(void) {
 
 void kordat_trace_append(void) {
   try {
-    trace_file().push_back(thread_buffers.rru);
+    const unsigned char* record = thread_buffers.rru.data();
+    trace_file().insert(trace_file().end(), record, record + kRruSize);
   } catch (...) {
     // Out of memory: the line is lost, as a failed append is.
   }
 }
 
-size_t kordat_trace_count(void) { return trace_file().size(); }
+size_t kordat_trace_count(void) { return trace_file().size() / kRruSize; }
 
 const unsigned char* kordat_trace_record(size_t i) {
   const auto& file = trace_file();
-  return i < file.size() ? file[i].data() : nullptr;
+  return i < file.size() / kRruSize ? file.data() + i * kRruSize : nullptr;
 }
 
 void kordat_trace_clear(void) { trace_file().clear(); }
