@@ -72,7 +72,7 @@ top_functions() {
     }'
 }
 
-printf '%-22s %12s %12s %12s %12s %10s\n' loan "module own" "C own" "own ratio" "module host" "C host"
+printf '%-10s %11s %9s %10s %8s %12s %9s %8s\n' loan "module own" "C own" "own ratio" "<= 3x" "module host" "C host" "<= own"
 summary=()
 for loan in by-dates by-period traced; do
   case $loan in
@@ -85,14 +85,17 @@ for loan in by-dates by-period traced; do
   count "hand-$loan" "$hand"
   hand_own=$OWN hand_host=$HOST
   ratio=$(awk -v a="$module_own" -v b="$hand_own" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf '%-22s %12d %12d %11sx %12d %10d\n' "$loan" "$module_own" "$hand_own" "$ratio" "$module_host" "$hand_host"
+  own_met=$(awk -v r="$ratio" 'BEGIN { print (r <= 3 ? "met" : "MISSED") }')
+  host_met=$( ((module_host <= module_own)) && echo met || echo MISSED)
+  printf '%-10s %11d %9d %9sx %8s %12d %9d %8s\n' "$loan" "$module_own" "$hand_own" "$ratio" "$own_met" "$module_host" \
+    "$hand_host" "$host_met"
   summary+=("$loan")
 done
 echo "instructions per call; own: the function's inclusive count less the stand-ins' entry points (host)"
-echo "targets: module own at most 3x the C version's own; the stand-ins (module host) at most the module's own"
+echo "targets: module own at most 3x the C version's own; the stand-ins' (module host) at most the module's own"
 for loan in "${summary[@]}"; do
   echo
-  echo "where the instructions go, $loan (own instructions per call, top $top):"
+  echo "where the instructions go, $loan (exclusive instructions per call, module and host, top $top):"
   echo "  module:"
   top_functions "module-$loan"
   echo "  C version:"
