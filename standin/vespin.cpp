@@ -51,11 +51,12 @@ using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
 struct Services {
   zendra::standin::SpinLock lock;
-  Table<double> balances;               // codigo, prestamo -> balance
-  Table<std::string> variables;         // concept, key -> value
-  std::string log;                      // calls, each ended by a NUL
-  std::vector<std::size_t> log_starts;  // where each call begins in log
-  bool logging = true;                  // calls are logged
+  Table<double> balances;                                // codigo, prestamo -> balance
+  std::vector<Table<double>::node_type> spare_balances;  // forgotten entries, reused by the next balances set
+  Table<std::string> variables;                          // concept, key -> value
+  std::string log;                                       // calls, each ended by a NUL
+  std::vector<std::size_t> log_starts;                   // where each call begins in log
+  bool logging = true;                                   // calls are logged
 };
 
 Services the_services;
@@ -174,8 +175,25 @@ void vespin_set_balance(const char* codigo, const char* prestamo, double balance
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
-    s.balances[joined(codigo, prestamo)] = balance;
+    if (s.spare_balances.empty()) {
+      s.balances[joined(codigo, prestamo)] = balance;
+      return;
+    }
+    // A forgotten entry takes the new key in the room its key string has.
+    auto node = std::move(s.spare_balances.back());
+    s.spare_balances.pop_back();
+    std::string& key = node.key();
+    key.assign(text(codigo));
+    key.push_back('\0');
+    key.append(text(prestamo));
+    node.mapped() = balance;
+    auto inserted = s.balances.insert(std::move(node));
+    if (!inserted.inserted) {
+      inserted.position->second = balance;
+      s.spare_balances.push_back(std::move(inserted.node));
+    }
   } catch (...) {
+    // Out of memory: the balance is not set.
   }
 }
 
@@ -192,6 +210,7 @@ void vespin_reset(void) {
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   s.balances.clear();
+  s.spare_balances.clear();
   s.variables.clear();
   s.log.clear();
   s.log_starts.clear();
@@ -208,9 +227,15 @@ void vespin_clear_calls(void) {
 void vespin_clear_balances(void) {
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
-  // The table keeps its buckets, so that setting the next balances allocates
-  // no more than their entries.
-  s.balances.clear();
+  // The entries are kept aside, so that setting the next balances (a host
+  // sets one per loan) allocates nothing once as many have been set before.
+  try {
+    s.spare_balances.reserve(s.spare_balances.size() + s.balances.size());
+  } catch (...) {
+    s.balances.clear();  // out of memory: the entries go
+    return;
+  }
+  while (!s.balances.empty()) s.spare_balances.push_back(s.balances.extract(s.balances.begin()));
 }
 
 void vespin_log_calls(int on) {
