@@ -11,8 +11,12 @@
 # fresh copy of the book and the fastest is kept. Prints loans per second,
 # the ratio of the two times (target at most 1.5) and each program's peak
 # resident memory (from /usr/bin/time, or else sampled from /proc while the
-# program runs). Needs a build in build/ (or $BUILD_DIR) and the sqlite3
-# command-line shell.
+# program runs). Then SQLite's own floor: the sqlite3 shell, on another fresh
+# copy, writes the same rows itself in one transaction (the run's row; as many
+# deductions, trace lines of the same mean length and filled-in loans, the
+# UPDATE and the filled_fields row, each by one INSERT ... SELECT or UPDATE
+# over a counting CTE), WAL, foreign keys on; it prints `zendra run` / floor.
+# Needs a build in build/ (or $BUILD_DIR) and the sqlite3 command-line shell.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -77,10 +81,35 @@ fastest() {
   done
 }
 
+# The SQL by which the sqlite3 shell writes the rows of a run itself: $1
+# deductions, $2 trace lines of $3 characters, $4 filled-in loans, spread in
+# book order over the $5 loans.
+floor_sql() {
+  cat <<SQL
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+BEGIN;
+INSERT INTO runs (period, type, ran_at)
+  VALUES ((SELECT min(id) FROM periods), (SELECT min(id) FROM payroll_types), '2026-01-01T00:00:00Z');
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $1)
+  INSERT INTO deductions (run, loan, Concepto, Valor)
+  SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $1, 'INTP', 100.5 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $2)
+  INSERT INTO trace_lines (run, loan, Texto)
+  SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $2, printf('%.*c', $3, 'x') FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $4)
+  INSERT INTO filled_fields (run, loan, F_Ult_Int, Per_I)
+  SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $4, '2026-01-01', 30 FROM n;
+UPDATE loans SET F_Ult_Int = '2026-01-01', Per_I = 30
+  WHERE id IN (SELECT loan FROM filled_fields WHERE run = (SELECT max(id) FROM runs));
+COMMIT;
+SQL
+}
+
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }'; }
 
-printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
-  "run MiB" "base MiB" deductions "trace"
+printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s %9s %8s %10s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
+  "run MiB" "base MiB" deductions "trace" "floor s" "/floor" "floor MiB"
 for n in "${sizes[@]}"; do
   rm -f "$work"/pristine.book*
   "$zendra" init "$work/pristine.book" --demo --loans "$n" >/dev/null
@@ -95,9 +124,16 @@ for n in "${sizes[@]}"; do
     --filled "$filled" --text-length "$text_length"
   base_s=$BEST base_kib=$BEST_KIB
 
+  floor_sql "$deductions" "$trace_lines" "$text_length" "$filled" "$n" >"$work/floor.sql"
+  fastest sqlite3 -bail "$work/run.book" ".read $work/floor.sql"
+  floor_s=$BEST floor_kib=$BEST_KIB
+
   ratio=$(awk -v a="$run_s" -v b="$base_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf '%9d %10s %12s %10s %12s %6sx %11.1f %11.1f %9d %9d\n' "$n" "$run_s" "$(rate "$n" "$run_s")" "$base_s" \
-    "$(rate "$n" "$base_s")" "$ratio" "$(awk -v k="$run_kib" 'BEGIN { print k / 1024 }')" \
-    "$(awk -v k="$base_kib" 'BEGIN { print k / 1024 }')" "$deductions" "$trace_lines"
+  floor_ratio=$(awk -v a="$run_s" -v b="$floor_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  printf '%9d %10s %12s %10s %12s %6sx %11.1f %11.1f %9d %9d %9s %7sx %10.1f\n' "$n" "$run_s" "$(rate "$n" "$run_s")" \
+    "$base_s" "$(rate "$n" "$base_s")" "$ratio" "$(awk -v k="$run_kib" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$base_kib" 'BEGIN { print k / 1024 }')" "$deductions" "$trace_lines" "$floor_s" "$floor_ratio" \
+    "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')"
 done
 echo "ratio: zendra run time / baseline time, target at most 1.5x; peak memory should not grow with the loans"
+echo "/floor: zendra run time / the sqlite3 shell writing the same rows itself in one transaction, target at most 1.25x"

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/loans.h"
 #include "bench/ratio_report.h"
 #include "host/records.h"
 #include "runtime/calendar.h"
@@ -48,101 +49,10 @@ namespace {
 constexpr std::size_t kBatch = 1024;     // trace-off calls between clears
 constexpr std::size_t kTraceBatch = 32;  // trace-on calls between clears: 9 x 1500 bytes each, within L2
 constexpr std::size_t kValues = 1024;    // inputs per iteration of the run-time benchmarks
-constexpr std::size_t kTraceLines = 9;   // S1 and P1 to P8
-
-// ---- the host's buffers ---------------------------------------------------------
-
-host::MspRecord& msp() { return *reinterpret_cast<host::MspRecord*>(kordat_buffer(KORDAT_MSP_RECORD)); }
-host::CmpRecord& cmp() { return *reinterpret_cast<host::CmpRecord*>(kordat_buffer(KORDAT_CMP_RECORD)); }
-host::CprRecord& cpr() { return *reinterpret_cast<host::CprRecord*>(kordat_buffer(KORDAT_CPR_RECORD)); }
-host::TnmRecord& tnm() { return *reinterpret_cast<host::TnmRecord*>(kordat_buffer(KORDAT_TNM_RECORD)); }
-
-template <std::size_t Room>
-void set_text(host::TextField<Room>& field, std::string_view text) {
-  std::memset(field.bytes, 0, Room);
-  std::memcpy(field.bytes, text.data(), text.size() < Room ? text.size() : Room - 1);
-}
-
-std::int64_t day(int year, unsigned month, unsigned d) { return rt::day_number(year, month, d); }
-
-// Forgets the queue, the trace file and the call log; each keeps its room.
-void clear_outputs() {
-  kordat_queue_clear();
-  kordat_trace_clear();
-  vespin_clear_calls();
-}
-
-// ---- the loans --------------------------------------------------------------------
-
-enum class Loan { kByPeriod, kByDates, kInsuranceOnly };
-
-struct Posting {
-  const char* concept_code;
-  double value;
-};
-
-// Insurance: rate 3 on the loan value 500 for DAYS days, factors 2 and 1,
-// evaluated as the module evaluates it.
-double premium(int days) { return 3.0 / 100 * 500 * days * 2 / (1 * 1000.0); }
-
-// Fills the calling thread's buffers and the services with LOAN, with the
-// call log LOGGED or off (as a host that runs loans in bulk and reads no log). Employee E1,
-// loan L1 of class K1, balance 10000, no exemption, value 500, rate 24, mode
-// "A", calendar "C"; insurance concept SEG at rate 3 with factors 2 and 1.
-//   by period: interest concept INT of type "N", 1 to 15 June 2026, Dias_P 15
-//   by dates:  interest concept INT of type "D", 1 to 28 February 2026,
-//              Dias_P 30, last interest 31 January 2026, Per_I 30
-//   insurance only: no interest concept, the by-period dates
-// Returns what one call must post, in order.
-std::vector<Posting> set_up(Loan loan, bool trace_on, bool logged = false) {
-  for (const char* symbol : {KORDAT_MSP_RECORD, KORDAT_CMP_RECORD, KORDAT_CPR_RECORD, KORDAT_TNM_RECORD,
-                             KORDAT_RRU_RECORD, KORDAT_QUEUE_ENTRY}) {
-    std::memset(kordat_buffer(symbol), 0, kordat_buffer_size(symbol));
-  }
-  clear_outputs();
-  vespin_reset();
-  vespin_log_calls(logged ? 1 : 0);
-
-  set_text(msp().EMPLEADO, "E1");
-  set_text(msp().PRESTAMO, "L1");
-  set_text(msp().Pag_Interes, "A");
-  set_text(msp().Calendar, "C");
-  msp().VALOR.set(500);
-  msp().I.set(24);
-  msp().Tasa_Seg.set(3);
-  set_text(cmp().CODIGO, "K1");
-  set_text(cmp().Cpt_Seg, "SEG");
-  tnm().Fac_Seg_N.set(2);
-  tnm().Fac_Seg_D.set(1);
-  vespin_set_balance("K1", "L1", 10000);
-  vespin_set_variable("INT", "MSP:DebugInt", trace_on ? "1" : "0");
-
-  switch (loan) {
-    case Loan::kByPeriod:
-    case Loan::kInsuranceOnly:
-      if (loan == Loan::kByPeriod) set_text(cmp().Cpt_Int, "INT");
-      vespin_set_variable("INT", "MSP:TpCalcInt", "N");
-      cpr().F_Ini.store(day(2026, 6, 1));
-      cpr().F_Fin.store(day(2026, 6, 15));
-      tnm().Dias_P.set(15);
-      if (loan == Loan::kInsuranceOnly) return {{"SEG", premium(15)}};
-      return {{"INT", 100}, {"SEG", premium(15)}};  // 10000 * 24 / 100 / 360 * 15
-    case Loan::kByDates:
-      set_text(cmp().Cpt_Int, "INT");
-      vespin_set_variable("INT", "MSP:TpCalcInt", "D");
-      cpr().F_Ini.store(day(2026, 2, 1));
-      cpr().F_Fin.store(day(2026, 2, 28));
-      tnm().Dias_P.set(30);
-      msp().F_Ult_Int.store(day(2026, 1, 31));
-      msp().Per_I.set(30);
-      return {{"INT", 180}, {"SEG", premium(28)}};  // 10000 * 24 / 100 / 360 * 27
-  }
-  return {};
-}
 
 // Makes one call and compares what it posts and traces with EXPECTED and
-// TRACE_LINES. Returns nullptr when they agree, else what went wrong.
-const char* check_one_call(const std::vector<Posting>& expected, std::size_t trace_lines) {
+// LINES trace lines. Returns nullptr when they agree, else what went wrong.
+const char* check_one_call(const std::vector<Posting>& expected, std::size_t lines) {
   clear_outputs();
   ZENDRA();
   const char* fault = nullptr;
@@ -159,7 +69,7 @@ const char* check_one_call(const std::vector<Posting>& expected, std::size_t tra
       }
     }
   }
-  if (!fault && kordat_trace_count() != trace_lines) fault = "the call wrote the wrong number of trace lines";
+  if (!fault && kordat_trace_count() != lines) fault = "the call wrote the wrong number of trace lines";
   clear_outputs();
   return fault;
 }
@@ -167,7 +77,7 @@ const char* check_one_call(const std::vector<Posting>& expected, std::size_t tra
 // The timed ZENDRA loop for LOAN, with its allocation count per call.
 void zendra_calls(benchmark::State& state, Loan loan, bool trace_on) {
   const std::vector<Posting> expected = set_up(loan, trace_on);
-  if (const char* fault = check_one_call(expected, trace_on ? kTraceLines : 0)) {
+  if (const char* fault = check_one_call(expected, trace_on ? trace_lines(loan) : 0)) {
     state.SkipWithError(fault);
     return;
   }
@@ -234,15 +144,16 @@ void BM_Baseline_HostCalls(benchmark::State& state) {
 // copied into a growing store, emptied after the same batch as
 // BM_Zendra_TraceOn, with its room kept.
 void BM_Baseline_TraceCopy(benchmark::State& state) {
+  const std::size_t lines = trace_lines(Loan::kByPeriod);
   using Record = std::array<unsigned char, sizeof(host::RruRecord)>;
   Record record;
   record.fill(' ');
   std::memcpy(record.data(), " MSP:EMPLEADO E1 VlrInt$ 100", 28);
   std::vector<Record> store;
-  store.reserve(kTraceBatch * kTraceLines);
+  store.reserve(kTraceBatch * lines);
   std::size_t in_batch = 0;
   for (auto _ : state) {
-    for (std::size_t line = 0; line < kTraceLines; ++line) {
+    for (std::size_t line = 0; line < lines; ++line) {
       benchmark::DoNotOptimize(record.data());
       store.push_back(record);
     }
@@ -306,7 +217,7 @@ const std::array<std::int64_t, kValues>& day_numbers() {
   static const auto values = [] {
     std::array<std::int64_t, kValues> v{};
     auto next = fixed_numbers();
-    for (auto& d : v) d = day(2000, 1, 1) + static_cast<std::int64_t>(next() % 20'000);
+    for (auto& d : v) d = rt::day_number(2000, 1, 1) + static_cast<std::int64_t>(next() % 20'000);
     return v;
   }();
   return values;

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
+#include "spin_lock.h"
 #include "zendra/host.h"
 
 namespace {
@@ -26,22 +26,27 @@ constexpr std::size_t kEntrySize = 21;
 using Entry = std::array<unsigned char, kEntrySize>;
 using TraceRecord = std::array<unsigned char, kRruSize>;
 
-struct ThreadItems {
-  alignas(64) unsigned char msp[kMspSize] = {};
-  unsigned char cmp[kCmpSize] = {};
-  unsigned char cpr[kCprSize] = {};
-  unsigned char tnm[kTnmSize] = {};
-  TraceRecord rru = {};
-  std::vector<TraceRecord> trace_file;
+// The record buffers of one thread: plain bytes, zero-filled when the thread
+// starts, so reaching them takes no first-use check.
+struct ThreadBuffers {
+  alignas(64) unsigned char msp[kMspSize];
+  unsigned char cmp[kCmpSize];
+  unsigned char cpr[kCprSize];
+  unsigned char tnm[kTnmSize];
+  TraceRecord rru;
 };
 
-ThreadItems& thread_items() {
-  thread_local ThreadItems items;
-  return items;
+constinit thread_local ThreadBuffers thread_buffers{};
+
+// The calling thread's trace file, its records one after another (so that an
+// append is one block copy); the trace functions alone reach it.
+std::vector<unsigned char>& trace_file() {
+  thread_local std::vector<unsigned char> file;
+  return file;
 }
 
 struct Queue {
-  std::mutex lock;
+  zendra::standin::SpinLock lock;
   unsigned char buffer[kEntrySize] = {};
   std::vector<Entry> entries;
 };
@@ -53,16 +58,24 @@ Queue& queue() {
 
 enum class Item { kMsp, kCmp, kCpr, kTnm, kRru, kEntry, kNone };
 
+// The item exported under SYMBOL. The first bytes tell the symbols apart, so
+// one compare of the whole text (to its NUL) confirms the one candidate.
 Item item_of(const char* symbol) {
   if (!symbol) return Item::kNone;
-  const std::string_view s(symbol);
-  if (s == KORDAT_MSP_RECORD) return Item::kMsp;
-  if (s == KORDAT_CMP_RECORD) return Item::kCmp;
-  if (s == KORDAT_CPR_RECORD) return Item::kCpr;
-  if (s == KORDAT_TNM_RECORD) return Item::kTnm;
-  if (s == KORDAT_RRU_RECORD) return Item::kRru;
-  if (s == KORDAT_QUEUE_ENTRY) return Item::kEntry;
-  return Item::kNone;
+  Item candidate = Item::kNone;
+  const char* name = nullptr;
+  switch (symbol[0]) {
+    case 'M': candidate = Item::kMsp, name = KORDAT_MSP_RECORD; break;
+    case 'C':
+      if (symbol[1] == 'M') candidate = Item::kCmp, name = KORDAT_CMP_RECORD;
+      if (symbol[1] == 'P') candidate = Item::kCpr, name = KORDAT_CPR_RECORD;
+      break;
+    case 'T': candidate = Item::kTnm, name = KORDAT_TNM_RECORD; break;
+    case 'R': candidate = Item::kRru, name = KORDAT_RRU_RECORD; break;
+    case '$': candidate = Item::kEntry, name = KORDAT_QUEUE_ENTRY; break;
+    default: break;
+  }
+  return name && std::strcmp(symbol, name) == 0 ? candidate : Item::kNone;
 }
 
 }  // namespace
@@ -71,11 +84,11 @@ extern "C" {
 
 unsigned char* kordat_buffer(const char* symbol) {
   switch (item_of(symbol)) {
-    case Item::kMsp: return thread_items().msp;
-    case Item::kCmp: return thread_items().cmp;
-    case Item::kCpr: return thread_items().cpr;
-    case Item::kTnm: return thread_items().tnm;
-    case Item::kRru: return thread_items().rru.data();
+    case Item::kMsp: return thread_buffers.msp;
+    case Item::kCmp: return thread_buffers.cmp;
+    case Item::kCpr: return thread_buffers.cpr;
+    case Item::kTnm: return thread_buffers.tnm;
+    case Item::kRru: return thread_buffers.rru.data();
     case Item::kEntry: return queue().buffer;
     case Item::kNone: break;
   }
@@ -97,7 +110,7 @@ size_t kordat_buffer_size(const char* symbol) {
 
 void kordat_queue_append(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   Entry entry;
   std::memcpy(entry.data(), q.buffer, kEntrySize);
   try {
@@ -109,38 +122,38 @@ void kordat_queue_append(void) {
 
 size_t kordat_queue_count(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   return q.entries.size();
 }
 
 const unsigned char* kordat_queue_entry(size_t i) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   return i < q.entries.size() ? q.entries[i].data() : nullptr;
 }
 
 void kordat_queue_clear(void) {
   Queue& q = queue();
-  const std::lock_guard<std::mutex> guard(q.lock);
+  const std::lock_guard<zendra::standin::SpinLock> guard(q.lock);
   q.entries.clear();
 }
 
 void kordat_trace_append(void) {
-  ThreadItems& items = thread_items();
   try {
-    items.trace_file.push_back(items.rru);
+    const unsigned char* record = thread_buffers.rru.data();
+    trace_file().insert(trace_file().end(), record, record + kRruSize);
   } catch (...) {
     // Out of memory: the line is lost, as a failed append is.
   }
 }
 
-size_t kordat_trace_count(void) { return thread_items().trace_file.size(); }
+size_t kordat_trace_count(void) { return trace_file().size() / kRruSize; }
 
 const unsigned char* kordat_trace_record(size_t i) {
-  const auto& file = thread_items().trace_file;
-  return i < file.size() ? file[i].data() : nullptr;
+  const auto& file = trace_file();
+  return i < file.size() / kRruSize ? file.data() + i * kRruSize : nullptr;
 }
 
-void kordat_trace_clear(void) { thread_items().trace_file.clear(); }
+void kordat_trace_clear(void) { trace_file().clear(); }
 
 }  // extern "C"
