@@ -27,12 +27,12 @@ TEST(TextRules, CompareThePaddedCharacterCodes) {
     bool equal, blank_a;
   };
   const Case cases[] = {
-      {"A", "A  ", true, false},   // trailing spaces never matter
-      {"a", "A", false, false},    // case-sensitive
-      {"", "   ", true, true},     // all spaces is blank
-      {"\x01", "", false, true},   // a byte below the space sorts before the empty text
+      {"A", "A  ", true, false},    // trailing spaces never matter
+      {"a", "A", false, false},     // case-sensitive
+      {"", "   ", true, true},      // all spaces is blank
+      {"\x01", "", false, true},    // a byte below the space sorts before the empty text
       {"\xE9", " ", false, false},  // bytes compare unsigned: 0xE9 sorts after the space
-      {" A", "A", false, false},   // leading spaces count
+      {" A", "A", false, false},    // leading spaces count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "'" << c.a << "' vs '" << c.b << "'");
@@ -56,9 +56,9 @@ TEST(Rules, InterestGate) {
     bool runs;
   };
   const Case cases[] = {
-      {"INT", "A", true},  {"INT", "V", true},  {"INT", "V ", true}, {"INT", "a", false},
-      {"INT", "", false},  {"INT", "X", false}, {"", "A", false},    {"    ", "V", false},
-      {"\x01", "A", false},  // blank: sorts below the empty text
+      {"INT", "A", true},  {"INT", "V", true}, {"INT", "V ", true},  {"INT", "a", false},  {"INT", "", false},
+      {"INT", "X", false}, {"", "A", false},   {"    ", "V", false}, {"\x01", "A", false},  // blank: sorts below the
+                                                                                            // empty text
   };
   for (const Case& c : cases) {
     EXPECT_EQ(interest_gate(c.cpt_int, c.pag_interes), c.runs) << "'" << c.cpt_int << "' '" << c.pag_interes << "'";
@@ -71,9 +71,10 @@ TEST(Rules, InsuranceGate) {
     double tasa_seg;
     bool runs;
   };
-  const Case cases[] = {{"SEG", 3, true},    {"SEG", 1e-300, true}, {"SEG", 0, false}, {"SEG", -1, false},
+  const Case cases[] = {{"SEG", 3, true},     {"SEG", 1e-300, true}, {"SEG", 0, false}, {"SEG", -1, false},
                         {"SEG", kNaN, false}, {"", 3, false},        {"  ", 3, false}};
-  for (const Case& c : cases) EXPECT_EQ(insurance_gate(c.cpt_seg, c.tasa_seg), c.runs) << c.cpt_seg << " " << c.tasa_seg;
+  for (const Case& c : cases)
+    EXPECT_EQ(insurance_gate(c.cpt_seg, c.tasa_seg), c.runs) << c.cpt_seg << " " << c.tasa_seg;
 }
 
 TEST(Rules, InsuranceThreshold) {
@@ -81,9 +82,10 @@ TEST(Rules, InsuranceThreshold) {
     double valor, vlr_min_seg;
     bool pays;
   };
-  const Case cases[] = {{500, 0, true}, {500, 500, false}, {499.99, 500, false}, {0, -1, true},
-                        {kNaN, 0, false}, {1, kNaN, false}};
-  for (const Case& c : cases) EXPECT_EQ(insurance_threshold(c.valor, c.vlr_min_seg), c.pays) << c.valor << " " << c.vlr_min_seg;
+  const Case cases[] = {{500, 0, true}, {500, 500, false}, {499.99, 500, false},
+                        {0, -1, true},  {kNaN, 0, false},  {1, kNaN, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(insurance_threshold(c.valor, c.vlr_min_seg), c.pays) << c.valor << " " << c.vlr_min_seg;
 }
 
 TEST(Rules, InterestPosted) {
@@ -101,10 +103,10 @@ TEST(Rules, MethodFromTheCalculationType) {
     Method method;
   };
   const Case cases[] = {
-      {"N", Method::kByPeriod},    {"n", Method::kByPeriod}, {"N  ", Method::kByPeriod},
-      {"N   X", Method::kByPeriod},  // only the first four characters are kept
-      {"NX", Method::kByDates},    {" N", Method::kByDates}, {"F", Method::kByDates},
-      {"", Method::kByDates},
+      {"N", Method::kByPeriod},   {"n", Method::kByPeriod},
+      {"N  ", Method::kByPeriod}, {"N   X", Method::kByPeriod},  // only the first four characters are kept
+      {"NX", Method::kByDates},   {" N", Method::kByDates},
+      {"F", Method::kByDates},    {"", Method::kByDates},
   };
   for (const Case& c : cases) EXPECT_EQ(method(c.tp_calc_int), c.method) << "'" << c.tp_calc_int << "'";
 }
@@ -115,8 +117,8 @@ TEST(Rules, TraceSwitchIsTheLowEightBits) {
     std::uint8_t on;
   };
   const Case cases[] = {
-      {"1", 1},   {"-1", 255},  {"256", 0},  {"257", 1}, {"1e3", 232},  // 1000 = 3 * 256 + 232
-      {"1.9", 1}, {" 3", 3},    {"abc", 0},  {"", 0},    {"-256", 0},
+      {"1", 1},   {"-1", 255}, {"256", 0}, {"257", 1}, {"1e3", 232},  // 1000 = 3 * 256 + 232
+      {"1.9", 1}, {" 3", 3},   {"abc", 0}, {"", 0},    {"-256", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(trace_switch(c.answer), c.on) << "'" << c.answer << "'";
 }
@@ -128,9 +130,9 @@ TEST(Rules, PeriodDaysCappedByThePayrollType) {
     std::int32_t days;
   };
   const Case cases[] = {
-      {1, 15, 15, 15},   {1, 15, 30, 15},  {1, 31, 30, 30},   // capped
-      {1, 31, 29.9, 29},                                     // cap truncated
-      {1, 31, -1.5, -1}, {1, 31, kNaN, 31},                  // NaN never caps
+      {1, 15, 15, 15},   {1, 15, 30, 15},   {1, 31, 30, 30},  // capped
+      {1, 31, 29.9, 29},                                      // cap truncated
+      {1, 31, -1.5, -1}, {1, 31, kNaN, 31},                   // NaN never caps
       {10, 9, 5, 0},     {1, 1, 0.5, 0},
   };
   for (const Case& c : cases) {
@@ -145,8 +147,8 @@ TEST(Rules, DaysByPeriodOnCalendarC) {
     double dias_p;
     std::int32_t days;
   };
-  const Case cases[] = {{15, "C", 30, 30},   {15, "c ", 30, 30}, {30, "C", 15.9, 15},
-                        {15, "J", 30, 15},   {15, "", 30, 15},   {15, "CC", 30, 15}};
+  const Case cases[] = {{15, "C", 30, 30}, {15, "c ", 30, 30}, {30, "C", 15.9, 15},
+                        {15, "J", 30, 15}, {15, "", 30, 15},   {15, "CC", 30, 15}};
   for (const Case& c : cases) {
     EXPECT_EQ(days_by_period(c.period_days, c.calendar, c.dias_p), c.days) << "'" << c.calendar << "'";
   }
@@ -169,8 +171,12 @@ TEST(Rules, FebruaryExcess) {
     std::int32_t last_day;
     std::int32_t excess;
   };
-  const Case cases[] = {{day(2026, 2, 28), 2}, {day(2024, 2, 29), 1}, {day(2024, 2, 28), 2},
-                        {day(2026, 2, 27), 0}, {day(2026, 3, 1), 0},  {day(2026, 1, 31), 0},
+  const Case cases[] = {{day(2026, 2, 28), 2},
+                        {day(2024, 2, 29), 1},
+                        {day(2024, 2, 28), 2},
+                        {day(2026, 2, 27), 0},
+                        {day(2026, 3, 1), 0},
+                        {day(2026, 1, 31), 0},
                         {0, 0}};  // no date: 31 December of year 0
   for (const Case& c : cases) EXPECT_EQ(february_excess(c.last_day), c.excess) << c.last_day;
 }
@@ -181,11 +187,10 @@ TEST(Rules, InterestDue) {
     bool due;
   };
   const Case cases[] = {
-      {100, 30, 130, 0, true},   // equality is due
-      {100, 31, 130, 0, false},  {100, 31, 130, 1, true}, {100, -50, 130, 0, true},
-      {0, 30, 130, 0, false},    // no last interest date: never due
-      {-5, 0, 130, 0, false},    {1, 0, 1, 0, true},
-      {kMax32, kMax32, 100, 0, false},  // summed in 64 bits: no wrap
+      {100, 30, 130, 0, true},  // equality is due
+      {100, 31, 130, 0, false}, {100, 31, 130, 1, true}, {100, -50, 130, 0, true},
+      {0, 30, 130, 0, false},  // no last interest date: never due
+      {-5, 0, 130, 0, false},   {1, 0, 1, 0, true},      {kMax32, kMax32, 100, 0, false},  // summed in 64 bits: no wrap
   };
   for (const Case& c : cases) {
     EXPECT_EQ(interest_due(c.last_interest, c.per_i, c.period_end, c.excess), c.due)
@@ -209,10 +214,10 @@ TEST(Rules, ThirtyDayMonths) {
     std::int64_t days;
   };
   const Case cases[] = {
-      {day(2026, 1, 1), day(2026, 2, 1), 30},   {day(2026, 1, 31), day(2026, 2, 28), 27},
-      {day(2025, 1, 1), day(2026, 1, 1), 360},  {day(2026, 3, 15), day(2026, 3, 10), -5},
+      {day(2026, 1, 1), day(2026, 2, 1), 30},  {day(2026, 1, 31), day(2026, 2, 28), 27},
+      {day(2025, 1, 1), day(2026, 1, 1), 360}, {day(2026, 3, 15), day(2026, 3, 10), -5},
       {day(2025, 12, 31), day(2026, 1, 1), 0},  // 360 - 11 * 30 - 30
-      {day(2024, 2, 1), day(2024, 3, 1), 30},   {day(2026, 5, 1), day(2026, 5, 31), 30},
+      {day(2024, 2, 1), day(2024, 3, 1), 30},  {day(2026, 5, 1), day(2026, 5, 31), 30},
   };
   for (const Case& c : cases) EXPECT_EQ(thirty_day_months(c.from, c.to), c.days) << c.from << " to " << c.to;
 }
@@ -230,8 +235,8 @@ TEST(Rules, InsuranceBase) {
     std::string_view flag;
     double base;  // of a balance of 900 and a loan value of 500
   };
-  const Case cases[] = {{"S", 900},   {"s", 900}, {"S  ", 900}, {"S   X", 900},  // cut to four, then clipped
-                        {"SI", 500},  {" S", 500}, {"N", 500},  {"", 500}};
+  const Case cases[] = {{"S", 900},  {"s", 900},  {"S  ", 900}, {"S   X", 900},  // cut to four, then clipped
+                        {"SI", 500}, {" S", 500}, {"N", 500},   {"", 500}};
   for (const Case& c : cases) {
     EXPECT_EQ(insurance_base(c.flag, 900, 500), c.base) << "'" << c.flag << "'";
     EXPECT_EQ(insurance_on_balance(c.flag), c.base == 900);
@@ -245,9 +250,9 @@ TEST(Rules, Premium) {
     double fac_seg_n, fac_seg_d, premium;
   };
   const Case cases[] = {
-      {3, 500, 20, 2, 1, 0.6},  {12, 1000, 30, 1, 1, 3.6}, {-3, 500, 20, 2, 1, -0.6},
-      {3, 500, 20, 2, 0, 0},    // a divisor of 0: infinite, so 0
-      {0, 500, 20, 2, 0, 0},    // 0 / 0: NaN, so 0
+      {3, 500, 20, 2, 1, 0.6},   {12, 1000, 30, 1, 1, 3.6},
+      {-3, 500, 20, 2, 1, -0.6}, {3, 500, 20, 2, 0, 0},  // a divisor of 0: infinite, so 0
+      {0, 500, 20, 2, 0, 0},                             // 0 / 0: NaN, so 0
       {kInf, 500, 20, 2, 1, 0},
   };
   for (const Case& c : cases) {

@@ -176,8 +176,7 @@ class Trace {
   // (text(), clipped(), whole(), real(), date()), or the call does not
   // compile.
   template <class Line, class... Values>
-    requires(fills<Line, Values...>())
-  void write(const Values&... values) noexcept {
+  requires(fills<Line, Values...>()) void write(const Values&... values) noexcept {
     if (!on()) [[likely]]
       return;
     detail::LineWriter writer(record_);

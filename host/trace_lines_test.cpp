@@ -18,7 +18,9 @@ namespace L = trace_lines;
 
 // A writer of LINE compiles only with values matching its slots.
 template <class Line, class... Values>
-concept Writable = requires(host::Trace& trace, const Values&... values) { trace.write<Line>(values...); };
+concept Writable = requires(host::Trace& trace, const Values&... values) {
+  trace.write<Line>(values...);
+};
 
 static_assert(Writable<L::P2, host::item::Whole, host::item::Real>);
 static_assert(!Writable<L::P2, host::item::Real, host::item::Real>, "a wrong kind does not compile");
@@ -141,9 +143,9 @@ TEST_F(TraceLines, ByDatesNothingDueReadsD3) {
 }
 
 TEST(TraceLineSplit, RefusesARecordOfAnotherShape) {
-  EXPECT_FALSE(L::split<L::P2>(" DiaPrd# 15"));                        // a slot missing
-  EXPECT_FALSE(L::split<L::P2>(" DiaPrd# 15 TNM:Dias_P 15 extra"));    // more after the last value
-  EXPECT_FALSE(L::split<L::P8>(" DiaPrd# 15 TNM:Dias_P 15"));          // other labels
+  EXPECT_FALSE(L::split<L::P2>(" DiaPrd# 15"));                         // a slot missing
+  EXPECT_FALSE(L::split<L::P2>(" DiaPrd# 15 TNM:Dias_P 15 extra"));     // more after the last value
+  EXPECT_FALSE(L::split<L::P8>(" DiaPrd# 15 TNM:Dias_P 15"));           // other labels
   EXPECT_TRUE(L::split<L::P2>(" DiaPrd# 15 TNM:Dias_P 15          "));  // padding is not content
 }
 

@@ -237,9 +237,7 @@ constexpr std::optional<Values<Line>> split(std::string_view record) noexcept {
       case Kind::kReal:
       case Kind::kDate: stop = record.find(' ', at); break;
       case Kind::kText:
-      case Kind::kClipped:
-        stop = i + 1 < Line::kSlots.size() ? record.find(Line::kSlots[i + 1].label, at) : end;
-        break;
+      case Kind::kClipped: stop = i + 1 < Line::kSlots.size() ? record.find(Line::kSlots[i + 1].label, at) : end; break;
     }
     if (stop == std::string_view::npos || stop > end) stop = end;
     if (stop < at) stop = at;
