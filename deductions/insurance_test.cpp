@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, InsuranceFlag,
                                            FlagCase{"S   X", true},  // beyond the fourth: never seen
                                            FlagCase{" S", false}, FlagCase{"SI", false}, FlagCase{"Sx", false},
                                            FlagCase{"", false}, FlagCase{"N", false}, FlagCase{"\tS", false}),
-                         [](const auto& param_info) { return "Flag" + std::to_string(param_info.index); });
+                         [](const auto& param_info) { return "Flag" + text_name(param_info.param.flag); });
 
 TEST_F(Insurance, NoPremiumWithoutPositiveBalance) {
   for (const char* flag : {"S", "N"}) {
