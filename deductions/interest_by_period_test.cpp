@@ -406,7 +406,7 @@ TEST_F(InterestByPeriod, InterestThenInsurance) {
   EXPECT_EQ(q[0].concept_code, "INT");
   EXPECT_EQ(q[0].value, 100);
   EXPECT_EQ(q[1].concept_code, "SEG");
-  EXPECT_EQ(q[1].value, 3.0 / 100 * 5000 * 15 * 2 / (1 * 1000.0));
+  EXPECT_DOUBLE_EQ(q[1].value, 4.5);  // 3 % of 5000 for 15 days at factors 2 / 1
 }
 
 TEST_F(InterestByPeriod, SameCodeForBothPostsTwice) {
@@ -417,7 +417,7 @@ TEST_F(InterestByPeriod, SameCodeForBothPostsTwice) {
   EXPECT_EQ(q[0].concept_code, "INT");
   EXPECT_EQ(q[0].value, 100);
   EXPECT_EQ(q[1].concept_code, "INT");
-  EXPECT_EQ(q[1].value, 3.0 / 100 * 5000 * 15 * 2 / (1 * 1000.0));
+  EXPECT_DOUBLE_EQ(q[1].value, 4.5);  // 3 % of 5000 for 15 days at factors 2 / 1
 }
 
 TEST_F(InterestByPeriod, SwitchChangesOnlyTheTrace) {
