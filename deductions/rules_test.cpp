@@ -142,13 +142,12 @@ TEST(Rules, PeriodDaysCappedByThePayrollType) {
 
 TEST(Rules, DaysByPeriodOnCalendarC) {
   struct Case {
-    std::int32_t period_days;
     std::string_view calendar;
     double dias_p;
-    std::int32_t days;
+    std::int32_t period_days, days;
   };
-  const Case cases[] = {{15, "C", 30, 30}, {15, "c ", 30, 30}, {30, "C", 15.9, 15},
-                        {15, "J", 30, 15}, {15, "", 30, 15},   {15, "CC", 30, 15}};
+  const Case cases[] = {{"C", 30, 15, 30}, {"c ", 30, 15, 30}, {"C", 15.9, 30, 15},
+                        {"J", 30, 15, 15}, {"", 30, 15, 15},   {"CC", 30, 15, 15}};
   for (const Case& c : cases) {
     EXPECT_EQ(days_by_period(c.period_days, c.calendar, c.dias_p), c.days) << "'" << c.calendar << "'";
   }
