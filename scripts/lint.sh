@@ -44,7 +44,9 @@ tidy_one() {
   if [ "$2" = c99 ]; then
     clang-tidy --quiet "$1" -- -std=c99 -Iinclude >"$log" 2>&1 || true
   else
-    clang-tidy --quiet -p "$LINT_BUILD_DIR" "$1" >"$log" 2>&1 || true
+    # The release build's link-time optimisation flags are GCC's; clang's
+    # front end only needs to be told to let them pass.
+    clang-tidy --quiet -p "$LINT_BUILD_DIR" --extra-arg=-Wno-ignored-optimization-argument "$1" >"$log" 2>&1 || true
   fi
 }
 export -f tidy_one
