@@ -65,6 +65,8 @@ TEST_F(TraceLines, ByPeriodLinesReadBackByName) {
   ZENDRA();
   const std::vector<std::string> t = trace();
   ASSERT_EQ(t.size(), 9u);
+  const char* const names[] = {"S1", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"};
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(L::line_name<L::ByPeriod>(t[i]), names[i]) << t[i].substr(0, 80);
 
   const auto s1 = read<L::S1>(t[0]);
   EXPECT_EQ(s1[L::S1::EMPLEADO], "E 1");
@@ -100,6 +102,8 @@ TEST_F(TraceLines, ByDatesDueLinesReadBackByName) {
   ZENDRA();
   const std::vector<std::string> t = trace();
   ASSERT_EQ(t.size(), 6u);
+  const char* const names[] = {"S1", "D1", "D2", "D4", "D5", "D6"};
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(L::line_name<L::ByDates>(t[i]), names[i]) << t[i].substr(0, 80);
 
   EXPECT_EQ(read<L::S1>(t[0])[L::S1::TpCalcInt], "");
   EXPECT_EQ(read<L::D1>(t[1])[L::D1::Saldo], "10000");
@@ -147,6 +151,9 @@ TEST(TraceLineSplit, RefusesARecordOfAnotherShape) {
   EXPECT_FALSE(L::split<L::P2>(" DiaPrd# 15 TNM:Dias_P 15 extra"));     // more after the last value
   EXPECT_FALSE(L::split<L::P8>(" DiaPrd# 15 TNM:Dias_P 15"));           // other labels
   EXPECT_TRUE(L::split<L::P2>(" DiaPrd# 15 TNM:Dias_P 15          "));  // padding is not content
+  EXPECT_FALSE(L::line_name(" something else"));
+  // P5 and D6 have one shape: among all lines the first is named.
+  EXPECT_EQ(L::line_name(" MSP:EMPLEADO E1 VlrInt$ 100 SldTtl$ 10000 PrcInt$ 0.01"), "P5");
 }
 
 }  // namespace

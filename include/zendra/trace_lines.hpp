@@ -186,8 +186,10 @@ struct D6 {
       {{" MSP:EMPLEADO ", T}, {" VlrInt$ ", R}, {" SldTtl$ ", R}, {" PrcInt$ ", R}}};
 };
 
-// Every line, in the order of their names.
+// Every line, in the order of their names; the lines of a run of each method.
 using All = std::tuple<S1, P1, P2, P3, P4, P5, P6, P7, P8, D1, D2, D3, D4, D5, D6>;
+using ByPeriod = std::tuple<S1, P1, P2, P3, P4, P5, P6, P7, P8>;
+using ByDates = std::tuple<S1, D1, D2, D3, D4, D5, D6>;
 
 // ---- reading the table -----------------------------------------------------------
 
@@ -246,6 +248,19 @@ constexpr std::optional<Values<Line>> split(std::string_view record) noexcept {
   }
   if (at < end) return std::nullopt;  // only the padding may follow the last value
   return values;
+}
+
+// The name of the line among LINES (a tuple of line types) that RECORD has
+// the shape of ("S1", "P1", ...), the first in their order; nothing when it
+// has none of their shapes. P5 and D6 have the same shape, so a reader that
+// knows the method asks among its lines (ByPeriod or ByDates).
+template <class Lines = All>
+constexpr std::optional<std::string_view> line_name(std::string_view record) noexcept {
+  std::optional<std::string_view> name;
+  std::apply(
+      [&](auto... lines) { ((name || !split<decltype(lines)>(record) ? void() : void(name = lines.kName)), ...); },
+      Lines{});
+  return name;
 }
 
 }  // namespace zendra::trace_lines
