@@ -12,22 +12,20 @@
 //
 // evaluated left to right on reals and not rounded. A premium that comes out
 // NaN or infinite (a divisor of 0, non-finite inputs) is 0.
-#include <cmath>
-
 #include "deductions/run.h"
 #include "host/services.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::deductions {
 
 void Run::insurance() noexcept {
-  if (!(MSP.VALOR.get() > CMP.Vlr_Min_Seg.get())) return;
+  if (!rules::insurance_threshold(MSP.VALOR.get(), CMP.Vlr_Min_Seg.get())) return;
   DiaPrd = period_days(CPR, TNM);
   SldTtl = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
   LOC.SegSaldo.assign(host::concept_variable(host::kKeySeguro, CMP.Cpt_Seg.text()));
-  BaseSeg = host::equals_upper(LOC.SegSaldo.text(), "S") ? SldTtl : MSP.VALOR.get();
+  BaseSeg = rules::insurance_base(LOC.SegSaldo.text(), SldTtl, MSP.VALOR.get());
   if (SldTtl > 0) {
-    VlrSeg = MSP.Tasa_Seg.get() / 100 * BaseSeg * DiaPrd * TNM.Fac_Seg_N.get() / (TNM.Fac_Seg_D.get() * 1000);
-    if (!std::isfinite(VlrSeg)) VlrSeg = 0;
+    VlrSeg = rules::premium(MSP.Tasa_Seg.get(), BaseSeg, DiaPrd, TNM.Fac_Seg_N.get(), TNM.Fac_Seg_D.get());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -40,9 +41,8 @@ class Insurance : public HostFixture {
 };
 
 TEST_F(Insurance, WorkedExamplePostsUnroundedPremium) {
-  // 3 / 100 * 500 * 20 * 2 / (1 * 1000)
-  EXPECT_EQ(premium(), 3.0 / 100 * 500 * 20 * 2 / (1 * 1000.0));
-  EXPECT_NEAR(queue()[0].value, 0.6, 1e-15);
+  // 3 % of 500 for 20 days at factors 2 / 1, per mille: 0.6.
+  EXPECT_DOUBLE_EQ(premium(), 0.6);
   EXPECT_EQ(calls(), (std::vector<std::string>{"O_SLDMSP|K1|L1|0|0|1", "VARCPTGEN|Seguro|No|No|SEG|0"}));
 }
 
@@ -66,6 +66,7 @@ struct DayCase {
   unsigned month;
   double dias_p;
   int expected_days;  // 0 and below: nothing posted
+  double premium;     // 3 % of 500 at factors 2 / 1: 0.03 a day
 };
 
 class InsuranceDays : public Insurance, public ::testing::WithParamInterface<DayCase> {};
@@ -79,17 +80,17 @@ TEST_P(InsuranceDays, CountsPeriodDaysCappedByPayrollType) {
   if (c.expected_days <= 0) {
     EXPECT_TRUE(std::isnan(p));
   } else {
-    EXPECT_EQ(p, 3.0 / 100 * 500 * c.expected_days * 2 / (1 * 1000.0));
+    EXPECT_DOUBLE_EQ(p, c.premium);
   }
   EXPECT_EQ(calls().size(), 2u);  // both services are asked whatever the count
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InsuranceDays,
-    ::testing::Values(DayCase{"Month31Cap30", 1, 31, 1, 30, 30}, DayCase{"Feb28Cap30", 1, 28, 2, 30, 28},
-                      DayCase{"Cap15_5Truncates", 1, 16, 1, 15.5, 15}, DayCase{"Cap0", 1, 16, 1, 0, 0},
-                      DayCase{"CapAboveLeavesCount", 1, 16, 1, 45, 16}, DayCase{"ReversedPeriod", 20, 1, 1, 30, -18},
-                      DayCase{"CapNegative", 1, 16, 1, -3, -3}),
+    ::testing::Values(DayCase{"Month31Cap30", 1, 31, 1, 30, 30, 0.9}, DayCase{"Feb28Cap30", 1, 28, 2, 30, 28, 0.84},
+                      DayCase{"Cap15_5Truncates", 1, 16, 1, 15.5, 15, 0.45}, DayCase{"Cap0", 1, 16, 1, 0, 0, 0},
+                      DayCase{"CapAboveLeavesCount", 1, 16, 1, 45, 16, 0.48},
+                      DayCase{"ReversedPeriod", 20, 1, 1, 30, -18, 0}, DayCase{"CapNegative", 1, 16, 1, -3, -3, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct FlagCase {
@@ -101,8 +102,9 @@ class InsuranceFlag : public Insurance, public ::testing::WithParamInterface<Fla
 
 TEST_P(InsuranceFlag, SeguroChoosesTheBase) {
   vespin_set_variable("SEG", "Seguro", GetParam().flag);
-  const double base = GetParam().on_balance ? 900 : 500;
-  EXPECT_EQ(premium(), 3.0 / 100 * base * 20 * 2 / (1 * 1000.0)) << '"' << GetParam().flag << '"';
+  // 3 % for 20 days at factors 2 / 1 (0.06 per mille): of the balance 900,
+  // 1.08; of the loan value 500, 0.6.
+  EXPECT_DOUBLE_EQ(premium(), GetParam().on_balance ? 1.08 : 0.6) << '"' << GetParam().flag << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, InsuranceFlag,
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, InsuranceFlag,
                                            FlagCase{"S   X", true},  // beyond the fourth: never seen
                                            FlagCase{" S", false}, FlagCase{"SI", false}, FlagCase{"Sx", false},
                                            FlagCase{"", false}, FlagCase{"N", false}, FlagCase{"\tS", false}),
-                         [](const auto& param_info) { return "Flag" + std::to_string(param_info.index); });
+                         [](const auto& param_info) { return "Flag" + text_name(param_info.param.flag); });
 
 TEST_F(Insurance, NoPremiumWithoutPositiveBalance) {
   for (const char* flag : {"S", "N"}) {

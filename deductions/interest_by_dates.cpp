@@ -22,33 +22,14 @@
 
 #include "deductions/run.h"
 #include "host/services.h"
-#include "runtime/calendar.h"
 #include "runtime/decimal_round.h"
 #include "runtime/numbers.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::deductions {
-namespace {
-
-// The days by which a period ending on day number LAST_DAY is pushed out:
-// 30 - day of month for 28 and 29 February, 0 for any other day.
-constexpr std::int32_t february_excess(std::int64_t last_day) noexcept {
-  const rt::CivilDate d = rt::civil_date(last_day);
-  return d.month == 2 && d.day >= 28 ? 30 - static_cast<std::int32_t>(d.day) : 0;
-}
-
-// The days from day number FROM to day number TO counted as 30-day months:
-// years times 360, months times 30, and the plain difference of the days of
-// month (a 31st counts 31, the end of February 28 or 29).
-constexpr std::int64_t thirty_day_months(std::int64_t from, std::int64_t to) noexcept {
-  const rt::CivilDate a = rt::civil_date(from);
-  const rt::CivilDate b = rt::civil_date(to);
-  return (b.year - a.year) * 360 + (std::int64_t{b.month} - std::int64_t{a.month}) * 30 +
-         (std::int64_t{b.day} - std::int64_t{a.day});
-}
-
-}  // namespace
 
 void Run::interest_by_dates() noexcept {
+  namespace L = trace_lines;
   // Order matters: the two fills come before the balance request and every
   // trace line, and each line shows the values as the steps before it left
   // them (D6 before the floor).
@@ -62,52 +43,36 @@ void Run::interest_by_dates() noexcept {
 
   Saldo = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
   SldTtl = rt::decimal_round(Saldo - CMP.Vlr_I_Exc.get());
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " SldTtl$ ", host::real(SldTtl), " Saldo$ ",
-             host::real(Saldo), " CMP:Vlr_I_Exc ", host::real(CMP.Vlr_I_Exc.get()));
+  trace.write<L::D1>(host::text(MSP.EMPLEADO), host::real(SldTtl), host::real(Saldo), host::real(CMP.Vlr_I_Exc));
 
-  DiasExc = february_excess(period_end);
-  const std::int64_t due_limit = period_end + DiasExc;
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " MSP:F_Ult_Int ", host::date(last_interest),
-             " MSP:Per_I ", host::whole(MSP.Per_I.get()), " MSP:F_Ult_Int + MSP:Per_I", host::date(next_interest),
-             " CPR:F_Fin ", host::date(period_end), " DiasExc# ", host::whole(DiasExc), " CPR:F_Fin + DiasExc# ",
-             host::date(due_limit));
+  DiasExc = rules::february_excess(period_end);
+  trace.write<L::D2>(host::text(MSP.EMPLEADO), host::date(last_interest), host::whole(MSP.Per_I),
+                     host::date(next_interest), host::date(period_end), host::whole(DiasExc),
+                     host::date(period_end + DiasExc));
 
-  // A loan with no date to count from owes nothing: counting from day 0
-  // would charge centuries of interest.
-  if (last_interest < 1 || next_interest > due_limit) {
-    trace.line("Prestamo ", host::clipped(MSP.PRESTAMO.text()), " empleado ", host::clipped(MSP.EMPLEADO.text()),
-               " Intereses No Generados ", " MSP:F_Ult_Int ", host::date(last_interest), " + MSP:Per_I ",
-               host::whole(MSP.Per_I.get()), " Mayor que CPR:F_Fin ", host::date(period_end), " +  DiasExc# ",
-               host::whole(DiasExc));
+  if (!rules::interest_due(last_interest, MSP.Per_I.get(), period_end, DiasExc)) {
+    trace.write<L::D3>(host::clipped(MSP.PRESTAMO), host::clipped(MSP.EMPLEADO), host::date(last_interest),
+                       host::whole(MSP.Per_I), host::date(period_end), host::whole(DiasExc));
     return;
   }
 
-  // A capped period ends interest on the last day it covers.
-  std::int64_t final_day = period_end;
-  if (const std::int64_t covered = std::int64_t{CPR.F_Ini.day()} + DiaPrd - 1; covered < final_day) {
-    final_day = covered;
-  }
+  const std::int64_t final_day = rules::interest_end(CPR.F_Ini.day(), period_end, DiaPrd);
   FchFnlInt = static_cast<double>(final_day);
   DiaInt = static_cast<double>(final_day - last_interest);
-  trace.line(" DiaInt$ ", host::real(DiaInt), " FchFnlInt$ ", host::date(rt::to_whole(FchFnlInt)), " MSP:F_Ult_Int",
-             host::date(last_interest), " CPR:F_Fin ", host::date(period_end), " CPR:F_Ini ",
-             host::date(CPR.F_Ini.day()), " DiaPrd# ", host::whole(DiaPrd));
+  trace.write<L::D4>(host::real(DiaInt), host::date(rt::to_whole(FchFnlInt)), host::date(last_interest),
+                     host::date(period_end), host::date(CPR.F_Ini), host::whole(DiaPrd));
 
-  if (host::equals(MSP.Calendar.text(), "J")) {
-    DiaAno = 365.25;
-  } else {
-    DiaAno = 360;
-    DiaInt = static_cast<double>(thirty_day_months(last_interest, final_day));
+  DiaAno = rules::days_per_year(MSP.Calendar.text());
+  if (!rules::actual_days(MSP.Calendar.text())) {
+    DiaInt = static_cast<double>(rules::thirty_day_months(last_interest, final_day));
   }
 
-  PrcInt = MSP.I.get() / 100 / DiaAno * DiaInt;  // left to right, not rounded
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " PrcInt$ ", host::real(PrcInt), " MSP:I ",
-             host::real(MSP.I.get()), " DiaAno$ ", host::real(DiaAno), " DiaInt$ ", host::real(DiaInt),
-             " MSP:Pag_Interes ", host::text(MSP.Pag_Interes.text()), " CuotaK$ ", host::real(CuotaK));
+  PrcInt = rules::interest_fraction(MSP.I.get(), DiaAno, DiaInt);
+  trace.write<L::D5>(host::text(MSP.EMPLEADO), host::real(PrcInt), host::real(MSP.I), host::real(DiaAno),
+                     host::real(DiaInt), host::text(MSP.Pag_Interes), host::real(CuotaK));
 
   VlrInt = rt::decimal_round(SldTtl * PrcInt);
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " VlrInt$ ", host::real(VlrInt), " SldTtl$ ",
-             host::real(SldTtl), " PrcInt$ ", host::real(PrcInt));
+  trace.write<L::D6>(host::text(MSP.EMPLEADO), host::real(VlrInt), host::real(SldTtl), host::real(PrcInt));
   if (!(VlrInt > 0)) VlrInt = 0;  // NaN included
 
   // Mode "V": the reduction is rounded before it is subtracted and the result

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Calendars, ByDatesWorkedExample,
                          ::testing::Values(BasisCase{"J", "28", "365.25", 0.0183983573, 184},
                                            BasisCase{"", "27", "360", 0.018, 180},
                                            BasisCase{"C", "27", "360", 0.018, 180},
-                                           BasisCase{"N", "27", "360", 0.018, 180}));
+                                           BasisCase{"N", "27", "360", 0.018, 180}),
+                         [](const auto& p) { return "Calendar" + text_name(p.param.calendar); });
 
 // ---- the fills of the loan record -------------------------------------------
 
@@ -298,7 +300,8 @@ TEST_P(ByDatesCappedPeriod, EndsInterestOnTheLastCoveredDay) {
 
 INSTANTIATE_TEST_SUITE_P(DiasP, ByDatesCappedPeriod,
                          ::testing::Values(CapCase{30, "30", "30.01.2026"}, CapCase{30.9, "30", "30.01.2026"},
-                                           CapCase{31, "31", "31.01.2026"}, CapCase{45, "31", "31.01.2026"}));
+                                           CapCase{31, "31", "31.01.2026"}, CapCase{45, "31", "31.01.2026"}),
+                         [](const auto& p) { return "DiasP" + number_name(p.param.dias_p); });
 
 // ---- the "V" reduction -------------------------------------------------------
 

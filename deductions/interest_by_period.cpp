@@ -17,45 +17,41 @@
 #include "deductions/run.h"
 #include "host/services.h"
 #include "runtime/decimal_round.h"
-#include "runtime/numbers.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::deductions {
 
 void Run::interest_by_period() noexcept {
+  namespace L = trace_lines;
   // Order matters: every line shows its values as the steps before it left
   // them (P1 before the calendar "C" step, P5 before the floor).
   DiaPrd = period_days(CPR, TNM);
-  trace.line(" MSP:Calendar ", host::text(MSP.Calendar.text()), " DiaPrd# ", host::whole(DiaPrd), " TNM:Dias_P ",
-             host::real(TNM.Dias_P.get()));
+  trace.write<L::P1>(host::text(MSP.Calendar), host::whole(DiaPrd), host::real(TNM.Dias_P));
 
-  if (host::equals_upper(MSP.Calendar.text(), "C")) DiaPrd = rt::to_whole(TNM.Dias_P.get());
-  trace.line(" DiaPrd# ", host::whole(DiaPrd), " TNM:Dias_P ", host::real(TNM.Dias_P.get()));
+  DiaPrd = rules::days_by_period(DiaPrd, MSP.Calendar.text(), TNM.Dias_P.get());
+  trace.write<L::P2>(host::whole(DiaPrd), host::real(TNM.Dias_P));
 
   DiaInt = DiaPrd;
   SldTtl = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
   SldTtl = rt::decimal_round(SldTtl - CMP.Vlr_I_Exc.get());
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " SldTtl$ ", host::real(SldTtl), " CMP:Vlr_I_Exc ",
-             host::real(CMP.Vlr_I_Exc.get()));
+  trace.write<L::P3>(host::text(MSP.EMPLEADO), host::real(SldTtl), host::real(CMP.Vlr_I_Exc));
 
-  DiaAno = host::equals(MSP.Calendar.text(), "J") ? 365.25 : 360;
-  PrcInt = MSP.I.get() / 100 / DiaAno * DiaInt;  // left to right, not rounded
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " PrcInt$ ", host::real(PrcInt), " MSP:I ",
-             host::real(MSP.I.get()), " DiaAno$ ", host::real(DiaAno), " DiaInt$ ", host::real(DiaInt));
+  DiaAno = rules::days_per_year(MSP.Calendar.text());
+  PrcInt = rules::interest_fraction(MSP.I.get(), DiaAno, DiaInt);
+  trace.write<L::P4>(host::text(MSP.EMPLEADO), host::real(PrcInt), host::real(MSP.I), host::real(DiaAno),
+                     host::real(DiaInt));
 
   VlrInt = rt::decimal_round(SldTtl * PrcInt);
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " VlrInt$ ", host::real(VlrInt), " SldTtl$ ",
-             host::real(SldTtl), " PrcInt$ ", host::real(PrcInt));
+  trace.write<L::P5>(host::text(MSP.EMPLEADO), host::real(VlrInt), host::real(SldTtl), host::real(PrcInt));
 
   if (!(VlrInt > 0)) VlrInt = 0;  // NaN included
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " CuotaK$ ", host::real(CuotaK), " SldTtl$ ",
-             host::real(SldTtl), " VlrInt$ ", host::real(VlrInt));
+  trace.write<L::P6>(host::text(MSP.EMPLEADO), host::real(CuotaK), host::real(SldTtl), host::real(VlrInt));
 
   if (CuotaK > SldTtl + VlrInt) CuotaK = SldTtl + VlrInt;
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " CuotaK$ ", host::real(CuotaK), " MSP:VALOR ",
-             host::real(MSP.VALOR.get()), " PrcInt$ ", host::real(PrcInt), " VlrInt$ ", host::real(VlrInt),
-             " MSP:Pag_Interes ", host::text(MSP.Pag_Interes.text()));
+  trace.write<L::P7>(host::text(MSP.EMPLEADO), host::real(CuotaK), host::real(MSP.VALOR), host::real(PrcInt),
+                     host::real(VlrInt), host::text(MSP.Pag_Interes));
 
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO.text()), " VlrInt$ ", host::real(VlrInt));
+  trace.write<L::P8>(host::text(MSP.EMPLEADO), host::real(VlrInt));
 }
 
 }  // namespace zendra::deductions

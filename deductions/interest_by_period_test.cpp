@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Calendars, WorkedExample,
                                            ExampleCase{"X", "360", "0.01", 0.01, 100},
                                            ExampleCase{"j", "360", "0.01", 0.01, 100},
                                            ExampleCase{" J", "360", "0.01", 0.01, 100},
-                                           ExampleCase{"C", "360", "0.01", 0.01, 100}));
+                                           ExampleCase{"C", "360", "0.01", 0.01, 100}),
+                         [](const auto& p) { return "Calendar" + text_name(p.param.calendar); });
 
 // ---- day count ----------------------------------------------------------------
 
@@ -231,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExemptionCase{8999.5, 10000, " MSP:EMPLEADO E1 SldTtl$ -1001 CMP:Vlr_I_Exc 10000",
                                     " MSP:EMPLEADO E1 VlrInt$ -10 SldTtl$ -1001 PrcInt$ 0.01", 0},
                       ExemptionCase{12345.67, 0.17, " MSP:EMPLEADO E1 SldTtl$ 12346 CMP:Vlr_I_Exc 0.17",
-                                    " MSP:EMPLEADO E1 VlrInt$ 123 SldTtl$ 12346 PrcInt$ 0.01", 123}));
+                                    " MSP:EMPLEADO E1 VlrInt$ 123 SldTtl$ 12346 PrcInt$ 0.01", 123}),
+    [](const auto& p) { return "Balance" + number_name(p.param.balance) + "Less" + number_name(p.param.exemption); });
 
 TEST_F(InterestByPeriod, ExemptionAboveBalanceLowersTheInstalment) {
   vespin_set_balance("K1", "L1", 500);
@@ -403,7 +406,7 @@ TEST_F(InterestByPeriod, InterestThenInsurance) {
   EXPECT_EQ(q[0].concept_code, "INT");
   EXPECT_EQ(q[0].value, 100);
   EXPECT_EQ(q[1].concept_code, "SEG");
-  EXPECT_EQ(q[1].value, 3.0 / 100 * 5000 * 15 * 2 / (1 * 1000.0));
+  EXPECT_DOUBLE_EQ(q[1].value, 4.5);  // 3 % of 5000 for 15 days at factors 2 / 1
 }
 
 TEST_F(InterestByPeriod, SameCodeForBothPostsTwice) {
@@ -414,7 +417,7 @@ TEST_F(InterestByPeriod, SameCodeForBothPostsTwice) {
   EXPECT_EQ(q[0].concept_code, "INT");
   EXPECT_EQ(q[0].value, 100);
   EXPECT_EQ(q[1].concept_code, "INT");
-  EXPECT_EQ(q[1].value, 3.0 / 100 * 5000 * 15 * 2 / (1 * 1000.0));
+  EXPECT_DOUBLE_EQ(q[1].value, 4.5);  // 3 % of 5000 for 15 days at factors 2 / 1
 }
 
 TEST_F(InterestByPeriod, SwitchChangesOnlyTheTrace) {

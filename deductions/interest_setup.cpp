@@ -10,29 +10,19 @@
 // method by dates.
 #include "deductions/run.h"
 #include "host/services.h"
-#include "runtime/numbers.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::deductions {
-namespace {
-
-// The trace switch that a "MSP:DebugInt" answer gives: the low 8 bits of the
-// whole number the text reads as.
-std::uint8_t trace_switch(std::string_view answer) noexcept {
-  const auto whole = static_cast<std::uint32_t>(rt::to_whole(rt::text_to_number(answer)));
-  return static_cast<std::uint8_t>(whole & 0xFFu);
-}
-
-}  // namespace
 
 void Run::interest_setup() noexcept {
   // Order matters: the first answer is copied before the second lookup, which
   // may reuse the service's answer buffer.
   LOC.TpCalcInt.assign(host::concept_variable(host::kKeyTpCalcInt, CMP.Cpt_Int.text()));
-  LOC.DebugInt = trace_switch(host::concept_variable(host::kKeyDebugInt, CMP.Cpt_Int.text()));
+  LOC.DebugInt = rules::trace_switch(host::concept_variable(host::kKeyDebugInt, CMP.Cpt_Int.text()));
 
-  trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO), " LOC:TpCalcInt ", host::text(LOC.TpCalcInt));  // S1
+  trace.write<trace_lines::S1>(host::text(MSP.EMPLEADO), host::text(LOC.TpCalcInt));
 
-  if (host::equals_upper(LOC.TpCalcInt.text(), "N")) {
+  if (rules::method(LOC.TpCalcInt.text()) == rules::Method::kByPeriod) {
     interest_by_period();
   } else {
     interest_by_dates();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, TraceSwitch,
                                            SwitchCase{"257", true}, SwitchCase{"-1", true}, SwitchCase{"", false},
                                            SwitchCase{"abc", false}, SwitchCase{" 1", true}, SwitchCase{"1.9", true},
                                            SwitchCase{"0.9", false}, SwitchCase{"1e10", true},
-                                           SwitchCase{"512", false}));
+                                           SwitchCase{"512", false}),
+                         [](const auto& p) { return "Answer" + text_name(p.param.answer); });
 
 TEST_F(InterestSetUp, SwitchOffAppendsNothingAndLeavesTheTraceRecord) {
   for (std::size_t i = 0; i < sizeof(host::RruRecord); ++i) rru().Texto.bytes[i] = static_cast<unsigned char>(i * 7);
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Types, CalculationType,
                                            TypeCase{"n   n", "n   ", true}, TypeCase{"", "", false},
                                            TypeCase{" N", " N", false}, TypeCase{"NO", "NO", false},
                                            TypeCase{"No", "No", false}, TypeCase{"NA", "NA", false},
-                                           TypeCase{"N  X", "N  X", false}, TypeCase{"\tN", "\tN", false}));
+                                           TypeCase{"N  X", "N  X", false}, TypeCase{"\tN", "\tN", false}),
+                         [](const auto& p) { return "Type" + text_name(p.param.answer); });
 
 }  // namespace
 }  // namespace zendra::testing

@@ -10,25 +10,21 @@
 // leaves its other bytes as the host left them, and appends it.
 #include "deductions/run.h"
 
-#include <cmath>
-
-#include "runtime/numbers.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::deductions {
 
 void Run::execute() noexcept {
-  // Order matters: the concept code is tested before the payment mode, and
-  // "A" before "V"; the interest entry goes before the insurance entry.
-  if (!host::is_blank(CMP.Cpt_Int.text()) &&
-      (host::equals(MSP.Pag_Interes.text(), "A") || host::equals(MSP.Pag_Interes.text(), "V"))) {
+  // Order matters: the interest entry goes before the insurance entry.
+  if (rules::interest_gate(CMP.Cpt_Int.text(), MSP.Pag_Interes.text())) {
     interest_setup();
     // An interest that came out infinite (from an infinite balance or rate)
     // is no amount: only a finite value above zero is posted.
-    if (VlrInt > 0 && std::isfinite(VlrInt)) post(CMP.Cpt_Int.text(), VlrInt);
+    if (rules::interest_posted(VlrInt)) post(CMP.Cpt_Int.text(), VlrInt);
   }
 
   VlrSeg = 0;
-  if (!host::is_blank(CMP.Cpt_Seg.text()) && MSP.Tasa_Seg.get() > 0) {
+  if (rules::insurance_gate(CMP.Cpt_Seg.text(), MSP.Tasa_Seg.get())) {
     insurance();
     if (VlrSeg > 0) post(CMP.Cpt_Seg.text(), VlrSeg);
   }
@@ -41,11 +37,7 @@ void Run::post(std::string_view concept_code, double value) noexcept {
 }
 
 std::int32_t period_days(const host::CprRecord& CPR, const host::TnmRecord& TNM) noexcept {
-  // Day numbers of date fields lie below 24 million, so this cannot wrap.
-  std::int32_t days = CPR.F_Fin.day() - CPR.F_Ini.day() + 1;
-  const double cap = TNM.Dias_P.get();
-  if (cap < days) days = rt::to_whole(cap);
-  return days;
+  return rules::period_days(CPR.F_Ini.day(), CPR.F_Fin.day(), TNM.Dias_P.get());
 }
 
 }  // namespace zendra::deductions

@@ -67,9 +67,8 @@ class Run {
   host::Trace trace;
 };
 
-// The days from F_Ini to F_Fin, both counted, capped at DIAS_P when that is
-// below the count (compared as reals, then truncated). Shared by the insurance
-// and both interest methods; the calendar code plays no part.
+// The period's days (rules::period_days) of the period CPR and payroll type
+// TNM. Shared by the insurance and both interest methods.
 std::int32_t period_days(const host::CprRecord& CPR, const host::TnmRecord& TNM) noexcept;
 
 }  // namespace zendra::deductions

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/host_fixture.h"
+#include "tests/param_name.h"
 
 namespace zendra::testing {
 namespace {
@@ -71,11 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, InterestGate,
                          ::testing::Values(GateCase{"A", true}, GateCase{"V", true}, GateCase{"", false},
                                            GateCase{"a", false}, GateCase{"v", false}, GateCase{"X", false},
                                            GateCase{" ", false}),
-                         [](const auto& param_info) {
-                           const std::string mode = param_info.param.pag_interes;
-                           return "Mode" + std::to_string(param_info.index) +
-                                  (mode.empty() || mode == " " ? "" : "_" + mode);
-                         });
+                         [](const auto& param_info) { return "Mode" + text_name(param_info.param.pag_interes); });
 
 TEST_F(DeductionRun, InterestSetUpReadsBothVariablesInOrder) {
   set_text(msp().Pag_Interes, "A");

@@ -14,8 +14,9 @@
 //                 as all of its bytes, never past them
 //   fixed text    padded with spaces to its full length
 //
-// Record sizes are those the host gives each buffer: MSP 256, CMP 128,
-// CPR 256, TNM 64, RRU 1500, queue entry 21.
+// The fields, their offsets, rooms and forms and the record sizes are
+// declared once, in the field tables of zendra/host.h; every layout below is
+// checked against them at compile time.
 #ifndef ZENDRA_HOST_RECORDS_H
 #define ZENDRA_HOST_RECORDS_H
 
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "runtime/date_field.h"
+#include "zendra/host.h"
 
 namespace zendra::host {
 
@@ -179,39 +181,54 @@ struct TabNEntry {
   RealField Valor;        //  13  real: amount of the deduction
 };
 
-#define ZENDRA_PIN(record, field, offset) \
-  static_assert(offsetof(record, field) == (offset), #record "." #field " sits at " #offset)
-ZENDRA_PIN(MspRecord, EMPLEADO, 0);
-ZENDRA_PIN(MspRecord, PRESTAMO, 21);
-ZENDRA_PIN(MspRecord, F_Ini_Int, 78);
-ZENDRA_PIN(MspRecord, VALOR, 82);
-ZENDRA_PIN(MspRecord, Pag_Interes, 127);
-ZENDRA_PIN(MspRecord, I, 129);
-ZENDRA_PIN(MspRecord, Per_I, 145);
-ZENDRA_PIN(MspRecord, F_Ult_Int, 161);
-ZENDRA_PIN(MspRecord, Tasa_Seg, 175);
-ZENDRA_PIN(MspRecord, Calendar, 185);
-ZENDRA_PIN(CmpRecord, CODIGO, 36);
-ZENDRA_PIN(CmpRecord, Cpt_Int, 46);
-ZENDRA_PIN(CmpRecord, Vlr_I_Exc, 51);
-ZENDRA_PIN(CmpRecord, Cpt_Seg, 69);
-ZENDRA_PIN(CmpRecord, Vlr_Min_Seg, 82);
-ZENDRA_PIN(CprRecord, F_Ini, 203);
-ZENDRA_PIN(CprRecord, F_Fin, 207);
-ZENDRA_PIN(TnmRecord, Fac_Seg_D, 36);
-ZENDRA_PIN(TnmRecord, Fac_Seg_N, 44);
-ZENDRA_PIN(TnmRecord, Dias_P, 52);
-ZENDRA_PIN(RruRecord, Texto, 0);
-ZENDRA_PIN(TabNEntry, Concepto, 0);
-ZENDRA_PIN(TabNEntry, Valor, 13);
+// ---- the layouts against the field tables of zendra/host.h ------------------
+
+// The form a field type has in the tables.
+template <class Field>
+inline constexpr int kFormOf = -1;
+template <>
+inline constexpr int kFormOf<RealField> = ZENDRA_FORM_REAL;
+template <>
+inline constexpr int kFormOf<WholeField> = ZENDRA_FORM_WHOLE;
+template <>
+inline constexpr int kFormOf<DateField> = ZENDRA_FORM_DATE;
+template <std::size_t Room>
+inline constexpr int kFormOf<TextField<Room>> = ZENDRA_FORM_TEXT;
+template <std::size_t Length>
+inline constexpr int kFormOf<FixedTextField<Length>> = ZENDRA_FORM_FIXED;
+
+// Every field of the tables sits in its layout at its offset, with its room
+// and form.
+#define ZENDRA_PIN(Layout, record, field, form, offset, room, access)                         \
+  static_assert(offsetof(Layout, field) == (offset), #record "." #field " sits at " #offset); \
+  static_assert(sizeof(Layout::field) == (room), #record "." #field " has a room of " #room); \
+  static_assert(kFormOf<decltype(Layout::field)> == ZENDRA_FORM_##form, #record "." #field " is a " #form);
+#define ZENDRA_PIN_MSP(...) ZENDRA_PIN(MspRecord, __VA_ARGS__)
+#define ZENDRA_PIN_CMP(...) ZENDRA_PIN(CmpRecord, __VA_ARGS__)
+#define ZENDRA_PIN_CPR(...) ZENDRA_PIN(CprRecord, __VA_ARGS__)
+#define ZENDRA_PIN_TNM(...) ZENDRA_PIN(TnmRecord, __VA_ARGS__)
+#define ZENDRA_PIN_RRU(...) ZENDRA_PIN(RruRecord, __VA_ARGS__)
+#define ZENDRA_PIN_TAB_N(...) ZENDRA_PIN(TabNEntry, __VA_ARGS__)
+ZENDRA_MSP_FIELDS(ZENDRA_PIN_MSP)
+ZENDRA_CMP_FIELDS(ZENDRA_PIN_CMP)
+ZENDRA_CPR_FIELDS(ZENDRA_PIN_CPR)
+ZENDRA_TNM_FIELDS(ZENDRA_PIN_TNM)
+ZENDRA_RRU_FIELDS(ZENDRA_PIN_RRU)
+ZENDRA_TAB_N_FIELDS(ZENDRA_PIN_TAB_N)
+#undef ZENDRA_PIN_MSP
+#undef ZENDRA_PIN_CMP
+#undef ZENDRA_PIN_CPR
+#undef ZENDRA_PIN_TNM
+#undef ZENDRA_PIN_RRU
+#undef ZENDRA_PIN_TAB_N
 #undef ZENDRA_PIN
 
-static_assert(sizeof(MspRecord) == 256 && alignof(MspRecord) == 1);
-static_assert(sizeof(CmpRecord) == 128 && alignof(CmpRecord) == 1);
-static_assert(sizeof(CprRecord) == 256 && alignof(CprRecord) == 1);
-static_assert(sizeof(TnmRecord) == 64 && alignof(TnmRecord) == 1);
-static_assert(sizeof(RruRecord) == 1500 && alignof(RruRecord) == 1);
-static_assert(sizeof(TabNEntry) == 21 && alignof(TabNEntry) == 1);
+static_assert(sizeof(MspRecord) == ZENDRA_MSP_SIZE && alignof(MspRecord) == 1);
+static_assert(sizeof(CmpRecord) == ZENDRA_CMP_SIZE && alignof(CmpRecord) == 1);
+static_assert(sizeof(CprRecord) == ZENDRA_CPR_SIZE && alignof(CprRecord) == 1);
+static_assert(sizeof(TnmRecord) == ZENDRA_TNM_SIZE && alignof(TnmRecord) == 1);
+static_assert(sizeof(RruRecord) == ZENDRA_RRU_SIZE && alignof(RruRecord) == 1);
+static_assert(sizeof(TabNEntry) == ZENDRA_TAB_N_SIZE && alignof(TabNEntry) == 1);
 
 // ---- the calling thread's instances ----------------------------------------
 

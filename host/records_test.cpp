@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "runtime/calendar.h"
 
@@ -31,34 +32,13 @@ struct Raw {
   }
 };
 
-struct RealCase {
-  const char* name;
-  std::size_t offset;
-  std::function<double(const unsigned char*)> read;
-};
+// Every field's offset, room and form is pinned at compile time against the
+// field tables of zendra/host.h; the tests here read and write the bytes.
 
-template <class Layout, RealField Layout::*Field>
-double read_real(const unsigned char* b) {
-  return (reinterpret_cast<const Layout*>(b)->*Field).get();
-}
-
-TEST(Records, RealFieldsReadTheirOffsetsLittleEndian) {
-  const RealCase cases[] = {
-      {"MSP:VALOR", 82, read_real<MspRecord, &MspRecord::VALOR>},
-      {"MSP:I", 129, read_real<MspRecord, &MspRecord::I>},
-      {"MSP:Tasa_Seg", 175, read_real<MspRecord, &MspRecord::Tasa_Seg>},
-      {"CMP:Vlr_I_Exc", 51, read_real<CmpRecord, &CmpRecord::Vlr_I_Exc>},
-      {"CMP:Vlr_Min_Seg", 82, read_real<CmpRecord, &CmpRecord::Vlr_Min_Seg>},
-      {"TNM:Fac_Seg_D", 36, read_real<TnmRecord, &TnmRecord::Fac_Seg_D>},
-      {"TNM:Fac_Seg_N", 44, read_real<TnmRecord, &TnmRecord::Fac_Seg_N>},
-      {"TNM:Dias_P", 52, read_real<TnmRecord, &TnmRecord::Dias_P>},
-      {"TAB_N:Valor", 13, read_real<TabNEntry, &TabNEntry::Valor>},
-  };
-  for (const auto& c : cases) {
-    Raw<256> raw;
-    raw.put_real(c.offset, -1234.5625);
-    EXPECT_EQ(c.read(raw.bytes.data()), -1234.5625) << c.name;
-  }
+TEST(Records, RealFieldReadsLittleEndianAtAnOddOffset) {
+  Raw<256> raw;
+  raw.put_real(129, -1234.5625);  // MSP:I
+  EXPECT_EQ(raw.as<MspRecord>().I.get(), -1234.5625);
 }
 
 TEST(Records, RealFieldWritesOnlyItsEightBytes) {
@@ -99,21 +79,13 @@ struct TextCase {
 };
 
 TEST(Records, TextFieldsStopAtTheirNulOrTheirRoom) {
+  // The smallest room, a room that runs to the record's end, and the
+  // queue entry's concept code.
   const TextCase cases[] = {
-      {"MSP:EMPLEADO", 0, 21,
-       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->EMPLEADO.text(); }},
-      {"MSP:PRESTAMO", 21, 57,
-       [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->PRESTAMO.text(); }},
       {"MSP:Pag_Interes", 127, 2,
        [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Pag_Interes.text(); }},
       {"MSP:Calendar", 185, 71,
        [](const unsigned char* b) { return reinterpret_cast<const MspRecord*>(b)->Calendar.text(); }},
-      {"CMP:CODIGO", 36, 10,
-       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->CODIGO.text(); }},
-      {"CMP:Cpt_Int", 46, 5,
-       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Int.text(); }},
-      {"CMP:Cpt_Seg", 69, 13,
-       [](const unsigned char* b) { return reinterpret_cast<const CmpRecord*>(b)->Cpt_Seg.text(); }},
       {"TAB_N:Concepto", 0, 5,
        [](const unsigned char* b) { return reinterpret_cast<const TabNEntry*>(b)->Concepto.text(); }},
   };

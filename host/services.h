@@ -12,12 +12,14 @@
 
 #include <string_view>
 
+#include "zendra/rules.hpp"
+
 namespace zendra::host {
 
-// Concept-variable keys.
-inline constexpr std::string_view kKeyTpCalcInt = "MSP:TpCalcInt";
-inline constexpr std::string_view kKeyDebugInt = "MSP:DebugInt";
-inline constexpr std::string_view kKeySeguro = "Seguro";
+// Concept-variable keys (stated in zendra/rules.hpp).
+using rules::kKeyDebugInt;
+using rules::kKeySeguro;
+using rules::kKeyTpCalcInt;
 
 // The balance of loan PRESTAMO of loan class CODIGO.
 double loan_balance(std::string_view codigo, std::string_view prestamo) noexcept;

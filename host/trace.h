@@ -10,11 +10,14 @@
 //   real(x)       the %.15g form (runtime/text_form.h)
 //   date(d)       dd.mm.yyyy of a day number, empty below 1
 //
-// Each value item takes either a plain value or the record field (or text
-// working value) that holds it, so a call reads like its row in the trace
-// tables:
+// The module writes each line through its declaration in
+// zendra/trace_lines.hpp, which gives the labels; the call gives the values,
+// each a plain value or the record field (or text working value) holding it:
 //
-//   trace.line(" MSP:EMPLEADO ", host::text(MSP.EMPLEADO), " DiaPrd# ", host::whole(DiaPrd));
+//   trace.write<trace_lines::P2>(host::whole(DiaPrd), host::real(TNM.Dias_P));
+//
+// line() joins any items, labels as string literals, for a caller that has
+// no declared line.
 //
 // The joined text goes into RRU:Texto, cut to 1500 characters or padded with
 // spaces to 1500, and the record is appended to the trace file. The outcome of
@@ -39,8 +42,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "host/records.h"
+#include "zendra/trace_lines.hpp"
 
 namespace zendra::host {
 
@@ -64,6 +70,33 @@ struct Date {
   std::int64_t day_number;
 };
 }  // namespace item
+
+// The slot kind each value item fills; any other type fills none.
+template <class Item>
+inline constexpr trace_lines::Kind kind_of = trace_lines::Kind::kNone;
+template <>
+inline constexpr trace_lines::Kind kind_of<item::Text> = trace_lines::Kind::kText;
+template <>
+inline constexpr trace_lines::Kind kind_of<item::Clipped> = trace_lines::Kind::kClipped;
+template <>
+inline constexpr trace_lines::Kind kind_of<item::Whole> = trace_lines::Kind::kWhole;
+template <>
+inline constexpr trace_lines::Kind kind_of<item::Real> = trace_lines::Kind::kReal;
+template <>
+inline constexpr trace_lines::Kind kind_of<item::Date> = trace_lines::Kind::kDate;
+
+// True when VALUES fill LINE's value slots one for one, kind for kind.
+template <class Line, class... Values>
+constexpr bool fills() noexcept {
+  if (sizeof...(Values) != trace_lines::value_count<Line>()) return false;
+  const trace_lines::Kind given[] = {kind_of<Values>..., trace_lines::Kind::kNone};
+  std::size_t v = 0;
+  for (const trace_lines::Slot& slot : Line::kSlots) {
+    if (slot.kind == trace_lines::Kind::kNone) continue;
+    if (given[v++] != slot.kind) return false;
+  }
+  return true;
+}
 
 // A record text field or a text working value: anything with text().
 template <class Field>
@@ -137,6 +170,21 @@ class Trace {
   // True while lines are written.
   bool on() const noexcept { return switch_ != 0; }
 
+  // Writes line LINE (a type of zendra/trace_lines.hpp) while the switch is
+  // on: each slot's label, then the slot's value from VALUES, in order. The
+  // values must fill the line's value slots one for one and kind for kind
+  // (text(), clipped(), whole(), real(), date()), or the call does not
+  // compile.
+  template <class Line, class... Values>
+  requires(fills<Line, Values...>()) void write(const Values&... values) noexcept {
+    if (!on()) [[likely]]
+      return;
+    detail::LineWriter writer(record_);
+    put_slots<Line>(writer, std::make_index_sequence<Line::kSlots.size()>{}, std::tie(values...));
+    spaces_from_ = writer.pad(spaces_from_);
+    trace_append();
+  }
+
   // Writes one line of ITEMS (labels as string literals, values through
   // text(), clipped(), whole(), real() and date()) while the switch is on.
   // The switch is read at each line.
@@ -151,6 +199,20 @@ class Trace {
   }
 
  private:
+  // Puts each slot of LINE in order: its label, then its value, if any.
+  template <class Line, std::size_t... Slots, class Tuple>
+  static void put_slots(detail::LineWriter& writer, std::index_sequence<Slots...>, const Tuple& values) noexcept {
+    (put_slot<Line, Slots>(writer, values), ...);  // order matters: slots join left to right
+  }
+  template <class Line, std::size_t Slot, class Tuple>
+  static void put_slot(detail::LineWriter& writer, const Tuple& values) noexcept {
+    constexpr trace_lines::Slot slot = Line::kSlots[Slot];
+    writer.put(item::Label{slot.label});
+    if constexpr (slot.kind != trace_lines::Kind::kNone) {
+      writer.put(std::get<trace_lines::value_index<Line>(Slot)>(values));
+    }
+  }
+
   RruRecord& record_;
   const std::uint8_t& switch_;
   // Where the spaces that end RRU:Texto begin, as this writer's last line left

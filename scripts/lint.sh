@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Checks the tracked C and C++ sources against .clang-format and .clang-tidy.
 #
-#   scripts/lint.sh          both checks
+#   scripts/lint.sh          all three checks
 #   scripts/lint.sh format   clang-format --dry-run -Werror over every tracked source
 #   scripts/lint.sh tidy     clang-tidy over every tracked translation unit, with the
 #                            compile_commands.json of build/ (or $BUILD_DIR), which is
 #                            configured first when it has none; a C file the build does
 #                            not compile (the C example) is checked as C99
+#   scripts/lint.sh layers   every include of a tracked source against the layers: an
+#                            include that crosses a layer the wrong way is a finding,
+#                            unless scripts/layers-allow.txt lists it
 #
 # Prints each finding once and the count per check; exits 1 when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 what=${1:-all}
-case "$what" in all | format | tidy) ;; *) echo "usage: $0 [format|tidy]" >&2; exit 2 ;; esac
+case "$what" in all | format | tidy | layers) ;; *) echo "usage: $0 [format|tidy|layers]" >&2; exit 2 ;; esac
 
-for tool in clang-format clang-tidy; do
-  command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
-done
+if [ "$what" != layers ]; then
+  for tool in clang-format clang-tidy; do
+    command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+  done
+fi
 
 mapfile -t sources < <(git ls-files -- '*.c' '*.h' '*.cpp' '*.hpp' '*.cc')
 failed=0
@@ -39,7 +44,9 @@ tidy_one() {
   if [ "$2" = c99 ]; then
     clang-tidy --quiet "$1" -- -std=c99 -Iinclude >"$log" 2>&1 || true
   else
-    clang-tidy --quiet -p "$LINT_BUILD_DIR" "$1" >"$log" 2>&1 || true
+    # The release build's link-time optimisation flags are GCC's; clang's
+    # front end only needs to be told to let them pass.
+    clang-tidy --quiet -p "$LINT_BUILD_DIR" --extra-arg=-Wno-ignored-optimization-argument "$1" >"$log" 2>&1 || true
   fi
 }
 export -f tidy_one
@@ -75,6 +82,63 @@ check_tidy() {
   [ "$count" -eq 0 ] || failed=1
 }
 
-[ "$what" = tidy ] || check_format
-[ "$what" = format ] || check_tidy
+# The layers, from the bottom up, and the folders each may include from (its
+# own always; the C++ and C libraries and third-party headers always):
+#
+#   runtime/             nothing else
+#   include/zendra/      nothing else: the public contract stands alone
+#   host/                runtime/, include/zendra/
+#   deductions/          host/, runtime/, include/zendra/
+#   standin/             include/zendra/
+#   tests/               deductions/, host/, runtime/, include/zendra/
+#   workbench/           include/zendra/
+#   examples/            include/zendra/
+#
+# A test beside its code (NAME_test.cpp) may include tests/ too. An include is
+# named by its path from the repository root ("host/records.h"), or from
+# include/ for the public headers ("zendra/host.h").
+layer_of() {
+  case "$1" in
+    include/zendra/* | zendra/*) echo zendra ;;
+    runtime/* | host/* | deductions/* | standin/* | tests/* | workbench/* | examples/*) echo "${1%%/*}" ;;
+    *) echo other ;;
+  esac
+}
+may_include() {  # $1 the including layer, $2 the included one
+  [ "$1" = "$2" ] && return 0
+  case "$1:$2" in
+    host:runtime | host:zendra) return 0 ;;
+    deductions:host | deductions:runtime | deductions:zendra) return 0 ;;
+    standin:zendra | workbench:zendra | examples:zendra) return 0 ;;
+    tests:deductions | tests:host | tests:runtime | tests:zendra) return 0 ;;
+  esac
+  return 1
+}
+
+check_layers() {
+  local allow=scripts/layers-allow.txt count=0 allowed=0 file line included from to
+  for file in "${sources[@]}"; do
+    from=$(layer_of "$file")
+    case "$from" in other) continue ;; esac
+    while IFS= read -r line; do
+      included=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/' <<<"$line")
+      to=$(layer_of "$included")
+      [ "$to" = other ] && continue
+      may_include "$from" "$to" && continue
+      [[ "$file" == *_test.cpp && "$to" == tests ]] && continue
+      if [ -f "$allow" ] && grep -qxF "$file $included" "$allow"; then
+        allowed=$((allowed + 1))
+        continue
+      fi
+      echo "$file: includes $included: $from/ may not include $to/"
+      count=$((count + 1))
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
+  done
+  echo "layers: $count findings in ${#sources[@]} files ($allowed allowed by $allow)"
+  [ "$count" -eq 0 ] || failed=1
+}
+
+case "$what" in format | all) check_format ;; esac
+case "$what" in tidy | all) check_tidy ;; esac
+case "$what" in layers | all) check_layers ;; esac
 exit "$failed"

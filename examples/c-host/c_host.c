@@ -22,29 +22,10 @@
 #include <string.h>
 #include <zendra/host.h>
 
-/* Byte offsets of the fields this host fills, and the room of each text. */
-enum {
-  MSP_EMPLEADO = 0,      /* text, room 21 */
-  MSP_PRESTAMO = 21,     /* text, room 57 */
-  MSP_VALOR = 82,        /* real: loan value */
-  MSP_PAG_INTERES = 127, /* text, room 2: interest payment mode */
-  MSP_I = 129,           /* real: interest rate, percent a year */
-  MSP_TASA_SEG = 175,    /* real: insurance rate, percent */
-  MSP_CALENDAR = 185,    /* text, room 71 */
-  CMP_CODIGO = 36,       /* text, room 10: loan-class code */
-  CMP_CPT_INT = 46,      /* text, room 5: interest concept */
-  CMP_VLR_I_EXC = 51,    /* real: balance exempt from interest */
-  CMP_CPT_SEG = 69,      /* text, room 13: insurance concept */
-  CMP_VLR_MIN_SEG = 82,  /* real: value at or below which no insurance runs */
-  CPR_F_INI = 203,       /* date: first day of the period */
-  CPR_F_FIN = 207,       /* date: last day of the period */
-  TNM_FAC_SEG_D = 36,    /* real: insurance divisor */
-  TNM_FAC_SEG_N = 44,    /* real: insurance multiplier */
-  TNM_DIAS_P = 52,       /* real: days in a period of the payroll type */
-  TAB_N_VALOR = 13,      /* real: amount of a queue entry */
-  TAB_N_CONCEPTO_ROOM = 5,
-  RRU_TEXTO_LENGTH = 1500
-};
+/* Field offsets and rooms come from the field tables of zendra/host.h:
+ * ZENDRA_<RECORD>_<FIELD>_OFFSET and ZENDRA_<RECORD>_<FIELD>_ROOM. */
+#define MSP_TEXT(field, text) put_text(KORDAT_MSP_RECORD, ZENDRA_MSP_##field##_OFFSET, ZENDRA_MSP_##field##_ROOM, text)
+#define CMP_TEXT(field, text) put_text(KORDAT_CMP_RECORD, ZENDRA_CMP_##field##_OFFSET, ZENDRA_CMP_##field##_ROOM, text)
 
 /* Zero-fills the calling thread's loan, loan class, period and payroll type
  * records. */
@@ -106,13 +87,13 @@ static void run_loan(const char *title) {
   printf("%s\n", title);
   for (i = first; i < kordat_queue_count(); ++i) {
     const unsigned char *entry = kordat_queue_entry(i);
-    const unsigned char *nul = memchr(entry, '\0', TAB_N_CONCEPTO_ROOM);
-    int length = nul ? (int)(nul - entry) : TAB_N_CONCEPTO_ROOM;
-    printf("  queue %-4.*s %.15g\n", length, (const char *)entry, get_real(entry + TAB_N_VALOR));
+    const unsigned char *nul = memchr(entry, '\0', ZENDRA_TAB_N_Concepto_ROOM);
+    int length = nul ? (int)(nul - entry) : ZENDRA_TAB_N_Concepto_ROOM;
+    printf("  queue %-4.*s %.15g\n", length, (const char *)entry, get_real(entry + ZENDRA_TAB_N_Valor_OFFSET));
   }
   for (i = 0; i < kordat_trace_count(); ++i) {
     const char *line = (const char *)kordat_trace_record(i);
-    int length = RRU_TEXTO_LENGTH;
+    int length = ZENDRA_RRU_Texto_ROOM;
     while (length > 0 && line[length - 1] == ' ') --length;
     printf("  trace %.*s\n", length, line);
   }
@@ -124,18 +105,18 @@ int main(void) {
 
   /* Loan L1: interest by period, traced. */
   clear_records();
-  put_text(KORDAT_MSP_RECORD, MSP_EMPLEADO, 21, "E1");
-  put_text(KORDAT_MSP_RECORD, MSP_PRESTAMO, 57, "L1");
-  put_real(KORDAT_MSP_RECORD, MSP_VALOR, 12000);
-  put_text(KORDAT_MSP_RECORD, MSP_PAG_INTERES, 2, "A");
-  put_real(KORDAT_MSP_RECORD, MSP_I, 24);
-  put_text(KORDAT_MSP_RECORD, MSP_CALENDAR, 71, "M");
-  put_text(KORDAT_CMP_RECORD, CMP_CODIGO, 10, "K1");
-  put_text(KORDAT_CMP_RECORD, CMP_CPT_INT, 5, "INT");
-  put_real(KORDAT_CMP_RECORD, CMP_VLR_I_EXC, 0);
-  put_date(KORDAT_CPR_RECORD, CPR_F_INI, 2026, 6, 1);
-  put_date(KORDAT_CPR_RECORD, CPR_F_FIN, 2026, 6, 15);
-  put_real(KORDAT_TNM_RECORD, TNM_DIAS_P, 15);
+  MSP_TEXT(EMPLEADO, "E1");
+  MSP_TEXT(PRESTAMO, "L1");
+  put_real(KORDAT_MSP_RECORD, ZENDRA_MSP_VALOR_OFFSET, 12000);
+  MSP_TEXT(Pag_Interes, "A");
+  put_real(KORDAT_MSP_RECORD, ZENDRA_MSP_I_OFFSET, 24);
+  MSP_TEXT(Calendar, "M");
+  CMP_TEXT(CODIGO, "K1");
+  CMP_TEXT(Cpt_Int, "INT");
+  put_real(KORDAT_CMP_RECORD, ZENDRA_CMP_Vlr_I_Exc_OFFSET, 0);
+  put_date(KORDAT_CPR_RECORD, ZENDRA_CPR_F_Ini_OFFSET, 2026, 6, 1);
+  put_date(KORDAT_CPR_RECORD, ZENDRA_CPR_F_Fin_OFFSET, 2026, 6, 15);
+  put_real(KORDAT_TNM_RECORD, ZENDRA_TNM_Dias_P_OFFSET, 15);
   vespin_set_balance("K1", "L1", 10000);
   vespin_set_variable("INT", "MSP:TpCalcInt", "N");
   vespin_set_variable("INT", "MSP:DebugInt", "1");
@@ -143,18 +124,18 @@ int main(void) {
 
   /* Loan L2: insurance on the loan value. */
   clear_records();
-  put_text(KORDAT_MSP_RECORD, MSP_EMPLEADO, 21, "E2");
-  put_text(KORDAT_MSP_RECORD, MSP_PRESTAMO, 57, "L2");
-  put_real(KORDAT_MSP_RECORD, MSP_VALOR, 500);
-  put_real(KORDAT_MSP_RECORD, MSP_TASA_SEG, 3);
-  put_text(KORDAT_CMP_RECORD, CMP_CODIGO, 10, "K2");
-  put_text(KORDAT_CMP_RECORD, CMP_CPT_SEG, 13, "SEG");
-  put_real(KORDAT_CMP_RECORD, CMP_VLR_MIN_SEG, 0);
-  put_date(KORDAT_CPR_RECORD, CPR_F_INI, 2026, 6, 1);
-  put_date(KORDAT_CPR_RECORD, CPR_F_FIN, 2026, 6, 20);
-  put_real(KORDAT_TNM_RECORD, TNM_DIAS_P, 30);
-  put_real(KORDAT_TNM_RECORD, TNM_FAC_SEG_N, 2);
-  put_real(KORDAT_TNM_RECORD, TNM_FAC_SEG_D, 1);
+  MSP_TEXT(EMPLEADO, "E2");
+  MSP_TEXT(PRESTAMO, "L2");
+  put_real(KORDAT_MSP_RECORD, ZENDRA_MSP_VALOR_OFFSET, 500);
+  put_real(KORDAT_MSP_RECORD, ZENDRA_MSP_Tasa_Seg_OFFSET, 3);
+  CMP_TEXT(CODIGO, "K2");
+  CMP_TEXT(Cpt_Seg, "SEG");
+  put_real(KORDAT_CMP_RECORD, ZENDRA_CMP_Vlr_Min_Seg_OFFSET, 0);
+  put_date(KORDAT_CPR_RECORD, ZENDRA_CPR_F_Ini_OFFSET, 2026, 6, 1);
+  put_date(KORDAT_CPR_RECORD, ZENDRA_CPR_F_Fin_OFFSET, 2026, 6, 20);
+  put_real(KORDAT_TNM_RECORD, ZENDRA_TNM_Dias_P_OFFSET, 30);
+  put_real(KORDAT_TNM_RECORD, ZENDRA_TNM_Fac_Seg_N_OFFSET, 2);
+  put_real(KORDAT_TNM_RECORD, ZENDRA_TNM_Fac_Seg_D_OFFSET, 1);
   vespin_set_balance("K2", "L2", 900);
   run_loan("loan L2 of employee E2: insurance");
 

@@ -56,6 +56,97 @@ ZENDRA_API void ZENDRA(void);
 #define KORDAT_RRU_RECORD "RRU$RRU:RECORD" /* trace record, per thread, 1500 bytes */
 #define KORDAT_QUEUE_ENTRY "$GLO:TAB_N"    /* queue entry buffer, per process, 21 bytes */
 
+/* ---- libkordat: record layouts ------------------------------------------ */
+
+/* Every record is a plain area of bytes. Fields sit at fixed byte offsets,
+ * packed with no alignment (a real may start at an odd offset), numbers
+ * little-endian; the bytes between the fields below are the host's and the
+ * module never touches them. A field's form is one of:
+ *
+ *   TEXT   NUL-terminated within its room, so at most ROOM - 1 characters;
+ *          a room with no NUL reads as all of its bytes
+ *   FIXED  a fixed text padded with spaces to its room
+ *   REAL   8 bytes, IEEE double
+ *   WHOLE  4 bytes, signed 32-bit
+ *   DATE   4 bytes: day of month, month, 16-bit year; four zero bytes for no
+ *          date
+ *
+ * and its access, what the module does with it:
+ *
+ *   READ    read only
+ *   FILLED  read, and written by the module when empty (0 or no date)
+ *   WRITTEN written by the module
+ *
+ * Each record's fields are declared once, as a table of
+ * X(RECORD, FIELD, FORM, OFFSET, ROOM, ACCESS) lines in offset order, that a
+ * host expands with a macro X of its own (a column list, a reader, a
+ * check). The constants below are made from the same tables. */
+
+/* Loan record KORDAT_MSP_RECORD. */
+#define ZENDRA_MSP_FIELDS(X)              \
+  X(MSP, EMPLEADO, TEXT, 0, 21, READ)     \
+  X(MSP, PRESTAMO, TEXT, 21, 57, READ)    \
+  X(MSP, F_Ini_Int, DATE, 78, 4, READ)    \
+  X(MSP, VALOR, REAL, 82, 8, READ)        \
+  X(MSP, Pag_Interes, TEXT, 127, 2, READ) \
+  X(MSP, I, REAL, 129, 8, READ)           \
+  X(MSP, Per_I, WHOLE, 145, 4, FILLED)    \
+  X(MSP, F_Ult_Int, DATE, 161, 4, FILLED) \
+  X(MSP, Tasa_Seg, REAL, 175, 8, READ)    \
+  X(MSP, Calendar, TEXT, 185, 71, READ)
+
+/* Loan-class record KORDAT_CMP_RECORD. */
+#define ZENDRA_CMP_FIELDS(X)           \
+  X(CMP, CODIGO, TEXT, 36, 10, READ)   \
+  X(CMP, Cpt_Int, TEXT, 46, 5, READ)   \
+  X(CMP, Vlr_I_Exc, REAL, 51, 8, READ) \
+  X(CMP, Cpt_Seg, TEXT, 69, 13, READ)  \
+  X(CMP, Vlr_Min_Seg, REAL, 82, 8, READ)
+
+/* Payroll period record KORDAT_CPR_RECORD. */
+#define ZENDRA_CPR_FIELDS(X)        \
+  X(CPR, F_Ini, DATE, 203, 4, READ) \
+  X(CPR, F_Fin, DATE, 207, 4, READ)
+
+/* Payroll type record KORDAT_TNM_RECORD. */
+#define ZENDRA_TNM_FIELDS(X)           \
+  X(TNM, Fac_Seg_D, REAL, 36, 8, READ) \
+  X(TNM, Fac_Seg_N, REAL, 44, 8, READ) \
+  X(TNM, Dias_P, REAL, 52, 8, READ)
+
+/* Trace record KORDAT_RRU_RECORD. */
+#define ZENDRA_RRU_FIELDS(X) X(RRU, Texto, FIXED, 0, 1500, WRITTEN)
+
+/* Queue entry buffer KORDAT_QUEUE_ENTRY; bytes 5 to 12 are the host's. */
+#define ZENDRA_TAB_N_FIELDS(X)            \
+  X(TAB_N, Concepto, TEXT, 0, 5, WRITTEN) \
+  X(TAB_N, Valor, REAL, 13, 8, WRITTEN)
+
+/* The forms and accesses as values, for a host that keeps the tables as
+ * data: ZENDRA_FORM_##FORM and ZENDRA_ACCESS_##ACCESS of a table line. */
+enum zendra_form { ZENDRA_FORM_TEXT, ZENDRA_FORM_FIXED, ZENDRA_FORM_REAL, ZENDRA_FORM_WHOLE, ZENDRA_FORM_DATE };
+enum zendra_access { ZENDRA_ACCESS_READ, ZENDRA_ACCESS_FILLED, ZENDRA_ACCESS_WRITTEN };
+
+/* The size in bytes of each record. */
+#define ZENDRA_MSP_SIZE 256
+#define ZENDRA_CMP_SIZE 128
+#define ZENDRA_CPR_SIZE 256
+#define ZENDRA_TNM_SIZE 64
+#define ZENDRA_RRU_SIZE 1500
+#define ZENDRA_TAB_N_SIZE 21
+
+/* ZENDRA_<RECORD>_<FIELD>_OFFSET and ZENDRA_<RECORD>_<FIELD>_ROOM of every
+ * field above, e.g. ZENDRA_MSP_PRESTAMO_OFFSET (21) and
+ * ZENDRA_MSP_PRESTAMO_ROOM (57). */
+#define ZENDRA_FIELD_CONSTANTS(record, field, form, offset, room, access) \
+  ZENDRA_##record##_##field##_OFFSET = (offset), ZENDRA_##record##_##field##_ROOM = (room),
+enum {
+  ZENDRA_MSP_FIELDS(ZENDRA_FIELD_CONSTANTS) ZENDRA_CMP_FIELDS(ZENDRA_FIELD_CONSTANTS)
+      ZENDRA_CPR_FIELDS(ZENDRA_FIELD_CONSTANTS) ZENDRA_TNM_FIELDS(ZENDRA_FIELD_CONSTANTS)
+          ZENDRA_RRU_FIELDS(ZENDRA_FIELD_CONSTANTS) ZENDRA_TAB_N_FIELDS(ZENDRA_FIELD_CONSTANTS)
+};
+#undef ZENDRA_FIELD_CONSTANTS
+
 /* The item exported under SYMBOL: the calling thread's instance of a record
  * buffer, or the process's queue entry buffer. NULL for any other symbol. */
 ZENDRA_API unsigned char *kordat_buffer(const char *symbol);

@@ -7,6 +7,10 @@
 // numbers count from 1 January of year 1 as day 1; the day before, 31 December
 // of year 0, is day 0, and 1 March of year 0 is day -305.
 //
+// The method is Howard Hinnant's, from "chrono-Compatible Low-Level Date
+// Algorithms" (days_from_civil and civil_from_days), shifted to this day
+// numbering.
+//
 // Included by runtime/calendar.h only.
 #ifndef ZENDRA_RUNTIME_DETAIL_CALENDAR_IMPL_H
 #define ZENDRA_RUNTIME_DETAIL_CALENDAR_IMPL_H
