@@ -9,12 +9,15 @@ if(HELP2MAN AND GZIP)
   # help2man dates the page by SOURCE_DATE_EPOCH when it is set; gzip -n keeps
   # the file's name and time out of the archive, so that the page is the same
   # in every build of one source.
+  # Each command's own --help goes into a COMMANDS section.
   add_custom_command(
     OUTPUT ${ZENDRA_MANPAGE}.gz
+    COMMAND ${CMAKE_COMMAND} -DZENDRA=$<TARGET_FILE:zendra_workbench> -DOUTPUT=${ZENDRA_MANPAGE}.h2m
+            -P ${CMAKE_CURRENT_LIST_DIR}/manpage_commands.cmake
     COMMAND ${HELP2MAN} --no-info --section=1 --name "the loan deduction workbench"
-            --output=${ZENDRA_MANPAGE} $<TARGET_FILE:zendra_workbench>
+            --include=${ZENDRA_MANPAGE}.h2m --output=${ZENDRA_MANPAGE} $<TARGET_FILE:zendra_workbench>
     COMMAND ${GZIP} -9nf ${ZENDRA_MANPAGE}
-    DEPENDS zendra_workbench
+    DEPENDS zendra_workbench ${CMAKE_CURRENT_LIST_DIR}/manpage_commands.cmake
     COMMENT "Making the manual page zendra.1 with help2man"
     VERBATIM)
   add_custom_target(zendra_manpage ALL DEPENDS ${ZENDRA_MANPAGE}.gz)
