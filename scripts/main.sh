@@ -10,9 +10,11 @@ root=$PWD
 scripts/setup.sh
 scripts/build.sh
 cd "$here"
-# The program as the user would type it from here.
+# The program as the user would type it from here (quoted for the shell when
+# its path needs it).
 zendra=$root/build/zendra
 [ "$here" != "$root" ] || zendra=build/zendra
+printf -v shown %q "$zendra"
 if [ -e demo.book ]; then
   echo "main: demo.book is already here: running it as it is (remove it for a fresh demo)"
 else
@@ -22,7 +24,7 @@ fi
 cat <<NEXT
 
 Next, on the same book:
-  $zendra explain demo.book --loan P-0000006   # one loan, step by step
-  $zendra check demo.book                      # data that is likely wrong
-  $zendra report demo.book --format csv        # the stored run again, as CSV
+  $shown explain demo.book --loan P-0000006   # one loan, step by step
+  $shown check demo.book                      # data that is likely wrong (exit 1 when any)
+  $shown report demo.book --format csv        # the stored run again, as CSV
 NEXT
