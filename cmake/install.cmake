@@ -3,7 +3,9 @@
 #
 #   lib/      libzendra, libkordat and libvespin, each with its SONAME link
 #   include/  zendra/host.h, the C API
-#   bin/      zendra, the workbench, when it is built
+#   bin/      zendra, the workbench, when it is built, with its manual page
+#             (share/man/man1/zendra.1.gz) and bash completion
+#             (share/bash-completion/completions/zendra)
 #   lib/cmake/zendra/      the CMake package: find_package(zendra CONFIG)
 #                          gives zendra::zendra, zendra::kordat and
 #                          zendra::vespin, each carrying the header directory
@@ -27,11 +29,14 @@ install(TARGETS zendra kordat vespin zendra_api EXPORT zendraTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/zendra/host.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zendra)
 
-# The workbench installs as `zendra` and finds the libraries beside its prefix.
+# The workbench installs as `zendra` and finds the libraries beside its prefix;
+# `zendra --version` names the project's version.
 if(TARGET zendra_workbench)
   set_target_properties(zendra_workbench PROPERTIES OUTPUT_NAME zendra
                                                     INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  target_compile_definitions(zendra_workbench PRIVATE ZENDRA_VERSION="${PROJECT_VERSION}")
   install(TARGETS zendra_workbench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  include(${CMAKE_CURRENT_LIST_DIR}/command.cmake)
 endif()
 
 # The CMake package.

@@ -4,7 +4,7 @@
 #   scripts/lint.sh          all three checks
 #   scripts/lint.sh format   clang-format --dry-run -Werror over every tracked source
 #   scripts/lint.sh tidy     clang-tidy over every tracked translation unit, with the
-#                            compile_commands.json of build/ (or $BUILD_DIR), which is
+#                            compile_commands.json of build-test/ (or $BUILD_DIR), which is
 #                            configured first when it has none; a C file the build does
 #                            not compile (the C example) is checked as C99
 #   scripts/lint.sh layers   every include of a tracked source against the layers: an
@@ -14,7 +14,7 @@
 # Prints each finding once and the count per check; exits 1 when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${BUILD_DIR:-build}
+build_dir=${BUILD_DIR:-build-test}
 what=${1:-all}
 case "$what" in all | format | tidy | layers) ;; *) echo "usage: $0 [format|tidy|layers]" >&2; exit 2 ;; esac
 
@@ -54,7 +54,7 @@ export -f tidy_one
 check_tidy() {
   local db="$build_dir/compile_commands.json" unit count units=()
   if [ ! -f "$db" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZENDRA_BUILD_TESTS=ON >/dev/null
   fi
   for unit in "${sources[@]}"; do
     case "$unit" in *.c | *.cpp | *.cc) ;; *) continue ;; esac

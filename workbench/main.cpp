@@ -180,6 +180,7 @@ int zendra_main(int argc, char** argv) {
       "zendra: the loan deduction workbench. It runs the deduction module on a SQLite loan book, "
       "stores and reports the deductions, explains them and checks the book's data."};
   app.name("zendra");
+  app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   Options o;
   const auto formats = CLI::IsMember({"table", "csv", "json"});

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks the bash completion of zendra: ZENDRA is the built program, COMPLETION
+# the completion script. Each command's options must be exactly those its
+# --help lists (so that the completion follows the program), and books,
+# scenarios and --format values must be offered where they go.
+#
+#   tests/check_completion.sh ZENDRA COMPLETION
+set -uo pipefail
+zendra=$1
+# shellcheck source=/dev/null
+source "$2"
+failed=0
+
+# Completes the words given (the last one is the word under the cursor) and
+# prints COMPREPLY sorted on one line.
+complete_words() {
+  COMP_WORDS=(zendra "$@")
+  COMP_CWORD=$#
+  _zendra
+  printf '%s\n' "${COMPREPLY[@]}" | sort | xargs
+}
+
+expect() {
+  local want=$1 got
+  shift
+  got=$(complete_words "$@")
+  if [ "$got" != "$want" ]; then
+    echo "completion of 'zendra $*': got '$got', want '$want'"
+    failed=1
+  fi
+}
+
+# The long options of a --help text: the first word of each option line.
+help_options() {
+  "$zendra" "$@" --help | awk '/^ +-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] ~ /^--/) print names[i] }' |
+    sort | xargs
+}
+
+want=$(help_options)
+expect "$want" -
+for command in init import export run report explain check; do
+  want=$(help_options "$command")
+  [ -n "$want" ] || { echo "zendra $command --help lists no option"; failed=1; }
+  expect "$want" "$command" --
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+touch a.book b.book s.json notes.txt
+mkdir folder
+expect "check explain export import init report run" ""
+expect "report run" r
+expect "a.book b.book folder" run ""
+expect "a.book b.book folder" run --trace ""
+expect "a.book" explain --loan P-1 a
+expect "" run a.book --period ""
+expect "csv json table" run a.book --format ""
+expect "folder s.json" import a.book ""
+expect "folder s.json" export a.book ""
+expect "" check a.book ""
+
+[ "$failed" -eq 0 ] && echo "the completion offers what zendra's --help lists, and books and scenarios"
+exit "$failed"
