@@ -580,7 +580,7 @@ void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowT
 }  // namespace
 
 void export_scenario(Book& book, std::FILE* out) {
-  book.exec("BEGIN");  // one consistent view of the book
+  ReadSnapshot snapshot(book);  // one consistent view of the book
   std::fputs("{\n", out);
   section(out, "periods", false, book.periods(), [](const Period& r) {
     return "{\"id\": " + json_string(r.id) + ", \"F_Ini\": " + json_date(r.F_Ini) +
@@ -617,7 +617,7 @@ void export_scenario(Book& book, std::FILE* out) {
     first = false;
   }
   std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", out);
-  book.rollback();
+  snapshot.finish();
 }
 
 }  // namespace zendra::workbench
