@@ -327,6 +327,14 @@ bool Statement::step() {
   book_.fail(rc, "");
 }
 
+bool Statement::step_unless_duplicate() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  sqlite3_reset(stmt_);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  book_.fail(rc, "");
+}
+
 void Statement::reset() { sqlite3_reset(stmt_); }
 
 int Statement::columns() const { return sqlite3_column_count(stmt_); }
@@ -404,6 +412,8 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   size_ = st.st_size;
   mtime_ns_ = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   ctime_ns_ = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  struct stat log;
+  log_at_open_ = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
@@ -513,12 +523,11 @@ Book::~Book() {
   insert_class_.reset();
   insert_variable_.reset();
   insert_loan_.reset();
-  // A log that holds nothing may go as usual on close: folding it in changes
-  // no byte of the book. One that holds frames stays as it is.
-  struct stat wal;
-  if (db_ && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0)) {
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  }
+  // With no log of writes beside the book when it was opened, the log may go
+  // as usual on close: what this connection wrote and rolled back is never
+  // folded in, so the book keeps its bytes. A log that was there stays as
+  // it is.
+  if (db_ && !log_at_open_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(db_);
 }
 

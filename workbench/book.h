@@ -120,6 +120,9 @@ class Statement {
   bool step();
   // Steps a statement that returns no row.
   void run() { step(); }
+  // Runs a statement that inserts a row: false when a UNIQUE or PRIMARY KEY
+  // constraint refused it, a Failure on any other error.
+  bool step_unless_duplicate();
   // Makes the statement ready to run again; every value is bound anew.
   void reset();
 
@@ -232,7 +235,8 @@ class Book {
   std::string path_;
   FileId file_id_;
   sqlite3* db_ = nullptr;
-  bool as_laid_out_ = false;  // the read-only fallback: no locks, checked on end_read()
+  bool as_laid_out_ = false;
+  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks, checked on end_read()
   std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;

@@ -15,6 +15,7 @@
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -40,20 +41,18 @@ namespace wb = zendra::workbench;
 
 namespace {
 
-// The whole of the file at PATH ("-": standard input).
-std::string read_all(const std::string& path) {
-  const bool standard_input = path == "-";
-  std::FILE* in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
+// The scenario file at PATH ("-": standard input), open for reading: a
+// Failure when it cannot be read or is a folder.
+std::FILE* open_scenario(const std::string& path) {
+  if (path == "-") return stdin;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) wb::bad_input(wb::name_of(path) + ": cannot read: " + std::strerror(errno));
-  std::string text;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
-  const bool bad = std::ferror(in) != 0;
-  const int error = errno;
-  if (!standard_input) std::fclose(in);
-  if (bad) wb::bad_input(wb::name_of(path) + ": cannot read: " + std::strerror(error));
-  return text;
+  struct stat st;
+  if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    wb::bad_input(wb::name_of(path) + " is a folder, not a scenario");
+  }
+  return in;
 }
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
@@ -88,9 +87,21 @@ int run_command(const std::string& command, const Options& o) {
     return wb::kExitOk;
   }
   if (command == "import") {
-    const std::string text = read_all(o.file);
+    std::FILE* in = open_scenario(o.file);
+    struct Closer {
+      std::FILE* in;
+      ~Closer() {
+        if (in != stdin) std::fclose(in);
+      }
+    } closer{in};
     wb::Book book(o.book, wb::Access::kWrite, o.busy_timeout_ms);
-    const wb::ImportReport report = wb::import_scenario(book, text);
+    int read_error = 0;
+    const wb::ImportReport report = wb::import_scenario(book, [&](char* into, std::size_t room) {
+      const std::size_t n = std::fread(into, 1, room, in);
+      if (n == 0 && std::ferror(in)) read_error = errno;
+      return n;
+    });
+    if (read_error) wb::bad_input(wb::name_of(o.file) + ": cannot read: " + std::strerror(read_error));
     if (!report.problems.empty()) {
       for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
       std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", wb::name_of(o.file).c_str(),
