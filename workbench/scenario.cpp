@@ -40,7 +40,8 @@ using Json = nlohmann::ordered_json;
 // limit ends the input there, with the problem noted.
 class ScenarioSource : public std::streambuf {
  public:
-  explicit ScenarioSource(std::function<std::size_t(char*, std::size_t)> read) : read_(std::move(read)) {}
+  ScenarioSource(std::function<std::size_t(char*, std::size_t)> read, std::uint64_t max_bytes)
+      : read_(std::move(read)), max_bytes_(max_bytes) {}
 
   // The problem that ended the input early, if any.
   const std::optional<std::string>& stop() const { return stop_; }
@@ -62,8 +63,9 @@ class ScenarioSource : public std::streambuf {
       if (n == 0) {
         end_token();
         ended_ = true;
+      } else {
+        take(raw_, n);
       }
-      for (std::size_t i = 0; i < n && !stop_; ++i) take(raw_[i]);
       if (stop_) {
         end_token();
         ended_ = true;
@@ -76,64 +78,80 @@ class ScenarioSource : public std::streambuf {
  private:
   static bool in_number(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; }
 
-  void take(char c) {
-    if (++bytes_ > kMaxScenarioBytes) {
-      stop_ = "scenario: larger than " + std::to_string(kMaxScenarioBytes >> 30) +
-              " GiB, the most a scenario may be";
-      return;
+  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
+  void take(const char* p, std::size_t n) {
+    std::size_t usable = n;
+    if (bytes_ + n > max_bytes_) {
+      usable = static_cast<std::size_t>(max_bytes_ - bytes_);
+      stop_ = "scenario: larger than " + size_text(max_bytes_) + ", the most a scenario may be";
     }
-    if (c == '\0') {
+    if (const void* nul = std::memchr(p, '\0', usable)) {
+      usable = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+      count_lines(p, usable);
       stop_ = "scenario: not valid JSON: a NUL byte at line " + std::to_string(line_) + ", column " +
               std::to_string(column_);
-      return;
+    } else if (!stop_) {
+      count_lines(p, usable);
     }
-    if (c == '\n') {
-      ++line_;
-      column_ = 1;
-    } else {
-      ++column_;
-    }
-    if (in_token_) {
-      if (in_number(c)) {
-        token_ += c;
-        // A token this long holds no double's digits: it goes on as it is.
-        if (token_.size() > kLongestNumber) {
+    bytes_ += usable;
+    // Runs of bytes that need no look go over as they are.
+    std::size_t run = 0;
+    const auto flush = [&](std::size_t end) {
+      out_.append(p + run, end - run);
+    };
+    for (std::size_t i = 0; i < usable; ++i) {
+      const char c = p[i];
+      if (in_token_) {
+        if (in_number(c) && token_.size() < kLongestNumber) {
+          token_ += c;
+          continue;
+        }
+        if (in_number(c)) {
+          // A token this long holds no double's digits: it goes on as it is.
           out_ += token_;
           token_.clear();
           in_token_ = false;
           passing_ = true;
+          run = i;
+          continue;
         }
-        return;
+        end_token();
+        run = i;
       }
-      end_token();
-    }
-    if (passing_) {
-      if (in_number(c)) {
-        out_ += c;
-        return;
+      if (passing_) {
+        if (in_number(c)) continue;
+        passing_ = false;
       }
-      passing_ = false;
-    }
-    if (in_string_) {
-      if (escape_) {
-        escape_ = false;
-      } else if (c == '\\') {
-        escape_ = true;
-      } else if (c == '"') {
-        in_string_ = false;
+      if (in_string_) {
+        if (escape_) {
+          escape_ = false;
+        } else if (c == '\\') {
+          escape_ = true;
+        } else if (c == '"') {
+          in_string_ = false;
+        }
+        continue;
       }
-      out_ += c;
-      return;
+      if (c == '"') {
+        in_string_ = true;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        flush(i);
+        in_token_ = true;
+        token_.assign(1, c);
+      }
     }
-    if (c == '"') {
-      in_string_ = true;
-      out_ += c;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      in_token_ = true;
-      token_.assign(1, c);
-    } else {
-      out_ += c;
+    if (!in_token_) flush(usable);
+  }
+
+  // Counts the lines and columns of the N bytes at P, for a NUL's place.
+  void count_lines(const char* p, std::size_t n) {
+    const char* last = nullptr;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(p + n - q))));
+         ++q) {
+      ++line_;
+      last = q;
     }
+    column_ = last ? static_cast<std::uint64_t>(p + n - last) : column_ + n;
   }
 
   void end_token() {
@@ -150,8 +168,15 @@ class ScenarioSource : public std::streambuf {
     token_.clear();
   }
 
+  // BYTES as a reader counts them: "1 GiB", "4096 bytes".
+  static std::string size_text(std::uint64_t bytes) {
+    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    return std::to_string(bytes) + " bytes";
+  }
+
   static constexpr std::size_t kLongestNumber = 1024;
   std::function<std::size_t(char*, std::size_t)> read_;
+  std::uint64_t max_bytes_;
   char raw_[1 << 16];
   std::string out_;
   std::string token_;
@@ -741,10 +766,11 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
 
 }  // namespace
 
-ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read) {
+ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
+                             std::uint64_t max_bytes) {
   ImportReport report;
   Checker check(report.problems);
-  ScenarioSource source(read);
+  ScenarioSource source(read, max_bytes);
   std::istream input(&source);
   WriteTransaction transaction(book);
   RowSink sink(book, check, report);

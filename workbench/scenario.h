@@ -57,8 +57,9 @@ struct ImportReport {
 // for writing).
 ImportReport import_scenario(Book& book, std::string_view text);
 // The same for the scenario that READ(into, room) gives, a chunk at a time
-// (the bytes it put; 0 at the end).
-ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read);
+// (the bytes it put; 0 at the end), of at most MAX_BYTES.
+ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
+                             std::uint64_t max_bytes = kMaxScenarioBytes);
 
 // Writes BOOK as a scenario to OUT.
 void export_scenario(Book& book, std::FILE* out);
