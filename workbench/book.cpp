@@ -239,8 +239,8 @@ using SchemaRows = std::map<std::string, std::tuple<std::string, std::string, st
 // SQLite's result code.
 int read_schema(sqlite3* db, SchemaRows& rows, std::vector<std::string>* order) {
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid", -1, &stmt,
-                              nullptr);
+  int rc =
+      sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid", -1, &stmt, nullptr);
   const auto text = [&](int i) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
     return std::string(t ? t : "");
@@ -270,9 +270,7 @@ const SchemaRows& reference_schema() {
 
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
 // would be read as a URI, so it is taken from the current folder.
-std::string plain_file_name(const std::string& path) {
-  return path.rfind("file:", 0) == 0 ? "./" + path : path;
-}
+std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 
 // The book's ids of one kind, for a message: the first few, quoted.
 std::string some_ids(const std::vector<std::string>& ids) {
@@ -357,7 +355,8 @@ std::int32_t Statement::date(int column, std::string_view what) const {
   if (is_null(column)) return 0;
   const std::string_view t = text(column);
   const auto day = parse_iso_date(t);
-  if (!day) bad_input(name_of(book_.path()) + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
+  if (!day)
+    bad_input(name_of(book_.path()) + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
   return *day;
 }
 
@@ -480,7 +479,8 @@ void Book::check_schema() {
     const auto& [type, table, sql] = rows[name];
     const auto expected = reference.find(name);
     if (expected == reference.end()) bad_input(head + "unexpected " + type + " " + in_quotes(name));
-    if (rows[name] != expected->second) bad_input(head + type + " " + in_quotes(name) + " is not as this version makes it");
+    if (rows[name] != expected->second)
+      bad_input(head + type + " " + in_quotes(name) + " is not as this version makes it");
   }
   for (const auto& [name, row] : reference) {
     if (!rows.count(name)) bad_input(head + "no " + std::get<0>(row) + " " + in_quotes(name));
@@ -494,8 +494,8 @@ bool Book::unchanged_on_disk() const {
   const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   struct stat wal;
   const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ &&
-         ctime == ctime_ns_ && no_log;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ && ctime == ctime_ns_ &&
+         no_log;
 }
 
 void Book::begin_read() { exec("BEGIN"); }
@@ -512,8 +512,8 @@ void Book::row_problem(std::string_view kind, std::string_view name, std::string
     row_findings_->push_back({std::string(kind), std::string(name), what});
     return;
   }
-  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what + " (" +
-            std::string(field) + " breaks its rule in the book; zendra check lists every such value)");
+  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what + " (" + std::string(field) +
+            " breaks its rule in the book; zendra check lists every such value)");
 }
 
 Book::~Book() {
@@ -550,8 +550,8 @@ void Book::check_identity() {
   if (pragma("PRAGMA application_id") != kApplicationId) bad_input(name_of(path_) + " is not a loan book");
   const std::int64_t version = pragma("PRAGMA user_version");
   if (version != kSchemaVersion) {
-    bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) + "; this zendra reads version " +
-              std::to_string(kSchemaVersion));
+    bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) +
+              "; this zendra reads version " + std::to_string(kSchemaVersion));
   }
 }
 
@@ -581,7 +581,8 @@ void Book::fail(int rc, std::string_view doing) const {
     case SQLITE_LOCKED:
       failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY: failed(name_of(path_) + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    case SQLITE_READONLY:
+      failed(name_of(path_) + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
     case SQLITE_FULL: failed(name_of(path_) + ": the disk is full; nothing was changed");
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
@@ -677,8 +678,8 @@ Period Book::select_period(std::string_view id) {
   std::vector<std::string> ids;
   ids.reserve(all.size());
   for (const auto& p : all) ids.push_back(p.id);
-  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" + some_ids(ids) +
-            ")");
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" +
+            some_ids(ids) + ")");
 }
 
 PayrollType Book::select_payroll_type(std::string_view id) {
@@ -693,8 +694,8 @@ PayrollType Book::select_payroll_type(std::string_view id) {
   std::vector<std::string> ids;
   ids.reserve(all.size());
   for (const auto& t : all) ids.push_back(t.id);
-  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" + some_ids(ids) +
-            ")");
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
+            some_ids(ids) + ")");
 }
 
 void Book::insert(const Period& row) {
@@ -747,11 +748,12 @@ void Book::insert(const Loan& row) {
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
+LoanReader::LoanReader(Book& book)
+    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"), ids_(std::move(ids)),
-      by_id_(true) {}
+    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"),
+      ids_(std::move(ids)), by_id_(true) {}
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {

@@ -236,7 +236,8 @@ class Book {
   FileId file_id_;
   sqlite3* db_ = nullptr;
   bool as_laid_out_ = false;
-  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks, checked on end_read()
+  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks,
+                              // checked on end_read()
   std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;

@@ -142,7 +142,8 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
   if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
   for (const char* side : {"-wal", "-shm", "-journal"}) {
     if (exists(path + side)) {
-      bad_input(name_of(path + side) + " lies beside it, left by an earlier book: SQLite would take it for the new "
+      bad_input(name_of(path + side) +
+                " lies beside it, left by an earlier book: SQLite would take it for the new "
                 "book's own; remove it first");
     }
   }

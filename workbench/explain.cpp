@@ -442,7 +442,8 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   const auto loan = book.find_loan(prestamo);
   if (!loan) bad_input(name_of(book.path()) + ": no loan " + in_quotes(prestamo));
   const auto loan_class = book.find_loan_class(loan->CODIGO);
-  if (!loan_class) bad_input(name_of(book.path()) + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
+  if (!loan_class)
+    bad_input(name_of(book.path()) + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
   const std::vector<ConceptVariable> variables = book.concept_variables();
   snapshot.finish();
 

@@ -564,6 +564,13 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
 
 enum class ReadOnlyBy { kFileMode, kImmutableFile, kReadOnlyMount };
 
+// Shown by name in test listings.
+void PrintTo(ReadOnlyBy by, std::ostream* os) {
+  *os << (by == ReadOnlyBy::kFileMode        ? "file mode"
+          : by == ReadOnlyBy::kImmutableFile ? "immutable file"
+                                             : "read-only mount");
+}
+
 // Sets or clears the immutable attribute of the file at PATH, which binds
 // root too; false where the file system or the user's privileges allow it not.
 bool set_immutable(const std::string& path, bool on) {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,9 @@ class Hostile : public BookTest {
 
 // Where export is told to write over a loan book.
 enum class OntoBook { kItself, kItsHardLink, kASymlinkToIt, kAnotherBook };
+
+// Shown by number in test listings (the test's name tells which).
+void PrintTo(OntoBook o, std::ostream* os) { *os << static_cast<int>(o); }
 
 class ExportOntoABook : public Hostile, public ::testing::WithParamInterface<OntoBook> {};
 
@@ -235,6 +239,8 @@ struct Leftover {
   bool dangling_symlink;
 };
 
+void PrintTo(const Leftover& l, std::ostream* os) { *os << l.name; }
+
 class InitBeside : public Hostile, public ::testing::WithParamInterface<Leftover> {};
 
 TEST_P(InitBeside, ALeftoverLogOrJournalIsRefused) {
@@ -247,8 +253,9 @@ TEST_P(InitBeside, ALeftoverLogOrJournalIsRefused) {
   }
   const Cli r = zendra({"init", book, "--demo"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zendra: " + side + " lies beside it, left by an earlier book: SQLite would take it for the new "
-                                       "book's own; remove it first\n");
+  EXPECT_EQ(r.err, "zendra: " + side +
+                       " lies beside it, left by an earlier book: SQLite would take it for the new "
+                       "book's own; remove it first\n");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(book)));
 }
 
@@ -289,8 +296,8 @@ TEST_F(Hostile, InitLeavesEveryOtherFileAndAnInterruptedInitLeavesNothing) {
       bool growing = false;
       for (const auto& e : std::filesystem::directory_iterator(folder_)) {
         const std::string n = e.path().filename().string();
-        growing = growing || (n.rfind("big", 0) == 0 && n.find(".init-") != std::string::npos &&
-                              n.size() > 4 && n.substr(n.size() - 4) == "-wal" && e.file_size() > (1 << 20));
+        growing = growing || (n.rfind("big", 0) == 0 && n.find(".init-") != std::string::npos && n.size() > 4 &&
+                              n.substr(n.size() - 4) == "-wal" && e.file_size() > (1 << 20));
       }
       if (growing) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -311,6 +318,8 @@ struct Tampering {
   const char* sql;
   const char* difference;
 };
+
+void PrintTo(const Tampering& t, std::ostream* os) { *os << t.name; }
 
 class TamperedSchema : public Hostile, public ::testing::WithParamInterface<Tampering> {};
 
@@ -363,6 +372,8 @@ TEST_F(Hostile, ANameStartingWithFileIsAPlainFileName) {
 
 enum class Special { kFifo, kFolder, kDevice };
 
+void PrintTo(Special s, std::ostream* os) { *os << static_cast<int>(s); }
+
 class SpecialFileAsBook : public Hostile, public ::testing::WithParamInterface<Special> {};
 
 TEST_P(SpecialFileAsBook, IsRefusedAtOnceByEveryCommand) {
@@ -387,7 +398,8 @@ TEST_P(SpecialFileAsBook, IsRefusedAtOnceByEveryCommand) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, SpecialFileAsBook, ::testing::Values(Special::kFifo, Special::kFolder, Special::kDevice),
+INSTANTIATE_TEST_SUITE_P(Hostile, SpecialFileAsBook,
+                         ::testing::Values(Special::kFifo, Special::kFolder, Special::kDevice),
                          [](const ::testing::TestParamInfo<Special>& p) {
                            switch (p.param) {
                              case Special::kFifo: return "Fifo";
@@ -420,9 +432,10 @@ TEST_F(Hostile, PathsAndOptionValuesAreEscapedInMessages) {
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
   EXPECT_NE(r.err.find("\\x0A"), std::string::npos) << r.err;
   const std::string book = demo_book();
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"run", book, "--format", "\x1b]0;x\x07"}, {"run", book, "--period", "\n\x1b"},
-        {"import", book, path("no\nsuch.json")}, {"bogus\x1b"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"run", book, "--format", "\x1b]0;x\x07"},
+                                               {"run", book, "--period", "\n\x1b"},
+                                               {"import", book, path("no\nsuch.json")},
+                                               {"bogus\x1b"}}) {
     const Cli e = zendra(args);
     EXPECT_EQ(e.status, 2);
     EXPECT_EQ(lines_of(e.err).size(), 1u) << e.err;
@@ -464,8 +477,7 @@ TEST_F(BookTest, AScenarioPastTheSizeLimitIsRefusedThereAndThen) {
 TEST_F(Hostile, AHugeTextInABookIsRefusedByRunAndCutInTables) {
   const std::string book = demo_book();
   edit_book(book, "UPDATE loans SET EMPLEADO = printf('%.*c', 10000000, 'x') WHERE PRESTAMO = 'P-0000001'");
-  expect_refused({"run", book}, book,
-                 "loan P-0000001: EMPLEADO holds 10000000 bytes, at most 20 fit");
+  expect_refused({"run", book}, book, "loan P-0000001: EMPLEADO holds 10000000 bytes, at most 20 fit");
   const Cli report = zendra({"report", book});
   EXPECT_EQ(report.status, 0);
   EXPECT_LT(report.out.size(), 10000u);
@@ -500,9 +512,10 @@ TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) 
     EXPECT_NE(check.out.find(std::string(finding) + "\n"), std::string::npos) << finding << "\n" << check.out;
   }
   const std::string first = "period 2026-01: F_Ini holds \"2026-01-32\", which is no date";
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"run", book}, {"run", book, "--dry-run"}, {"export", book, path("out.json")}, {"explain", book, "--loan",
-                                                                                            "P-0000001"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"run", book},
+                                                                {"run", book, "--dry-run"},
+                                                                {"export", book, path("out.json")},
+                                                                {"explain", book, "--loan", "P-0000001"}}) {
     expect_refused(args, book, first);
   }
   edit_book(book, "UPDATE periods SET F_Ini = '2026-01-01'");

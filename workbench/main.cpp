@@ -136,8 +136,8 @@ int run_command(const std::string& command, const Options& o) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
                  s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
-                 wb::name_of(s.type).c_str(),
-                 plural(s.loans, "loan", "loans").c_str(), plural(s.deductions, "deduction", "deductions").c_str(),
+                 wb::name_of(s.type).c_str(), plural(s.loans, "loan", "loans").c_str(),
+                 plural(s.deductions, "deduction", "deductions").c_str(),
                  plural(s.trace_lines, "trace line", "trace lines").c_str(),
                  plural(s.filled, "loan with fields filled in", "loans with fields filled in").c_str());
     return wb::kExitOk;

@@ -217,8 +217,7 @@ void forget_temporary(int slot) {
   if (slot >= 0 && static_cast<std::size_t>(slot) < kSlots) slot_used[static_cast<std::size_t>(slot)].store(false);
 }
 
-void write_output(const std::string& path, const FileId& protected_file,
-                  const std::function<void(std::FILE*)>& write) {
+void write_output(const std::string& path, const FileId& protected_file, const std::function<void(std::FILE*)>& write) {
   if (path.empty() || path == "-") {
     if (!write_into(stdout, write)) failed(std::string("cannot write the output: ") + std::strerror(errno));
     return;

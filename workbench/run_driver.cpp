@@ -66,8 +66,7 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
 
 // The loans whose fields the stored run of PERIOD and TYPE filled in.
 std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& period, const std::string& type) {
-  Statement s(book,
-              "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
+  Statement s(book, "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
   s.bind(1, std::string_view(period)).bind(2, std::string_view(type));
   std::unordered_set<std::int64_t> loans;
   while (s.step()) loans.insert(s.whole(0));

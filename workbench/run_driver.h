@@ -35,7 +35,7 @@ struct RunOptions {
   bool trace = false;              // trace switch on for every interest concept
   bool dry_run = false;            // store nothing
   Format format = Format::kTable;
-  bool progress = false;  // progress bar on stderr
+  bool progress = false;         // progress bar on stderr
   std::FILE* warnings = stderr;  // where the warnings on the period go
 };
 

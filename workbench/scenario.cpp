@@ -76,7 +76,9 @@ class ScenarioSource : public std::streambuf {
   }
 
  private:
-  static bool in_number(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; }
+  static bool in_number(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+  }
 
   // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
   void take(const char* p, std::size_t n) {
@@ -96,9 +98,7 @@ class ScenarioSource : public std::streambuf {
     bytes_ += usable;
     // Runs of bytes that need no look go over as they are.
     std::size_t run = 0;
-    const auto flush = [&](std::size_t end) {
-      out_.append(p + run, end - run);
-    };
+    const auto flush = [&](std::size_t end) { out_.append(p + run, end - run); };
     for (std::size_t i = 0; i < usable; ++i) {
       const char c = p[i];
       if (in_token_) {
@@ -158,7 +158,9 @@ class ScenarioSource : public std::streambuf {
     if (!in_token_) return;
     in_token_ = false;
     const std::size_t ordinal = numbers_++;
-    if (std::isinf(std::strtod(token_.c_str(), nullptr))) {
+    // Only an exponent or some 309 digits make a number too large for a double.
+    const bool may_be_huge = token_.size() > 300 || token_.find_first_of("eE") != std::string::npos;
+    if (may_be_huge && std::isinf(std::strtod(token_.c_str(), nullptr))) {
       out_ += '0';
       out_.append(token_.size() - 1, ' ');
       huge_.emplace(ordinal, std::move(token_));
@@ -448,8 +450,8 @@ class RowSink {
     auto exc = check_.real(r["Vlr_I_Exc"]);
     auto cpt_seg = check_.text(r["Cpt_Seg"], kRoomCpt_Seg);
     auto min = check_.real(r["Vlr_Min_Seg"]);
-    const bool fresh = codigo && unique(class_places_, *codigo, place, "CODIGO",
-                                        book_.find_loan_class(*codigo).has_value(), quoted);
+    const bool fresh =
+        codigo && unique(class_places_, *codigo, place, "CODIGO", book_.find_loan_class(*codigo).has_value(), quoted);
     if (fresh && all(codigo, cpt_int, exc, cpt_seg, min)) {
       loan_classes_.push_back({*codigo, *cpt_int, *exc, *cpt_seg, *min});
     }
@@ -463,11 +465,10 @@ class RowSink {
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
-    const bool fresh = unique(
-        variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
-        [](const std::pair<std::string, std::string>& v) {
-          return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
-        });
+    const bool fresh = unique(variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
+                              [](const std::pair<std::string, std::string>& v) {
+                                return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
+                              });
     if (fresh && value) {
       concept_variables_.push_back({*concept_code, *key, *value});
     }
@@ -599,8 +600,8 @@ class ScenarioReader {
       if (!sections_.insert(key).second) {
         check_.problem(key, "given twice");
         section_ok_ = false;
-      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" &&
-                 key != "concept_variables" && key != "loans") {
+      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
+                 key != "loans") {
         check_.problem(key, "unknown section");
         section_ok_ = false;
       }
@@ -700,8 +701,8 @@ class ScenarioReader {
       frames_.push_back({node, std::move(place), {}, {}});
       return true;
     }
-    const std::size_t at = depth_ - 1;  // where the container opens
-    if (at == 0 && object) return true;   // the top object
+    const std::size_t at = depth_ - 1;   // where the container opens
+    if (at == 0 && object) return true;  // the top object
     if (at == 1 && !object && section_ok_) {
       index_ = 0;
       return true;  // a section's rows
@@ -781,8 +782,8 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   if (source.stop()) {
     report.problems.assign(1, *source.stop());
   } else if (reader.too_deep()) {
-    report.problems.assign(1, "scenario: nested deeper than " + std::to_string(kMaxDepth) +
-                                  " levels, the most a scenario may be");
+    report.problems.assign(
+        1, "scenario: nested deeper than " + std::to_string(kMaxDepth) + " levels, the most a scenario may be");
   } else if (!parsed) {
     report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
   } else {
