@@ -476,11 +476,11 @@ void Book::check_schema() {
   const SchemaRows& reference = reference_schema();
   const std::string head = name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": ";
   for (const std::string& name : order) {
-    const auto& [type, table, sql] = rows[name];
+    const auto& row = rows[name];
+    const std::string what = std::get<0>(row) + " " + in_quotes(name);
     const auto expected = reference.find(name);
-    if (expected == reference.end()) bad_input(head + "unexpected " + type + " " + in_quotes(name));
-    if (rows[name] != expected->second)
-      bad_input(head + type + " " + in_quotes(name) + " is not as this version makes it");
+    if (expected == reference.end()) bad_input(head + ("unexpected " + what));
+    if (row != expected->second) bad_input(head + (what + " is not as this version makes it"));
   }
   for (const auto& [name, row] : reference) {
     if (!rows.count(name)) bad_input(head + "no " + std::get<0>(row) + " " + in_quotes(name));

@@ -391,7 +391,7 @@ TEST_P(SpecialFileAsBook, IsRefusedAtOnceByEveryCommand) {
       }
       break;
   }
-  for (auto args : every_command(book)) {
+  for (const auto& args : every_command(book)) {
     const auto start = std::chrono::steady_clock::now();
     expect_refused(args, book, book + expected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
