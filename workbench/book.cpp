@@ -474,16 +474,26 @@ void Book::check_schema() {
   const int rc = read_schema(db_, rows, &order);
   if (rc != SQLITE_OK) fail(rc, "reading its schema");
   const SchemaRows& reference = reference_schema();
-  const std::string head = name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": ";
+  // The first difference, in the book's order, then what it lacks.
+  std::string difference;
   for (const std::string& name : order) {
     const auto& row = rows[name];
-    const std::string what = std::get<0>(row) + " " + in_quotes(name);
     const auto expected = reference.find(name);
-    if (expected == reference.end()) bad_input(head + ("unexpected " + what));
-    if (row != expected->second) bad_input(head + (what + " is not as this version makes it"));
+    if (expected == reference.end() || row != expected->second) {
+      difference = std::get<0>(row);
+      difference += ' ';
+      difference += in_quotes(name);
+      if (expected == reference.end()) difference.insert(0, "unexpected ");
+      if (expected != reference.end()) difference += " is not as this version makes it";
+      break;
+    }
   }
   for (const auto& [name, row] : reference) {
-    if (!rows.count(name)) bad_input(head + "no " + std::get<0>(row) + " " + in_quotes(name));
+    if (!difference.empty()) break;
+    if (!rows.count(name)) difference = "no " + std::get<0>(row) + " " + in_quotes(name);
+  }
+  if (!difference.empty()) {
+    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": " + difference);
   }
 }
 
