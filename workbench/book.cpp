@@ -179,7 +179,7 @@ class RowRead {
 
  private:
   void problem(const char* field, const std::string& what) {
-    book_.row_problem(kind_, s_.text(name_column_), field, std::string(field) + " " + what);
+    book_.row_problem(kind_, s_.text(name_column_), std::string(field) + " " + what);
   }
   void wrong(const char* field, int type, const char* expected) {
     problem(field, std::string("holds ") + storage_name(type) + ", not " + expected);
@@ -517,13 +517,13 @@ void Book::end_read() {
   }
 }
 
-void Book::row_problem(std::string_view kind, std::string_view name, std::string_view field, const std::string& what) {
+void Book::row_problem(std::string_view kind, std::string_view name, const std::string& what) {
   if (row_findings_) {
     row_findings_->push_back({std::string(kind), std::string(name), what});
     return;
   }
-  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what + " (" + std::string(field) +
-            " breaks its rule in the book; zendra check lists every such value)");
+  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what +
+            "; zendra check lists every value that breaks its rule");
 }
 
 Book::~Book() {

@@ -191,8 +191,9 @@ class Book {
   // While INTO is set, rows that break their schema rules are added to it
   // instead of refused.
   void collect_row_findings(std::vector<RowFinding>* into) noexcept { row_findings_ = into; }
-  // A row value outside its rule: a refusal, or a finding while collected.
-  void row_problem(std::string_view kind, std::string_view name, std::string_view field, const std::string& what);
+  // A value of the row KIND NAME outside its rule (WHAT names the field): a
+  // refusal, or a finding while findings are collected.
+  void row_problem(std::string_view kind, std::string_view name, const std::string& what);
 
   // A Failure for SQLite result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
