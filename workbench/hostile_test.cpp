@@ -296,8 +296,11 @@ TEST_F(Hostile, InitLeavesEveryOtherFileAndAnInterruptedInitLeavesNothing) {
       bool growing = false;
       for (const auto& e : std::filesystem::directory_iterator(folder_)) {
         const std::string n = e.path().filename().string();
+        // The log comes and goes as init closes and opens the book: one gone has no size.
+        std::error_code gone;
+        const auto size = e.file_size(gone);
         growing = growing || (n.rfind("big", 0) == 0 && n.find(".init-") != std::string::npos && n.size() > 4 &&
-                              n.substr(n.size() - 4) == "-wal" && e.file_size() > (1 << 20));
+                              n.substr(n.size() - 4) == "-wal" && !gone && size > (1 << 20));
       }
       if (growing) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
