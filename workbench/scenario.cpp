@@ -1,11 +1,13 @@
 // Scenario import and export.
 //
-// Import reads the JSON with a handler of its own, so that it can name the
-// place of a number JSON cannot hold as a double (1e999) and of a key given
-// twice, which a plain parse would stop at or pass over. The checks then run
-// over the whole document, collecting every problem; the book is consulted
-// (for ids already there and classes the loans name) inside the write
-// transaction, and nothing is written unless no problem was found.
+// Import reads the JSON as a stream of events (nlohmann's SAX interface)
+// with a handler of its own, so that it can name the place of a number JSON
+// cannot hold as a double (1e999) and of a key given twice, which a plain
+// parse would stop at or pass over, and so that only one row is ever held in
+// memory. Each row is checked when it closes, against the rows before it and
+// the book, inside the write transaction; the loans wait in a temporary
+// table until the whole scenario is known to be sound, and nothing is
+// written to the book unless no problem was found.
 #include "workbench/scenario.h"
 
 #include <algorithm>
