@@ -166,6 +166,10 @@ TEST_F(Hostile, ExportWritesIntoAFifoWithoutReplacingIt) {
   std::string read;
   std::thread reader([&] { read = file_bytes_of_fifo(fifo); });
   const Cli r = zendra({"export", book, fifo});
+  // Should export never have opened it, the reader still waits: a writer's
+  // open and close end its wait.
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read, zendra({"export", book}).out);
