@@ -15,17 +15,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "workbench/failure.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
 namespace {
-
-// "ZNDR": marks a SQLite file as a loan book.
-constexpr int kApplicationId = 0x5A4E4452;
 
 // The schema, in one place. The README's "Loan book schema" section shows it.
 constexpr const char* kSchema = R"sql(
@@ -117,22 +117,160 @@ std::string uri_of(const std::string& path) {
   return uri;
 }
 
-// Reads the columns of LOAN from a statement that selected kLoanColumns.
-void read_loan(const Statement& s, Loan& loan) {
-  loan.id = s.whole(0);
-  loan.EMPLEADO.assign(s.text(1));
-  loan.PRESTAMO.assign(s.text(2));
-  loan.CODIGO.assign(s.text(3));
-  loan.F_Ini_Int = s.date(4, "loans.F_Ini_Int");
-  loan.VALOR = s.real(5);
-  loan.Pag_Interes.assign(s.text(6));
-  loan.I = s.real(7);
-  loan.Per_I = static_cast<std::int32_t>(s.whole(8));
-  loan.F_Ult_Int = s.date(9, "loans.F_Ult_Int");
-  loan.Tasa_Seg = s.real(10);
-  loan.Calendar.assign(s.text(11));
-  loan.balance = s.real(12);
+// The kind of value SQLite holds as TYPE, for a message.
+const char* storage_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+  }
 }
+
+// Reads one row's columns, each held to its schema rule. A value outside its
+// rule goes to Book::row_problem (a refusal, or a finding while check
+// collects them) and reads as 0, no date or the empty text.
+class RowRead {
+ public:
+  // KIND names the row ("loan") by the text of column NAME_COLUMN.
+  RowRead(Book& book, const Statement& s, const char* kind, int name_column)
+      : book_(book), s_(s), kind_(kind), name_column_(name_column) {}
+
+  // A text within ROOM bytes (0: any length).
+  std::string_view text(int column, const char* field, std::size_t room = 0) {
+    const int type = s_.type(column);
+    if (type != SQLITE_TEXT) return wrong(field, type, "a text"), std::string_view();
+    const std::string_view t = s_.text(column);
+    if (room && t.size() > room) {
+      problem(field, "holds " + std::to_string(t.size()) + " bytes, at most " + std::to_string(room) + " fit");
+      return {};
+    }
+    return t;
+  }
+  // A finite real (a whole number is a real too).
+  double real(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return wrong(field, type, "a number"), 0.0;
+    const double v = s_.real(column);
+    if (!std::isfinite(v)) return problem(field, "holds " + exact_real(v) + ", which is no finite number"), 0.0;
+    return v;
+  }
+  // A whole number of 32 bits.
+  std::int32_t whole(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type != SQLITE_INTEGER) return wrong(field, type, "a whole number"), 0;
+    const std::int64_t v = s_.whole(column);
+    if (v < INT32_MIN || v > INT32_MAX) {
+      return problem(field, "holds " + std::to_string(v) + ", which does not fit 32 bits"), 0;
+    }
+    return static_cast<std::int32_t>(v);
+  }
+  // A date YYYY-MM-DD as a day number, or NULL for none (0).
+  std::int32_t date(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type == SQLITE_NULL) return 0;
+    if (type != SQLITE_TEXT) return wrong(field, type, "a date"), 0;
+    const std::string_view t = s_.text(column);
+    const auto day = parse_iso_date(t);
+    if (!day) return problem(field, "holds " + in_quotes(t) + ", which is no date"), 0;
+    return *day;
+  }
+
+ private:
+  void problem(const char* field, const std::string& what) {
+    book_.row_problem(kind_, s_.text(name_column_), std::string(field) + " " + what);
+  }
+  void wrong(const char* field, int type, const char* expected) {
+    problem(field, std::string("holds ") + storage_name(type) + ", not " + expected);
+  }
+
+  Book& book_;
+  const Statement& s_;
+  const char* kind_;
+  int name_column_;
+};
+
+// Reads the columns of LOAN from a statement that selected kLoanColumns.
+void read_loan(Book& book, const Statement& s, Loan& loan) {
+  RowRead r(book, s, "loan", 2);
+  loan.id = s.whole(0);
+  loan.EMPLEADO.assign(r.text(1, "EMPLEADO", kRoomEMPLEADO));
+  loan.PRESTAMO.assign(r.text(2, "PRESTAMO", kRoomPRESTAMO));
+  loan.CODIGO.assign(r.text(3, "CODIGO", kRoomCODIGO));
+  loan.F_Ini_Int = r.date(4, "F_Ini_Int");
+  loan.VALOR = r.real(5, "VALOR");
+  loan.Pag_Interes.assign(r.text(6, "Pag_Interes", kRoomPag_Interes));
+  loan.I = r.real(7, "I");
+  loan.Per_I = r.whole(8, "Per_I");
+  loan.F_Ult_Int = r.date(9, "F_Ult_Int");
+  loan.Tasa_Seg = r.real(10, "Tasa_Seg");
+  loan.Calendar.assign(r.text(11, "Calendar", kRoomCalendar));
+  loan.balance = r.real(12, "balance");
+}
+
+Period read_period(Book& book, const Statement& s) {
+  RowRead r(book, s, "period", 0);
+  return {std::string(r.text(0, "id")), r.date(1, "F_Ini"), r.date(2, "F_Fin")};
+}
+
+PayrollType read_payroll_type(Book& book, const Statement& s) {
+  RowRead r(book, s, "payroll type", 0);
+  return {std::string(r.text(0, "id")), r.real(1, "Dias_P"), r.real(2, "Fac_Seg_N"), r.real(3, "Fac_Seg_D")};
+}
+
+LoanClass read_loan_class(Book& book, const Statement& s) {
+  RowRead r(book, s, "class", 0);
+  return {std::string(r.text(0, "CODIGO", kRoomCODIGO)), std::string(r.text(1, "Cpt_Int", kRoomCpt_Int)),
+          r.real(2, "Vlr_I_Exc"), std::string(r.text(3, "Cpt_Seg", kRoomCpt_Seg)), r.real(4, "Vlr_Min_Seg")};
+}
+
+ConceptVariable read_concept_variable(Book& book, const Statement& s) {
+  RowRead r(book, s, "concept", 0);
+  return {std::string(r.text(0, "concept", kRoomCpt_Seg)), std::string(r.text(1, "key")),
+          std::string(r.text(2, "value"))};
+}
+
+// The schema rows this version makes (type, name, table, SQL), by name:
+// made once in a database in memory, as SQLite stores them.
+using SchemaRows = std::map<std::string, std::tuple<std::string, std::string, std::string>>;
+
+// Reads sqlite_schema of DB into ROWS, in the order SQLite keeps it;
+// SQLite's result code.
+int read_schema(sqlite3* db, SchemaRows& rows, std::vector<std::string>* order) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc =
+      sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid", -1, &stmt, nullptr);
+  const auto text = [&](int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return std::string(t ? t : "");
+  };
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rows[text(1)] = {text(0), text(2), text(3)};
+    if (order) order->push_back(text(1));
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_OK ? SQLITE_OK : rc;
+}
+
+const SchemaRows& reference_schema() {
+  static const SchemaRows rows = [] {
+    SchemaRows made;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      read_schema(db, made, nullptr);
+    }
+    sqlite3_close(db);
+    return made;
+  }();
+  return rows;
+}
+
+// PATH as SQLite takes it as a plain file name: a name that starts "file:"
+// would be read as a URI, so it is taken from the current folder.
+std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 
 // The book's ids of one kind, for a message: the first few, quoted.
 std::string some_ids(const std::vector<std::string>& ids) {
@@ -187,6 +325,14 @@ bool Statement::step() {
   book_.fail(rc, "");
 }
 
+bool Statement::step_unless_duplicate() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  sqlite3_reset(stmt_);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  book_.fail(rc, "");
+}
+
 void Statement::reset() { sqlite3_reset(stmt_); }
 
 int Statement::columns() const { return sqlite3_column_count(stmt_); }
@@ -199,6 +345,8 @@ std::string_view Statement::text(int column) const {
   return {chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
+int Statement::type(int column) const { return sqlite3_column_type(stmt_, column); }
+
 double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::int64_t Statement::whole(int column) const { return sqlite3_column_int64(stmt_, column); }
@@ -207,7 +355,8 @@ std::int32_t Statement::date(int column, std::string_view what) const {
   if (is_null(column)) return 0;
   const std::string_view t = text(column);
   const auto day = parse_iso_date(t);
-  if (!day) bad_input(book_.path() + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
+  if (!day)
+    bad_input(name_of(book_.path()) + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
   return *day;
 }
 
@@ -215,14 +364,14 @@ std::int32_t Statement::date(int column, std::string_view what) const {
 
 void Book::create(const std::string& path) {
   // Claim the name first, so that a file made meanwhile is never overwritten.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    if (errno == EEXIST) bad_input(path + " already exists; init never overwrites a file");
-    failed(path + ": cannot create: " + std::strerror(errno));
+    if (errno == EEXIST) bad_input(name_of(path) + " already exists; init never overwrites a file");
+    failed(name_of(path) + ": cannot create: " + std::strerror(errno));
   }
   ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(plain_file_name(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   char* message = nullptr;
   if (rc == SQLITE_OK) {
     const std::string setup = "PRAGMA journal_mode = WAL; BEGIN; " + std::string(kSchema) +
@@ -235,35 +384,57 @@ void Book::create(const std::string& path) {
   sqlite3_close(db);
   if (rc != SQLITE_OK) {
     ::unlink(path.c_str());
-    failed(path + ": cannot create the book: " + why);
+    failed(name_of(path) + ": cannot create the book: " + why);
   }
 }
 
 Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     : path_(path), busy_timeout_ms_(busy_timeout_ms) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) bad_input(path + ": no such book (create one with: zendra init " + path + ")");
-  if (S_ISDIR(st.st_mode)) bad_input(path + " is a folder, not a loan book");
+  const std::string shown = name_of(path);
+  // Looked at before SQLite touches it, without waiting: opening a FIFO for
+  // reading with O_NONBLOCK returns at once, and nothing but a regular file
+  // goes further.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) bad_input(shown + ": no such book (create one with: zendra init " + shown + ")");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
+    failed(shown + ": cannot open: " + std::strerror(error));
+  }
+  const bool got = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!got) failed(shown + ": cannot open: " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
+  if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
+  file_id_ = {st.st_dev, st.st_ino};
+  size_ = st.st_size;
+  mtime_ns_ = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  ctime_ns_ = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  struct stat log;
+  log_at_open_ = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
-    connect(path, flags);
+    connect(plain_file_name(path), flags);
   } catch (const Failure&) {
     // A book in a folder we may not write to cannot get the shared-memory
     // file a WAL reader needs. With no log of writes pending beside it, it is
-    // read as it lies on disk; a book to be written is so opened too, to be
-    // known for a loan book first and then refused as read-only below.
+    // read as it lies on disk, and end_read() checks it did not change
+    // meanwhile; a book to be written is so opened too, to be known for a
+    // loan book first and then refused as read-only below.
     const int primary = last_rc_ & 0xFF;
     struct stat wal;
     const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
     if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
     const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    as_laid_out_ = true;
     connect(uri_of(path) + "?immutable=1", read_only);
   }
   if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
     sqlite3_close(db_);
     db_ = nullptr;
-    failed(path + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    failed(shown + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
   }
 }
 
@@ -274,18 +445,85 @@ void Book::connect(const std::string& filename, int flags) {
     sqlite3_close(db_);
     db_ = nullptr;
     last_rc_ = rc;
-    failed(path_ + ": cannot open: " + why);
+    failed(name_of(path_) + ": cannot open: " + why);
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busy_timeout_ms_);
+  // The book's own SQL is never trusted: no writes to the schema or to
+  // shadow tables, no functions with side effects called from the schema,
+  // no extensions; and nothing folded into the book on close until this
+  // connection has stored something (commit()).
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   try {
     check_identity();
+    check_schema();
     exec("PRAGMA foreign_keys = ON");
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
   }
+}
+
+void Book::check_schema() {
+  SchemaRows rows;
+  std::vector<std::string> order;
+  const int rc = read_schema(db_, rows, &order);
+  if (rc != SQLITE_OK) fail(rc, "reading its schema");
+  const SchemaRows& reference = reference_schema();
+  // The first difference, in the book's order, then what it lacks.
+  std::string difference;
+  for (const std::string& name : order) {
+    const auto& row = rows[name];
+    const auto expected = reference.find(name);
+    if (expected == reference.end() || row != expected->second) {
+      difference = std::get<0>(row);
+      difference += ' ';
+      difference += in_quotes(name);
+      if (expected == reference.end()) difference.insert(0, "unexpected ");
+      if (expected != reference.end()) difference += " is not as this version makes it";
+      break;
+    }
+  }
+  for (const auto& [name, row] : reference) {
+    if (!difference.empty()) break;
+    if (!rows.count(name)) difference = "no " + std::get<0>(row) + " " + in_quotes(name);
+  }
+  if (!difference.empty()) {
+    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": " + difference);
+  }
+}
+
+bool Book::unchanged_on_disk() const {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) return false;
+  const std::int64_t mtime = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  struct stat wal;
+  const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ && ctime == ctime_ns_ &&
+         no_log;
+}
+
+void Book::begin_read() { exec("BEGIN"); }
+
+void Book::end_read() {
+  rollback();
+  if (as_laid_out_ && !unchanged_on_disk()) {
+    failed(name_of(path_) + " changed while it was read (it is read as it lies on disk, without locks); try again");
+  }
+}
+
+void Book::row_problem(std::string_view kind, std::string_view name, const std::string& what) {
+  if (row_findings_) {
+    row_findings_->push_back({std::string(kind), std::string(name), what});
+    return;
+  }
+  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what +
+            "; zendra check lists every value that breaks its rule");
 }
 
 Book::~Book() {
@@ -295,6 +533,11 @@ Book::~Book() {
   insert_class_.reset();
   insert_variable_.reset();
   insert_loan_.reset();
+  // With no log of writes beside the book when it was opened, the log may go
+  // as usual on close: what this connection wrote and rolled back is never
+  // folded in, so the book keeps its bytes. A log that was there stays as
+  // it is.
+  if (db_ && !log_at_open_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(db_);
 }
 
@@ -308,17 +551,17 @@ void Book::check_identity() {
     if (rc != SQLITE_ROW) {
       const int primary = rc & 0xFF;
       if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
-        bad_input(path_ + " is not a loan book (not a SQLite database)");
+        bad_input(name_of(path_) + " is not a loan book (not a SQLite database)");
       }
       fail(rc, "opening the book");
     }
     return value;
   };
-  if (pragma("PRAGMA application_id") != kApplicationId) bad_input(path_ + " is not a loan book");
+  if (pragma("PRAGMA application_id") != kApplicationId) bad_input(name_of(path_) + " is not a loan book");
   const std::int64_t version = pragma("PRAGMA user_version");
   if (version != kSchemaVersion) {
-    bad_input(path_ + " is a loan book of schema version " + std::to_string(version) + "; this zendra reads version " +
-              std::to_string(kSchemaVersion));
+    bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) +
+              "; this zendra reads version " + std::to_string(kSchemaVersion));
   }
 }
 
@@ -329,7 +572,11 @@ void Book::exec(const char* sql) {
 
 void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 
-void Book::commit() { exec("COMMIT"); }
+void Book::commit() {
+  exec("COMMIT");
+  // Stored: the log may now be folded into the book on close, as usual.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
 
 void Book::rollback() noexcept {
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -342,13 +589,14 @@ void Book::fail(int rc, std::string_view doing) const {
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      failed(path_ + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
+      failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY: failed(path_ + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
-    case SQLITE_FULL: failed(path_ + ": the disk is full; nothing was changed");
+    case SQLITE_READONLY:
+      failed(name_of(path_) + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    case SQLITE_FULL: failed(name_of(path_) + ": the disk is full; nothing was changed");
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: bad_input(path_ + " is not a loan book or is damaged: " + why);
-    default: failed(path_ + ": " + why + suffix);
+    case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
+    default: failed(name_of(path_) + ": " + why + suffix);
   }
 }
 
@@ -361,30 +609,28 @@ Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
 std::vector<Period> Book::periods() {
   Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods ORDER BY rowid");
   std::vector<Period> out;
-  while (s.step()) out.push_back({std::string(s.text(0)), s.date(1, "periods.F_Ini"), s.date(2, "periods.F_Fin")});
+  while (s.step()) out.push_back(read_period(*this, s));
   return out;
 }
 
 std::vector<PayrollType> Book::payroll_types() {
   Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types ORDER BY rowid");
   std::vector<PayrollType> out;
-  while (s.step()) out.push_back({std::string(s.text(0)), s.real(1), s.real(2), s.real(3)});
+  while (s.step()) out.push_back(read_payroll_type(*this, s));
   return out;
 }
 
 std::vector<LoanClass> Book::loan_classes() {
   Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes ORDER BY rowid");
   std::vector<LoanClass> out;
-  while (s.step()) {
-    out.push_back({std::string(s.text(0)), std::string(s.text(1)), s.real(2), std::string(s.text(3)), s.real(4)});
-  }
+  while (s.step()) out.push_back(read_loan_class(*this, s));
   return out;
 }
 
 std::vector<ConceptVariable> Book::concept_variables() {
   Statement s(*this, "SELECT concept, key, value FROM concept_variables ORDER BY rowid");
   std::vector<ConceptVariable> out;
-  while (s.step()) out.push_back({std::string(s.text(0)), std::string(s.text(1)), std::string(s.text(2))});
+  while (s.step()) out.push_back(read_concept_variable(*this, s));
   return out;
 }
 
@@ -392,21 +638,21 @@ std::optional<Period> Book::find_period(std::string_view id) {
   Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods WHERE id = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  return Period{std::string(s.text(0)), s.date(1, "periods.F_Ini"), s.date(2, "periods.F_Fin")};
+  return read_period(*this, s);
 }
 
 std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
   Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types WHERE id = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  return PayrollType{std::string(s.text(0)), s.real(1), s.real(2), s.real(3)};
+  return read_payroll_type(*this, s);
 }
 
 std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
   Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes WHERE CODIGO = ?");
   s.bind(1, codigo);
   if (!s.step()) return std::nullopt;
-  return LoanClass{std::string(s.text(0)), std::string(s.text(1)), s.real(2), std::string(s.text(3)), s.real(4)};
+  return read_loan_class(*this, s);
 }
 
 std::optional<Loan> Book::find_loan(std::string_view prestamo) {
@@ -414,7 +660,7 @@ std::optional<Loan> Book::find_loan(std::string_view prestamo) {
   s.bind(1, prestamo);
   if (!s.step()) return std::nullopt;
   Loan loan;
-  read_loan(s, loan);
+  read_loan(*this, s, loan);
   return loan;
 }
 
@@ -433,33 +679,33 @@ std::int64_t Book::loan_count() {
 Period Book::select_period(std::string_view id) {
   if (!id.empty()) {
     auto period = find_period(id);
-    if (!period) bad_input(path_ + ": no period " + in_quotes(id));
+    if (!period) bad_input(name_of(path_) + ": no period " + in_quotes(id));
     return *period;
   }
   auto all = periods();
   if (all.size() == 1) return all.front();
-  if (all.empty()) bad_input(path_ + " holds no period; import one first");
+  if (all.empty()) bad_input(name_of(path_) + " holds no period; import one first");
   std::vector<std::string> ids;
   ids.reserve(all.size());
   for (const auto& p : all) ids.push_back(p.id);
-  bad_input(path_ + " holds " + std::to_string(all.size()) + " periods; name one with --period (" + some_ids(ids) +
-            ")");
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" +
+            some_ids(ids) + ")");
 }
 
 PayrollType Book::select_payroll_type(std::string_view id) {
   if (!id.empty()) {
     auto type = find_payroll_type(id);
-    if (!type) bad_input(path_ + ": no payroll type " + in_quotes(id));
+    if (!type) bad_input(name_of(path_) + ": no payroll type " + in_quotes(id));
     return *type;
   }
   auto all = payroll_types();
   if (all.size() == 1) return all.front();
-  if (all.empty()) bad_input(path_ + " holds no payroll type; import one first");
+  if (all.empty()) bad_input(name_of(path_) + " holds no payroll type; import one first");
   std::vector<std::string> ids;
   ids.reserve(all.size());
   for (const auto& t : all) ids.push_back(t.id);
-  bad_input(path_ + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" + some_ids(ids) +
-            ")");
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
+            some_ids(ids) + ")");
 }
 
 void Book::insert(const Period& row) {
@@ -512,11 +758,12 @@ void Book::insert(const Loan& row) {
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book) : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
+LoanReader::LoanReader(Book& book)
+    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"), ids_(std::move(ids)),
-      by_id_(true) {}
+    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"),
+      ids_(std::move(ids)), by_id_(true) {}
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {
@@ -524,14 +771,14 @@ bool LoanReader::next(Loan& loan) {
       stmt_.reset();
       stmt_.bind(1, ids_[next_id_++]);
       if (stmt_.step()) {
-        read_loan(stmt_, loan);
+        read_loan(book_, stmt_, loan);
         return true;
       }
     }
     return false;
   }
   if (!stmt_.step()) return false;
-  read_loan(stmt_, loan);
+  read_loan(book_, stmt_, loan);
   return true;
 }
 

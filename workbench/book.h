@@ -11,6 +11,20 @@
 // bounded time for another writer to finish.
 //
 // Rows come out in book order: the order in which they went in.
+//
+// A book is opened as a plain path (a name starting "file:" is a file of
+// that name) and only when it is a regular file; a FIFO, a device or a
+// folder is refused before SQLite reads a byte. Its schema must be exactly
+// the one this version makes (no trigger, view or anything else added);
+// the connection is defensive, trusts nothing in the schema and loads no
+// extension. A connection that stored nothing never folds the log into the
+// book on close, so a refused command leaves the book's bytes and its log as
+// they were.
+//
+// Every row is checked as it is read against its schema rule (storage type,
+// 32-bit whole numbers, texts within their rooms, finite reals, dates): a
+// value outside it is never changed silently. It is a refusal naming the row
+// and the field, or, while findings are collected (check), a finding.
 #ifndef ZENDRA_WORKBENCH_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_H
 
@@ -20,12 +34,16 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/output_file.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace zendra::workbench {
 
 inline constexpr int kSchemaVersion = 1;
+// "ZNDR": marks a SQLite file as a loan book.
+inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // ---- rows -------------------------------------------------------------------
@@ -102,12 +120,17 @@ class Statement {
   bool step();
   // Steps a statement that returns no row.
   void run() { step(); }
+  // Runs a statement that inserts a row: false when a UNIQUE or PRIMARY KEY
+  // constraint refused it, a Failure on any other error.
+  bool step_unless_duplicate();
   // Makes the statement ready to run again; every value is bound anew.
   void reset();
 
   // The number of columns a row has.
   int columns() const;
   bool is_null(int column) const;
+  // The storage type SQLite holds in COLUMN (SQLITE_INTEGER, ...).
+  int type(int column) const;
   std::string_view text(int column) const;
   double real(int column) const;
   std::int64_t whole(int column) const;
@@ -124,6 +147,13 @@ class Statement {
 
 enum class Access { kRead, kWrite };
 
+// A row value outside its schema rule, as a finding: "loan P-1", and what.
+struct RowFinding {
+  std::string kind;  // "period", "payroll type", "class", "concept", "loan"
+  std::string name;
+  std::string what;
+};
+
 class Book {
  public:
   // Creates a new, empty loan book at PATH. Fails when PATH exists.
@@ -138,6 +168,8 @@ class Book {
   Book& operator=(const Book&) = delete;
 
   const std::string& path() const noexcept { return path_; }
+  // The book's file: never written over by an output.
+  const FileId& file_id() const noexcept { return file_id_; }
   sqlite3* db() const noexcept { return db_; }
 
   // Runs SQL that takes no values (schema, pragmas, transactions).
@@ -149,6 +181,19 @@ class Book {
   void commit();
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
+
+  // A read: BEGIN, so everything read until end_read() is one snapshot.
+  void begin_read();
+  // Ends the read. A book read as it lies on disk (the read-only fallback)
+  // that changed meanwhile is a Failure: what was read may be torn.
+  void end_read();
+
+  // While INTO is set, rows that break their schema rules are added to it
+  // instead of refused.
+  void collect_row_findings(std::vector<RowFinding>* into) noexcept { row_findings_ = into; }
+  // A value of the row KIND NAME outside its rule (WHAT names the field): a
+  // refusal, or a finding while findings are collected.
+  void row_problem(std::string_view kind, std::string_view name, const std::string& what);
 
   // A Failure for SQLite result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
@@ -183,10 +228,19 @@ class Book {
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();
+  void check_schema();
+  // Whether the file still lies as it did when opened.
+  bool unchanged_on_disk() const;
   Statement& cached(std::optional<Statement>& slot, std::string_view sql);
 
   std::string path_;
+  FileId file_id_;
   sqlite3* db_ = nullptr;
+  bool as_laid_out_ = false;
+  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks,
+                              // checked on end_read()
+  std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
+  std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;
   mutable int last_rc_ = 0;  // the SQLite result of the last failure
   std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
@@ -204,10 +258,31 @@ class LoanReader {
   bool next(Loan& loan);
 
  private:
+  Book& book_;
   Statement stmt_;
   std::vector<std::int64_t> ids_;
   std::size_t next_id_ = 0;
   bool by_id_ = false;
+};
+
+// Holds a read open (one snapshot) and ends it; finish() checks the book
+// did not change under a read as it lies on disk.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Book& book) : book_(book) { book_.begin_read(); }
+  ~ReadSnapshot() {
+    if (!done_) book_.rollback();
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  void finish() {
+    done_ = true;
+    book_.end_read();
+  }
+
+ private:
+  Book& book_;
+  bool done_ = false;
 };
 
 // Holds a write transaction open and rolls it back unless committed.

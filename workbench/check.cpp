@@ -90,19 +90,37 @@ std::optional<std::string> calendar_finding(std::string_view calendar) {
   return what;
 }
 
-std::int64_t check_book(Book& book, std::FILE* out) {
-  book.exec("BEGIN");  // one consistent view of the book
-  Findings findings(out);
+std::vector<std::string> period_findings(const Period& p) {
+  std::vector<std::string> out;
+  if (p.F_Ini < 1) out.emplace_back("no start date (F_Ini)");
+  if (p.F_Fin < 1) out.emplace_back("no end date (F_Fin)");
+  if (p.F_Ini >= 1 && p.F_Fin >= 1 && p.F_Fin < p.F_Ini) {
+    out.push_back("ends (" + iso_date(p.F_Fin) + ") before it starts (" + iso_date(p.F_Ini) + ")");
+  }
+  return out;
+}
 
-  for (const Period& p : book.periods()) {
-    if (p.F_Ini < 1) findings.add("period", p.id, "no start date (F_Ini)");
-    if (p.F_Fin < 1) findings.add("period", p.id, "no end date (F_Fin)");
-    if (p.F_Ini >= 1 && p.F_Fin >= 1 && p.F_Fin < p.F_Ini) {
-      findings.add("period", p.id, "ends (" + iso_date(p.F_Fin) + ") before it starts (" + iso_date(p.F_Ini) + ")");
-    }
+std::int64_t check_book(Book& book, std::FILE* out) {
+  ReadSnapshot snapshot(book);
+  Findings findings(out);
+  // Values that break their schema rules are findings too, each listed
+  // where its row comes.
+  std::vector<RowFinding> broken;
+  book.collect_row_findings(&broken);
+  const auto list_broken = [&] {
+    for (const RowFinding& f : broken) findings.add(f.kind.c_str(), f.name, f.what);
+    broken.clear();
+  };
+
+  const std::vector<Period> periods = book.periods();
+  list_broken();
+  for (const Period& p : periods) {
+    for (const std::string& what : period_findings(p)) findings.add("period", p.id, what);
   }
 
-  for (const PayrollType& t : book.payroll_types()) {
+  const std::vector<PayrollType> types = book.payroll_types();
+  list_broken();
+  for (const PayrollType& t : types) {
     if (t.Fac_Seg_D == 0) findings.add("payroll type", t.id, "Fac_Seg_D is 0, so no insurance premium is charged");
     if (t.Dias_P <= 0) {
       findings.add(
@@ -111,12 +129,16 @@ std::int64_t check_book(Book& book, std::FILE* out) {
     }
   }
 
+  const std::vector<LoanClass> classes = book.loan_classes();
+  list_broken();
+  const std::vector<ConceptVariable> variables = book.concept_variables();
+  list_broken();
   std::map<std::string, std::int64_t> loans_of_class;
   {
     Statement count(book, "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO");
     while (count.step()) loans_of_class[std::string(count.text(0))] = count.whole(1);
   }
-  for (const LoanClass& c : book.loan_classes()) {
+  for (const LoanClass& c : classes) {
     const auto loans = loans_of_class.find(c.CODIGO);
     if (loans == loans_of_class.end()) continue;
     if (host::is_blank(c.Cpt_Int) && host::is_blank(c.Cpt_Seg)) {
@@ -126,7 +148,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
     }
   }
 
-  for (const ConceptVariable& v : book.concept_variables()) {
+  for (const ConceptVariable& v : variables) {
     if (auto what = variable_finding(v.key, v.value)) findings.add("concept", v.concept_code, *what);
   }
 
@@ -134,11 +156,11 @@ std::int64_t check_book(Book& book, std::FILE* out) {
   // date to count from: an interest concept whose calculation type does not
   // read "N".
   std::map<std::string, std::string> calculation_type;  // concept -> its MSP:TpCalcInt
-  for (const ConceptVariable& v : book.concept_variables()) {
+  for (const ConceptVariable& v : variables) {
     if (v.key == host::kKeyTpCalcInt) calculation_type[v.concept_code] = v.value;
   }
   std::set<std::string> by_dates;
-  for (const LoanClass& c : book.loan_classes()) {
+  for (const LoanClass& c : classes) {
     const auto type = calculation_type.find(c.Cpt_Int);
     const std::string_view value = type == calculation_type.end() ? std::string_view() : type->second;
     if (!host::is_blank(c.Cpt_Int) && !host::equals_upper(first_four(value), "N")) by_dates.insert(c.CODIGO);
@@ -147,6 +169,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
   LoanReader reader(book);
   Loan loan;
   while (reader.next(loan)) {
+    list_broken();
     if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {
       findings.add("loan", loan.PRESTAMO,
                    "neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): "
@@ -161,7 +184,8 @@ std::int64_t check_book(Book& book, std::FILE* out) {
                    "payment mode " + in_quotes(loan.Pag_Interes) + R"( opens no interest: only "A" and "V" do)");
     }
   }
-  book.rollback();
+  book.collect_row_findings(nullptr);
+  snapshot.finish();
   return findings.count();
 }
 

@@ -13,7 +13,11 @@
 //   a loan whose interest runs by dates with neither a last interest date
 //     nor an interest start date; a loan with a calendar code other than
 //     "J", "C" and empty, with a negative interest period, or with a
-//     lower-case payment mode.
+//     lower-case payment mode;
+//   a value that breaks its schema rule in the book (a whole number out of
+//     32 bits, a text past its room, a real that is not finite, a text that
+//     is no date, a value of the wrong storage type): every one, with its
+//     row and field.
 //
 // Loans stream in book order; the book is never held in memory.
 #ifndef ZENDRA_WORKBENCH_CHECK_H
@@ -24,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbench/book.h"
 
@@ -35,6 +40,10 @@ std::int64_t check_book(Book& book, std::FILE* out);
 // The finding on concept variable KEY = VALUE, if any: what is wrong with the
 // way its text reads.
 std::optional<std::string> variable_finding(std::string_view key, std::string_view value);
+
+// The findings on period P: no dates, or an end before its start. `run`
+// warns of the same.
+std::vector<std::string> period_findings(const Period& p);
 
 // The finding on a loan's calendar code, if any.
 std::optional<std::string> calendar_finding(std::string_view calendar);

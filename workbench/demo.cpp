@@ -2,7 +2,11 @@
 //
 // The new book is built under a temporary name beside PATH and only then
 // linked to PATH, which fails when PATH exists: a file made meanwhile is never
-// overwritten, and a failed init leaves nothing behind.
+// overwritten, and a failed init leaves nothing behind. The temporary's name
+// is random and made with O_EXCL, so no file but our own is ever removed; a
+// signal that ends init removes it too. A log or journal left beside PATH by
+// an earlier book of that name would be taken for the new book's own: init
+// refuses while one is there.
 #include "workbench/demo.h"
 
 #include <sys/stat.h>
@@ -13,8 +17,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "workbench/failure.h"
+#include "workbench/output_file.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -85,8 +91,10 @@ double spread(std::uint64_t n) {
 // AMOUNT scaled by a factor from 0.5 to 1.5 fixed by N, in cents.
 double varied(double amount, std::uint64_t n) { return std::round(amount * (0.5 + spread(n)) * 100) / 100; }
 
+constexpr const char* kBookFiles[] = {"", "-wal", "-shm", "-journal"};
+
 void remove_book_files(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+  for (const char* suffix : kBookFiles) ::unlink((path + suffix).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -130,11 +138,29 @@ void write_demo(Book& book, std::int64_t loans) {
 }
 
 void init_book(const std::string& path, bool demo, std::int64_t loans) {
-  if (exists(path)) bad_input(path + " already exists; init never overwrites a file");
-  const std::string temporary = path + ".init-" + std::to_string(::getpid());
-  remove_book_files(temporary);
+  const std::string shown = name_of(path);
+  if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
+  for (const char* side : {"-wal", "-shm", "-journal"}) {
+    if (exists(path + side)) {
+      bad_input(name_of(path + side) +
+                " lies beside it, left by an earlier book: SQLite would take it for the new "
+                "book's own; remove it first");
+    }
+  }
+  const std::string temporary = temporary_name(path, ".init-");
+  std::vector<int> slots;
+  for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));
+  const auto forget = [&] {
+    for (const int slot : slots) forget_temporary(slot);
+  };
   try {
+    // Claims the name with O_EXCL: a file already there is never touched.
     Book::create(temporary);
+  } catch (...) {
+    forget();
+    throw;
+  }
+  try {
     if (demo) {
       Book book(temporary, Access::kWrite);
       write_demo(book, loans);
@@ -143,16 +169,19 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
     // takes its name.
     if (::link(temporary.c_str(), path.c_str()) != 0) {
       const int error = errno;
-      if (error == EEXIST) bad_input(path + " already exists; init never overwrites a file");
+      if (error == EEXIST) bad_input(shown + " already exists; init never overwrites a file");
       // A file system without hard links: rename, having looked first.
-      if (exists(path)) bad_input(path + " already exists; init never overwrites a file");
+      if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
       if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failed(path + ": cannot create: " + std::strerror(error));
+        failed(shown + ": cannot create: " + std::strerror(error));
       }
     }
     remove_book_files(temporary);
+    forget();
   } catch (...) {
+    // The files of the temporary's name are ours: create claimed it.
     remove_book_files(temporary);
+    forget();
     throw;
   }
 }

@@ -436,15 +436,16 @@ class Explainer {
 
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
                   std::FILE* out) {
-  book.exec("BEGIN");  // one consistent view of the book; nothing is written
+  ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
   const auto loan = book.find_loan(prestamo);
-  if (!loan) bad_input(book.path() + ": no loan " + in_quotes(prestamo));
+  if (!loan) bad_input(name_of(book.path()) + ": no loan " + in_quotes(prestamo));
   const auto loan_class = book.find_loan_class(loan->CODIGO);
-  if (!loan_class) bad_input(book.path() + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
+  if (!loan_class)
+    bad_input(name_of(book.path()) + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
   const std::vector<ConceptVariable> variables = book.concept_variables();
-  book.rollback();
+  snapshot.finish();
 
   HostSession host(period, type, {*loan_class}, variables);
   host.force_trace(loan_class->Cpt_Int);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/failure.h"
 #include "workbench/test_support.h"
 
 namespace zendra::workbench {
@@ -564,6 +565,13 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
 
 enum class ReadOnlyBy { kFileMode, kImmutableFile, kReadOnlyMount };
 
+// Shown by name in test listings.
+void PrintTo(ReadOnlyBy by, std::ostream* os) {
+  *os << (by == ReadOnlyBy::kFileMode        ? "file mode"
+          : by == ReadOnlyBy::kImmutableFile ? "immutable file"
+                                             : "read-only mount");
+}
+
 // Sets or clears the immutable attribute of the file at PATH, which binds
 // root too; false where the file system or the user's privileges allow it not.
 bool set_immutable(const std::string& path, bool on) {
@@ -742,6 +750,87 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyBook,
                              case ReadOnlyBy::kReadOnlyMount: return "ByReadOnlyMount";
                            }
                            return "";
+                         });
+
+// Whether a book read as it lies on disk (the read-only fallback) is changed
+// by a writer with another view of it while it is read.
+enum class WhileRead { kLeftAlone, kChanged };
+
+void PrintTo(WhileRead w, std::ostream* os) { *os << (w == WhileRead::kLeftAlone ? "left alone" : "changed"); }
+
+class ReadAsItLies : public Faults, public ::testing::WithParamInterface<WhileRead> {};
+
+// Makes READ_ONLY a read-only bind mount in a mount namespace of this
+// process's own (a user namespace too when not root); false when the system
+// allows it not.
+bool enter_read_only_mount(const std::string& read_only, uid_t uid, gid_t gid) {
+  if (uid != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return false;
+    }
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  const unsigned long kept = kept_mount_flags(read_only);
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(read_only.c_str(), read_only.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, read_only.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | kept, nullptr) == 0 &&
+         ::access(read_only.c_str(), W_OK) != 0 && errno == EROFS;
+}
+
+TEST_P(ReadAsItLies, ABookChangedWhileReadIsRefusedNeverReadTorn) {
+  std::filesystem::create_directory(path("ro"));
+  const std::string book = demo_book("ro/demo.book");
+  if (!run_on_read_only_mount({"--help"}, path("ro"), folder_)) {
+    GTEST_SKIP() << "no mount namespace of its own for a test here";
+  }
+  int reading[2], go_on[2];
+  ASSERT_EQ(::pipe(reading), 0);
+  ASSERT_EQ(::pipe(go_on), 0);
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Exit status: 0 refused as changed, 1 read through, 2 another failure, 3 no namespace.
+    if (!enter_read_only_mount(path("ro"), uid, gid)) ::_exit(3);
+    int status = 2;
+    try {
+      Book b(book, Access::kRead);
+      b.begin_read();
+      b.periods();
+      char byte = 1;
+      if (::write(reading[1], &byte, 1) != 1 || ::read(go_on[0], &byte, 1) != 1) ::_exit(2);
+      b.loan_count();
+      b.end_read();
+      status = 1;
+    } catch (const Failure& f) {
+      status = std::string(f.what()).find(
+                   "changed while it was read (it is read as it lies on disk, without "
+                   "locks); try again") != std::string::npos
+                   ? 0
+                   : 2;
+    }
+    ::_exit(status);
+  }
+  ASSERT_GT(pid, 0);
+  char byte = 0;
+  ASSERT_EQ(::read(reading[0], &byte, 1), 1);
+  if (GetParam() == WhileRead::kChanged) {
+    // A writer with the writable view stores a run, folding it into the book.
+    EXPECT_EQ(zendra({"run", book, "--loan", "P-0000001"}).status, 0);
+  }
+  ASSERT_EQ(::write(go_on[1], &byte, 1), 1);
+  const int status = testing::wait_for(pid);
+  for (const int fd : {reading[0], reading[1], go_on[0], go_on[1]}) ::close(fd);
+  if (status == 3) GTEST_SKIP() << "no mount namespace of its own for a test here";
+  EXPECT_EQ(status, GetParam() == WhileRead::kChanged ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadAsItLies, ::testing::Values(WhileRead::kLeftAlone, WhileRead::kChanged),
+                         [](const ::testing::TestParamInfo<WhileRead>& p) {
+                           return p.param == WhileRead::kLeftAlone ? "LeftAlone" : "Changed";
                          });
 
 }  // namespace

@@ -15,6 +15,7 @@
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -30,50 +31,28 @@
 #include "workbench/explain.h"
 #include "workbench/failure.h"
 #include "workbench/output.h"
+#include "workbench/output_file.h"
 #include "workbench/progress.h"
 #include "workbench/run_driver.h"
 #include "workbench/scenario.h"
+#include "workbench/values.h"
 
 namespace wb = zendra::workbench;
 
 namespace {
 
-// The whole of the file at PATH ("-": standard input).
-std::string read_all(const std::string& path) {
-  const bool standard_input = path == "-";
-  std::FILE* in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
-  if (!in) wb::bad_input(path + ": cannot read: " + std::strerror(errno));
-  std::string text;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
-  const bool bad = std::ferror(in) != 0;
-  const int error = errno;
-  if (!standard_input) std::fclose(in);
-  if (bad) wb::bad_input(path + ": cannot read: " + std::strerror(error));
-  return text;
-}
-
-// Writes to PATH through WRITE(FILE*): into a temporary file beside it, then
-// renamed over it, so that a failure never leaves half a file.
-template <class Write>
-void write_file(const std::string& path, Write write) {
-  const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) wb::failed(path + ": cannot write: " + std::strerror(errno));
-  try {
-    write(out);
-  } catch (...) {
-    std::fclose(out);
-    std::remove(temporary.c_str());
-    throw;
+// The scenario file at PATH ("-": standard input), open for reading: a
+// Failure when it cannot be read or is a folder.
+std::FILE* open_scenario(const std::string& path) {
+  if (path == "-") return stdin;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) wb::bad_input(wb::name_of(path) + ": cannot read: " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    wb::bad_input(wb::name_of(path) + " is a folder, not a scenario");
   }
-  const bool ok = std::fflush(out) == 0 && !std::ferror(out) && ::fsync(::fileno(out)) == 0;
-  const int error = errno;
-  if (std::fclose(out) != 0 || !ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    wb::failed(path + ": cannot write: " + std::strerror(ok ? errno : error));
-  }
+  return in;
 }
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
@@ -100,25 +79,37 @@ int run_command(const std::string& command, const Options& o) {
     wb::init_book(o.book, o.demo || o.loans > 0, o.loans);
     if (o.demo || o.loans > 0) {
       const std::int64_t n = o.loans > 0 ? o.loans : wb::demo_loan_count();
-      std::printf("%s: new demo loan book: %s, period 2026-01, payroll type M\n", o.book.c_str(),
+      std::printf("%s: new demo loan book: %s, period 2026-01, payroll type M\n", wb::name_of(o.book).c_str(),
                   plural(n, "loan", "loans").c_str());
     } else {
-      std::printf("%s: new, empty loan book\n", o.book.c_str());
+      std::printf("%s: new, empty loan book\n", wb::name_of(o.book).c_str());
     }
     return wb::kExitOk;
   }
   if (command == "import") {
-    const std::string text = read_all(o.file);
+    std::FILE* in = open_scenario(o.file);
+    struct Closer {
+      std::FILE* in;
+      ~Closer() {
+        if (in != stdin) std::fclose(in);
+      }
+    } closer{in};
     wb::Book book(o.book, wb::Access::kWrite, o.busy_timeout_ms);
-    const wb::ImportReport report = wb::import_scenario(book, text);
+    int read_error = 0;
+    const wb::ImportReport report = wb::import_scenario(book, [&](char* into, std::size_t room) {
+      const std::size_t n = std::fread(into, 1, room, in);
+      if (n == 0 && std::ferror(in)) read_error = errno;
+      return n;
+    });
+    if (read_error) wb::bad_input(wb::name_of(o.file) + ": cannot read: " + std::strerror(read_error));
     if (!report.problems.empty()) {
       for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
-      std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", o.file.c_str(),
+      std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", wb::name_of(o.file).c_str(),
                    plural(static_cast<std::int64_t>(report.problems.size()), "problem", "problems").c_str());
       return wb::kExitBadInput;
     }
     std::printf(
-        "%s: imported %s, %s, %s, %s, %s\n", o.book.c_str(),
+        "%s: imported %s, %s, %s, %s, %s\n", wb::name_of(o.book).c_str(),
         plural(static_cast<std::int64_t>(report.periods), "period", "periods").c_str(),
         plural(static_cast<std::int64_t>(report.payroll_types), "payroll type", "payroll types").c_str(),
         plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
@@ -128,11 +119,7 @@ int run_command(const std::string& command, const Options& o) {
   }
   if (command == "export") {
     wb::Book book(o.book, wb::Access::kRead);
-    if (o.file.empty() || o.file == "-") {
-      wb::export_scenario(book, stdout);
-    } else {
-      write_file(o.file, [&](std::FILE* out) { wb::export_scenario(book, out); });
-    }
+    wb::write_output(o.file, book.file_id(), [&](std::FILE* out) { wb::export_scenario(book, out); });
     return wb::kExitOk;
   }
   if (command == "run") {
@@ -148,8 +135,9 @@ int run_command(const std::string& command, const Options& o) {
     const wb::RunSummary s = wb::run_book(book, options, stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
-                 s.stored ? "stored the run of" : "dry run, nothing stored:", s.period.c_str(), s.type.c_str(),
-                 plural(s.loans, "loan", "loans").c_str(), plural(s.deductions, "deduction", "deductions").c_str(),
+                 s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
+                 wb::name_of(s.type).c_str(), plural(s.loans, "loan", "loans").c_str(),
+                 plural(s.deductions, "deduction", "deductions").c_str(),
                  plural(s.trace_lines, "trace line", "trace lines").c_str(),
                  plural(s.filled, "loan with fields filled in", "loans with fields filled in").c_str());
     return wb::kExitOk;
@@ -168,11 +156,11 @@ int run_command(const std::string& command, const Options& o) {
     wb::Book book(o.book, wb::Access::kRead);
     const std::int64_t findings = wb::check_book(book, stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", o.book.c_str(),
+    std::fprintf(stderr, "%s: %s\n", wb::name_of(o.book).c_str(),
                  findings ? plural(findings, "finding", "findings").c_str() : "no findings");
     return findings ? wb::kExitFailed : wb::kExitOk;
   }
-  wb::bad_input("no command " + command);
+  wb::bad_input("no command " + wb::in_quotes(command));
 }
 
 int zendra_main(int argc, char** argv) {
@@ -236,8 +224,8 @@ int zendra_main(int argc, char** argv) {
   };
   if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
     std::fprintf(stderr,
-                 "zendra: no command \"%s\" (init, import, export, run, report, explain, check; see zendra --help)\n",
-                 argv[1]);
+                 "zendra: no command %s (init, import, export, run, report, explain, check; see zendra --help)\n",
+                 wb::in_quotes(argv[1]).c_str());
     return wb::kExitBadInput;
   }
   try {
@@ -246,7 +234,8 @@ int zendra_main(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     std::string where = "zendra";
     for (const auto* sub : app.get_subcommands()) where += " " + sub->get_name();
-    std::fprintf(stderr, "zendra: %s (see %s --help)\n", e.what(), where.c_str());
+    // An option's value goes into the message with its control bytes shown.
+    std::fprintf(stderr, "zendra: %s (see %s --help)\n", wb::cell(e.what()).c_str(), where.c_str());
     return wb::kExitBadInput;
   }
   return run_command(app.get_subcommands().front()->get_name(), o);

@@ -117,6 +117,15 @@ std::string csv_field(std::string_view text) {
 }
 
 void append_csv_field(std::string& out, std::string_view text) {
+  // A text a spreadsheet would take for a formula starts with a quote mark,
+  // which it shows as text.
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  if (formula) {
+    std::string neutral = "'";
+    neutral.append(text);
+    append_csv_field(out, neutral);
+    return;
+  }
   const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
                      (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) {
@@ -147,6 +156,18 @@ std::string cell(std::string_view text) {
 }
 
 // ---- TableSpool -------------------------------------------------------------
+namespace {
+
+// The bytes of TEXT's first COLUMNS characters (UTF-8).
+std::size_t prefix_bytes(std::string_view text, std::size_t columns) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == columns) return i;
+  }
+  return text.size();
+}
+
+}  // namespace
 
 TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
     : header_(std::move(header)), right_(std::move(right)) {
@@ -170,6 +191,14 @@ void TableSpool::row(std::initializer_list<std::string_view> cells) {
       shown_ = cell(c);
       shown = shown_;
       width = display_width(shown);
+    }
+    // The last column is never padded; any other is cut to its cap.
+    if (width > kCellCap && i + 1 < header_.size()) {
+      if (shown.data() != shown_.data()) shown_.assign(shown);
+      shown_.resize(prefix_bytes(shown_, kCellCap - 1));
+      shown_ += "\u2026";
+      shown = shown_;
+      width = kCellCap;
     }
     widths_[i] = std::max(widths_[i], width);
     spool_.put_field(shown, static_cast<std::uint32_t>(width));

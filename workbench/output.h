@@ -100,15 +100,23 @@ std::string json_string(std::string_view text);
 // VALUE as a JSON number that reads back as VALUE; null when not finite.
 std::string json_number(double value);
 
-// TEXT as a CSV field, quoted when it must be; or appended to OUT.
+// TEXT as a CSV field, quoted when it must be; or appended to OUT. A text
+// that starts with "=", "+", "-", "@", a tab or a carriage return, which a
+// spreadsheet would take for a formula, gets a leading "'". Numbers are
+// never given as text fields: a negative Valor stays a number.
 std::string csv_field(std::string_view text);
 void append_csv_field(std::string& out, std::string_view text);
 
 // TEXT for a table cell: control bytes shown as \xNN.
 std::string cell(std::string_view text);
 
+// The most columns a table cell takes but in the last column: a longer one
+// is cut and ends in an ellipsis. Every host text but Calendar (70) fits.
+inline constexpr std::size_t kCellCap = 60;
+
 // A table of text columns: the header, then each row, the columns padded to
-// their widest cell; RIGHT marks the columns aligned to the right.
+// their widest cell (at most kCellCap); RIGHT marks the columns aligned to
+// the right.
 class TableSpool {
  public:
   TableSpool(std::vector<std::string> header, std::vector<bool> right);

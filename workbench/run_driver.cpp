@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 
 #include "host/text.h"
+#include "workbench/check.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
 #include "workbench/progress.h"
@@ -54,12 +56,21 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   for (const auto& name : names) {
     find.reset();
     find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(book.path() + ": no loan " + in_quotes(name));
+    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
     ids.push_back(find.whole(0));
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+// The loans whose fields the stored run of PERIOD and TYPE filled in.
+std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& period, const std::string& type) {
+  Statement s(book, "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
+  s.bind(1, std::string_view(period)).bind(2, std::string_view(type));
+  std::unordered_set<std::int64_t> loans;
+  while (s.step()) loans.insert(s.whole(0));
+  return loans;
 }
 
 }  // namespace
@@ -69,13 +80,19 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   // Order matters: the write lock comes first, so that everything read below
   // is what the run stores on top of.
   std::optional<WriteTransaction> transaction;
+  std::optional<ReadSnapshot> snapshot;
   if (options.dry_run) {
-    book.exec("BEGIN");  // one consistent view of the book; nothing is written
+    snapshot.emplace(book);  // one consistent view of the book; nothing is written
   } else {
     transaction.emplace(book);
   }
 
   const Period period = book.select_period(options.period);
+  if (options.warnings) {
+    for (const std::string& what : period_findings(period)) {
+      std::fprintf(options.warnings, "zendra: warning: period %s: %s\n", name_of(period.id).c_str(), what.c_str());
+    }
+  }
   const PayrollType type = book.select_payroll_type(options.type);
   summary.period = period.id;
   summary.type = type.id;
@@ -95,10 +112,10 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
       drop_deductions.emplace(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
       drop_trace.emplace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
       for (const std::int64_t id : ids) {
-        drop_deductions->reset();
-        drop_deductions->bind(1, run).bind(2, id).run();
-        drop_trace->reset();
-        drop_trace->bind(1, run).bind(2, id).run();
+        for (auto* drop : {&drop_deductions, &drop_trace}) {
+          (*drop)->reset();
+          (*drop)->bind(1, run).bind(2, id).run();
+        }
       }
     } else {
       Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
@@ -109,6 +126,9 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
     update_loan.emplace(book, "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?");
     insert_fill.emplace(book, "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
   }
+  // The loans whose fields an earlier run of this period and type filled in:
+  // the stored run keeps them, so this run lists them as `report` does.
+  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id);
 
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
@@ -130,7 +150,8 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
         insert_trace->bind(1, run).bind(2, loan.id).bind_static(3, texto).run();
       }
     }
-    sink->loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I, result.fields_changed);
+    sink->loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
+               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) {
       ++summary.filled;
       if (update_loan) {
@@ -152,7 +173,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
     transaction->commit();
     summary.stored = true;
   } else {
-    book.rollback();
+    snapshot->finish();
   }
   sink->write(out);
   return summary;
@@ -160,13 +181,13 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out) {
-  book.exec("BEGIN");  // one consistent view of the book
+  ReadSnapshot snapshot(book);  // one consistent view of the book
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
   Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
   find.bind(1, std::string_view(period.id)).bind(2, std::string_view(type.id));
   if (!find.step()) {
-    bad_input(book.path() + ": no stored run of period " + in_quotes(period.id) + " and payroll type " +
+    bad_input(name_of(book.path()) + ": no stored run of period " + in_quotes(period.id) + " and payroll type " +
               in_quotes(type.id) + " (zendra run stores one)");
   }
   const std::int64_t run = find.whole(0);
@@ -193,7 +214,7 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
                   "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid");
   trace.bind(1, run);
   while (trace.step()) sink->trace(trace.text(0), trace.text(1));
-  book.rollback();
+  snapshot.finish();
   sink->write(out);
 }
 

@@ -9,7 +9,11 @@
 // module filled in (into the loan and into the run's record of fills). A run
 // of a period and payroll type stored before replaces that run's deductions
 // and trace lines for the loans it runs, so no deduction is ever stored
-// twice. Nothing is printed until the run is stored; a run that fails stores
+// twice; its record of the loan fields filled in is kept (the loans keep
+// them), and `run` lists those loans under the fields filled in as `report`
+// does. A period
+// that `check` flags (no dates, or an end before its start) is run, with a
+// warning of one line each. Nothing is printed until the run is stored; a run that fails stores
 // nothing and prints nothing but its error.
 #ifndef ZENDRA_WORKBENCH_RUN_DRIVER_H
 #define ZENDRA_WORKBENCH_RUN_DRIVER_H
@@ -31,7 +35,8 @@ struct RunOptions {
   bool trace = false;              // trace switch on for every interest concept
   bool dry_run = false;            // store nothing
   Format format = Format::kTable;
-  bool progress = false;  // progress bar on stderr
+  bool progress = false;         // progress bar on stderr
+  std::FILE* warnings = stderr;  // where the warnings on the period go
 };
 
 struct RunSummary {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "workbench/failure.h"
 #include "workbench/test_support.h"
@@ -55,6 +56,9 @@ struct Example {
   const char* concept_code;
   double value;
 };
+
+// Shown by its loan in test listings.
+void PrintTo(const Example& e, std::ostream* os) { *os << e.loan; }
 
 class WorkedExample : public RunTest, public ::testing::WithParamInterface<Example> {};
 

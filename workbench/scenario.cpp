@@ -1,21 +1,27 @@
 // Scenario import and export.
 //
-// Import reads the JSON with a handler of its own, so that it can name the
-// place of a number JSON cannot hold as a double (1e999) and of a key given
-// twice, which a plain parse would stop at or pass over. The checks then run
-// over the whole document, collecting every problem; the book is consulted
-// (for ids already there and classes the loans name) inside the write
-// transaction, and nothing is written unless no problem was found.
+// Import reads the JSON as a stream of events (nlohmann's SAX interface)
+// with a handler of its own, so that it can name the place of a number JSON
+// cannot hold as a double (1e999) and of a key given twice, which a plain
+// parse would stop at or pass over, and so that only one row is ever held in
+// memory. Each row is checked when it closes, against the rows before it and
+// the book, inside the write transaction; the loans wait in a temporary
+// table until the whole scenario is known to be sound, and nothing is
+// written to the book unless no problem was found.
 #include "workbench/scenario.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <istream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <streambuf>
 
 #include "workbench/failure.h"
 #include "workbench/output.h"
@@ -28,143 +34,161 @@ using Json = nlohmann::ordered_json;
 
 // ---- reading the document ---------------------------------------------------
 
-// The number tokens of TEXT, each as its start and length, found outside
-// strings. A text that is no JSON fails its parse anyway.
-std::vector<std::pair<std::size_t, std::size_t>> number_tokens(std::string_view text) {
-  std::vector<std::pair<std::size_t, std::size_t>> tokens;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      continue;
-    }
-    if (c != '-' && (c < '0' || c > '9')) continue;
-    std::size_t end = i;
-    while (end < text.size() && std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos) ++end;
-    tokens.emplace_back(i, end - i);
-    i = end - 1;
-  }
-  return tokens;
-}
-
-// The numbers of TEXT too large for a double (1e999), by their ordinal among
-// its number tokens, each replaced in TEXT by a 0 padded with spaces so that
-// the parse goes on with every position where it was.
-std::map<std::size_t, std::string> blank_huge_numbers(std::string& text) {
-  std::map<std::size_t, std::string> huge;
-  const auto tokens = number_tokens(text);
-  for (std::size_t ordinal = 0; ordinal < tokens.size(); ++ordinal) {
-    const auto [start, length] = tokens[ordinal];
-    std::string token = text.substr(start, length);
-    if (!std::isinf(std::strtod(token.c_str(), nullptr))) continue;
-    text.replace(start, length, std::string(length, ' '));
-    text[start] = '0';
-    huge.emplace(ordinal, std::move(token));
-  }
-  return huge;
-}
-
-// Builds the document as nlohmann's own parser would, noting the places of
-// the numbers too large for a double (which become discarded values) and of
-// keys given twice in one object.
-class DocumentReader {
+// The bytes of a scenario as the parser reads them, a chunk at a time. On the
+// way through, every number too large for a double (1e999), which would stop
+// the parse, is replaced by a 0 padded with spaces, so that the parse goes on
+// with every position where it was, and is noted by its ordinal among the
+// number tokens. A NUL byte (which no JSON holds) or a byte past the size
+// limit ends the input there, with the problem noted.
+class ScenarioSource : public std::streambuf {
  public:
-  DocumentReader(std::vector<std::string>& problems, std::map<std::size_t, std::string> huge)
-      : problems_(problems), huge_(std::move(huge)) {}
+  ScenarioSource(std::function<std::size_t(char*, std::size_t)> read, std::uint64_t max_bytes)
+      : read_(std::move(read)), max_bytes_(max_bytes) {}
 
-  Json& root() { return root_; }
-  const std::string& syntax_error() const { return syntax_error_; }
-
-  bool null() { return add(Json(nullptr)); }
-  bool boolean(bool value) { return add(Json(value)); }
-  bool number_integer(std::int64_t value) { return number(Json(value)); }
-  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
-  bool number_float(double value, const std::string&) { return number(Json(value)); }
-  bool string(std::string& value) { return add(Json(std::move(value))); }
-  bool binary(Json::binary_t&) { return add(Json(Json::value_t::discarded)); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_array() { return close(); }
-  bool key(std::string& key) {
-    Frame& top = frames_.back();
-    if (!top.keys.insert(key).second) problems_.push_back(child_place(top.place, key) + ": given twice");
-    top.key = key;
-    return true;
+  // The problem that ended the input early, if any.
+  const std::optional<std::string>& stop() const { return stop_; }
+  // The number too large for a double with ordinal N, if it was one.
+  std::optional<std::string> huge(std::size_t n) {
+    const auto found = huge_.find(n);
+    if (found == huge_.end()) return std::nullopt;
+    std::string token = std::move(found->second);
+    huge_.erase(found);
+    return token;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    std::string message = error.what();
-    if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
-    syntax_error_ = message;
-    return false;
+
+ protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (ended_) return traits_type::eof();
+      out_.clear();
+      const std::size_t n = stop_ ? 0 : read_(raw_, sizeof raw_);
+      if (n == 0) {
+        end_token();
+        ended_ = true;
+      } else {
+        take(raw_, n);
+      }
+      if (stop_) {
+        end_token();
+        ended_ = true;
+      }
+      setg(out_.data(), out_.data(), out_.data() + out_.size());
+    }
+    return traits_type::to_int_type(*gptr());
   }
 
  private:
-  struct Frame {
-    Json* node;
-    std::string place;
-    std::string key;
-    std::set<std::string> keys;
-  };
-
-  static std::string child_place(const std::string& parent, const std::string& key) {
-    return parent.empty() ? key : parent + "." + key;
+  static bool in_number(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
   }
 
-  // The place of the value about to be added.
-  std::string next_place() const {
-    if (frames_.empty()) return "scenario";
-    const Frame& top = frames_.back();
-    if (top.node->is_array()) return top.place + "[" + std::to_string(top.node->size()) + "]";
-    return child_place(top.place, top.key);
+  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
+  void take(const char* p, std::size_t n) {
+    std::size_t usable = n;
+    if (bytes_ + n > max_bytes_) {
+      usable = static_cast<std::size_t>(max_bytes_ - bytes_);
+      stop_ = "scenario: larger than " + size_text(max_bytes_) + ", the most a scenario may be";
+    }
+    if (const void* nul = std::memchr(p, '\0', usable)) {
+      usable = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+      count_lines(p, usable);
+      stop_ = "scenario: not valid JSON: a NUL byte at line " + std::to_string(line_) + ", column " +
+              std::to_string(column_);
+    } else if (!stop_) {
+      count_lines(p, usable);
+    }
+    bytes_ += usable;
+    // Runs of bytes that need no look go over as they are.
+    std::size_t run = 0;
+    const auto flush = [&](std::size_t end) { out_.append(p + run, end - run); };
+    for (std::size_t i = 0; i < usable; ++i) {
+      const char c = p[i];
+      if (in_token_) {
+        if (in_number(c) && token_.size() < kLongestNumber) {
+          token_ += c;
+          continue;
+        }
+        if (in_number(c)) {
+          // A token this long holds no double's digits: it goes on as it is.
+          out_ += token_;
+          token_.clear();
+          in_token_ = false;
+          passing_ = true;
+          run = i;
+          continue;
+        }
+        end_token();
+        run = i;
+      }
+      if (passing_) {
+        if (in_number(c)) continue;
+        passing_ = false;
+      }
+      if (in_string_) {
+        if (escape_) {
+          escape_ = false;
+        } else if (c == '\\') {
+          escape_ = true;
+        } else if (c == '"') {
+          in_string_ = false;
+        }
+        continue;
+      }
+      if (c == '"') {
+        in_string_ = true;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        flush(i);
+        in_token_ = true;
+        token_.assign(1, c);
+      }
+    }
+    if (!in_token_) flush(usable);
   }
 
-  // Adds VALUE where the document is now; returns where it went.
-  Json* put(Json value) {
-    if (frames_.empty()) {
-      root_ = std::move(value);
-      return &root_;
+  // Counts the lines and columns of the N bytes at P, for a NUL's place.
+  void count_lines(const char* p, std::size_t n) {
+    const char* last = nullptr;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(p + n - q))));
+         ++q) {
+      ++line_;
+      last = q;
     }
-    Frame& top = frames_.back();
-    if (top.node->is_array()) {
-      top.node->push_back(std::move(value));
-      return &top.node->back();
+    column_ = last ? static_cast<std::uint64_t>(p + n - last) : column_ + n;
+  }
+
+  void end_token() {
+    if (!in_token_) return;
+    in_token_ = false;
+    const std::size_t ordinal = numbers_++;
+    // Only an exponent or some 309 digits make a number too large for a double.
+    const bool may_be_huge = token_.size() > 300 || token_.find_first_of("eE") != std::string::npos;
+    if (may_be_huge && std::isinf(std::strtod(token_.c_str(), nullptr))) {
+      out_ += '0';
+      out_.append(token_.size() - 1, ' ');
+      huge_.emplace(ordinal, std::move(token_));
+    } else {
+      out_ += token_;
     }
-    Json& slot = (*top.node)[top.key];
-    slot = std::move(value);
-    return &slot;
+    token_.clear();
   }
-  bool add(Json value) {
-    put(std::move(value));
-    return true;
+
+  // BYTES as a reader counts them: "1 GiB", "4096 bytes".
+  static std::string size_text(std::uint64_t bytes) {
+    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    return std::to_string(bytes) + " bytes";
   }
-  bool open(Json container) {
-    // Order matters: the place is taken before the container goes in.
-    std::string place = frames_.empty() ? std::string() : next_place();
-    Json* node = put(std::move(container));
-    frames_.push_back({node, std::move(place), {}, {}});
-    return true;
-  }
-  bool close() {
-    frames_.pop_back();
-    return true;
-  }
-  bool number(Json value) {
-    const auto huge = huge_.find(numbers_++);
-    if (huge != huge_.end()) {
-      problems_.push_back(next_place() + ": " + huge->second + " is no finite number");
-      return add(Json(Json::value_t::discarded));
-    }
-    return add(std::move(value));
-  }
-  std::vector<std::string>& problems_;
-  std::map<std::size_t, std::string> huge_;
+
+  static constexpr std::size_t kLongestNumber = 1024;
+  std::function<std::size_t(char*, std::size_t)> read_;
+  std::uint64_t max_bytes_;
+  char raw_[1 << 16];
+  std::string out_;
+  std::string token_;
+  bool in_token_ = false, passing_ = false, in_string_ = false, escape_ = false, ended_ = false;
   std::size_t numbers_ = 0;
-  Json root_;
-  std::vector<Frame> frames_;
-  std::string syntax_error_;
+  std::uint64_t bytes_ = 0, line_ = 1, column_ = 1;
+  std::map<std::size_t, std::string> huge_;
+  std::optional<std::string> stop_;
 };
 
 // ---- checking fields --------------------------------------------------------
@@ -316,183 +340,416 @@ bool all(const std::optional<T>&... values) {
   return (values.has_value() && ...);
 }
 
-// The rows of the scenario that passed their field checks, each with its place.
-template <class T>
-struct Placed {
-  T row;
-  std::string place;
-};
-
-struct Scenario {
-  std::vector<Placed<Period>> periods;
-  std::vector<Placed<PayrollType>> payroll_types;
-  std::vector<Placed<LoanClass>> loan_classes;
-  std::vector<Placed<ConceptVariable>> concept_variables;
-  std::vector<Placed<Loan>> loans;
-  // Every id that passed its own check, with its row's place, whether or not
-  // the rest of its row did: ids used twice and classes named are checked on
-  // these, so one wrong field hides no other problem.
-  std::vector<Placed<std::string>> period_ids, type_ids, class_ids, loan_ids, classes_named;
-  std::vector<Placed<std::pair<std::string, std::string>>> variable_ids;
-};
-
-// Calls EACH(row object, place) for every row of section NAME of ROOT.
-template <class Each>
-void rows_of(const Json& root, const char* name, Checker& check, Each each) {
-  const auto found = root.find(name);
-  if (found == root.end()) return;
-  if (found->is_discarded()) return;
-  if (!found->is_array()) {
-    check.problem(name, std::string("expected an array, found ") + kind_of(*found));
-    return;
+// Checks each row of the scenario as it comes and adds it to the book
+// (inside the import's one transaction), noting every problem. Ids used
+// twice are found against the rows before (small sections in memory, loans
+// in a temporary table) and against the book; the classes the loans name
+// are checked at the end, when every class of the scenario is known.
+class RowSink {
+ public:
+  RowSink(Book& book, Checker& check, ImportReport& report) : book_(book), check_(check), report_(report) {
+    // The loans wait in a temporary table (on disk, not in memory) until the
+    // whole scenario is known to be sound: the book's file and its log are
+    // not written before.
+    book_.exec(
+        "CREATE TEMP TABLE import_loans (place INTEGER PRIMARY KEY, EMPLEADO, PRESTAMO UNIQUE, CODIGO, F_Ini_Int, "
+        "VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance)");
+    note_.emplace(book_,
+                  "INSERT INTO temp.import_loans (place, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, "
+                  "I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
+    in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
-  for (std::size_t i = 0; i < found->size(); ++i) {
-    const Json& element = (*found)[i];
-    const std::string place = std::string(name) + "[" + std::to_string(i) + "]";
-    if (element.is_discarded()) continue;
-    if (!element.is_object()) {
-      check.problem(place, std::string("expected an object, found ") + kind_of(element));
-      continue;
-    }
-    each(element, place);
-  }
-}
 
-Scenario check_fields(const Json& root, Checker& check) {
-  Scenario s;
-  if (!root.is_object()) {
-    check.problem("scenario", std::string("expected an object, found ") + kind_of(root));
-    return s;
+  void row(std::string_view section, std::size_t index, const Json& o, const std::string& place) {
+    if (section == "periods") return period(o, place);
+    if (section == "payroll_types") return payroll_type(o, place);
+    if (section == "loan_classes") return loan_class(o, place);
+    if (section == "concept_variables") return concept_variable(o, place);
+    loan(index, o, place);
   }
-  for (const auto& [key, value] : root.items()) {
-    if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
-        key != "loans") {
-      check.problem(key, "unknown section");
+
+  // The loans naming a class that neither the scenario nor the book holds.
+  void check_classes() {
+    Statement s(book_,
+                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND CODIGO NOT IN "
+                "(SELECT CODIGO FROM main.loan_classes) ORDER BY place");
+    while (s.step()) {
+      const std::string codigo(s.text(1));
+      if (class_places_.count(codigo)) continue;
+      check_.problem("loans[" + std::to_string(s.whole(0)) + "].CODIGO", "no loan class " + in_quotes(codigo));
     }
   }
-  rows_of(root, "periods", check, [&](const Json& o, const std::string& place) {
-    Row r(o, place, {"id", "F_Ini", "F_Fin"}, check);
-    auto id = check.id(r["id"], 0, "period");
-    if (id) s.period_ids.push_back({*id, place});
-    auto f_ini = check.date(r["F_Ini"]);
-    auto f_fin = check.date(r["F_Fin"]);
-    if (all(id, f_ini, f_fin)) s.periods.push_back({{*id, *f_ini, *f_fin}, place});
-  });
-  rows_of(root, "payroll_types", check, [&](const Json& o, const std::string& place) {
-    Row r(o, place, {"id", "Dias_P", "Fac_Seg_N", "Fac_Seg_D"}, check);
-    auto id = check.id(r["id"], 0, "payroll type");
-    if (id) s.type_ids.push_back({*id, place});
-    auto dias = check.real(r["Dias_P"]);
-    auto n = check.real(r["Fac_Seg_N"]);
-    auto d = check.real(r["Fac_Seg_D"]);
-    if (all(id, dias, n, d)) s.payroll_types.push_back({{*id, *dias, *n, *d}, place});
-  });
-  rows_of(root, "loan_classes", check, [&](const Json& o, const std::string& place) {
-    Row r(o, place, {"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}, check);
-    auto codigo = check.id(r["CODIGO"], kRoomCODIGO, "loan class");
-    if (codigo) s.class_ids.push_back({*codigo, place});
-    auto cpt_int = check.text(r["Cpt_Int"], kRoomCpt_Int);
-    auto exc = check.real(r["Vlr_I_Exc"]);
-    auto cpt_seg = check.text(r["Cpt_Seg"], kRoomCpt_Seg);
-    auto min = check.real(r["Vlr_Min_Seg"]);
-    if (all(codigo, cpt_int, exc, cpt_seg, min)) {
-      s.loan_classes.push_back({{*codigo, *cpt_int, *exc, *cpt_seg, *min}, place});
+
+  // Adds every row to the book, in scenario order (classes before the loans
+  // that name them), and drops the import's own table.
+  void write() {
+    for (const auto& r : periods_) book_.insert(r);
+    for (const auto& r : payroll_types_) book_.insert(r);
+    for (const auto& r : loan_classes_) book_.insert(r);
+    for (const auto& r : concept_variables_) book_.insert(r);
+    book_.exec(
+        "INSERT INTO main.loans (EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, "
+        "Tasa_Seg, Calendar, balance) SELECT EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, "
+        "F_Ult_Int, Tasa_Seg, Calendar, balance FROM temp.import_loans ORDER BY place");
+    note_.reset();
+    first_.reset();
+    in_book_.reset();
+    book_.exec("DROP TABLE temp.import_loans");
+    report_.periods = periods_.size();
+    report_.payroll_types = payroll_types_.size();
+    report_.loan_classes = loan_classes_.size();
+    report_.concept_variables = concept_variables_.size();
+  }
+
+ private:
+  // Notes ID of a row at PLACE used before in the scenario (FIRST, id ->
+  // place) or already in the book; true when it is new.
+  template <class Key, class Show>
+  bool unique(std::map<Key, std::string>& first, const Key& id, const std::string& place, const char* field,
+              bool in_book, Show show) {
+    const std::string at = field ? place + "." + field : place;
+    const auto [found, fresh] = first.emplace(id, place);
+    if (!fresh) {
+      check_.problem(at, show(id) + " is already used by " + found->second);
+      return false;
     }
-  });
-  rows_of(root, "concept_variables", check, [&](const Json& o, const std::string& place) {
-    Row r(o, place, {"concept", "key", "value"}, check);
-    auto concept_code = check.id(r["concept"], kRoomCpt_Seg, "concept variable");
-    auto key = check.id(r["key"], 0, "concept variable");
-    auto value = check.text(r["value"], 0);
-    if (concept_code && key) s.variable_ids.push_back({{*concept_code, *key}, place});
-    if (all(concept_code, key, value)) s.concept_variables.push_back({{*concept_code, *key, *value}, place});
-  });
-  rows_of(root, "loans", check, [&](const Json& o, const std::string& place) {
+    if (in_book) {
+      check_.problem(at, show(id) + " is already in the book");
+      return false;
+    }
+    return true;
+  }
+  static std::string quoted(const std::string& id) { return in_quotes(id); }
+
+  void period(const Json& o, const std::string& place) {
+    Row r(o, place, {"id", "F_Ini", "F_Fin"}, check_);
+    auto id = check_.id(r["id"], 0, "period");
+    auto f_ini = check_.date(r["F_Ini"]);
+    auto f_fin = check_.date(r["F_Fin"]);
+    const bool fresh = id && unique(period_places_, *id, place, "id", book_.find_period(*id).has_value(), quoted);
+    if (fresh && all(id, f_ini, f_fin)) {
+      periods_.push_back({*id, *f_ini, *f_fin});
+    }
+  }
+
+  void payroll_type(const Json& o, const std::string& place) {
+    Row r(o, place, {"id", "Dias_P", "Fac_Seg_N", "Fac_Seg_D"}, check_);
+    auto id = check_.id(r["id"], 0, "payroll type");
+    auto dias = check_.real(r["Dias_P"]);
+    auto n = check_.real(r["Fac_Seg_N"]);
+    auto d = check_.real(r["Fac_Seg_D"]);
+    const bool fresh = id && unique(type_places_, *id, place, "id", book_.find_payroll_type(*id).has_value(), quoted);
+    if (fresh && all(id, dias, n, d)) {
+      payroll_types_.push_back({*id, *dias, *n, *d});
+    }
+  }
+
+  void loan_class(const Json& o, const std::string& place) {
+    Row r(o, place, {"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}, check_);
+    auto codigo = check_.id(r["CODIGO"], kRoomCODIGO, "loan class");
+    auto cpt_int = check_.text(r["Cpt_Int"], kRoomCpt_Int);
+    auto exc = check_.real(r["Vlr_I_Exc"]);
+    auto cpt_seg = check_.text(r["Cpt_Seg"], kRoomCpt_Seg);
+    auto min = check_.real(r["Vlr_Min_Seg"]);
+    const bool fresh =
+        codigo && unique(class_places_, *codigo, place, "CODIGO", book_.find_loan_class(*codigo).has_value(), quoted);
+    if (fresh && all(codigo, cpt_int, exc, cpt_seg, min)) {
+      loan_classes_.push_back({*codigo, *cpt_int, *exc, *cpt_seg, *min});
+    }
+  }
+
+  void concept_variable(const Json& o, const std::string& place) {
+    Row r(o, place, {"concept", "key", "value"}, check_);
+    auto concept_code = check_.id(r["concept"], kRoomCpt_Seg, "concept variable");
+    auto key = check_.id(r["key"], 0, "concept variable");
+    auto value = check_.text(r["value"], 0);
+    if (!(concept_code && key)) return;
+    // A concept variable is named by its concept and key together.
+    const auto id = std::make_pair(*concept_code, *key);
+    const bool fresh = unique(variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
+                              [](const std::pair<std::string, std::string>& v) {
+                                return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
+                              });
+    if (fresh && value) {
+      concept_variables_.push_back({*concept_code, *key, *value});
+    }
+  }
+
+  void loan(std::size_t index, const Json& o, const std::string& place) {
     Row r(o, place,
           {"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes", "I", "Per_I", "F_Ult_Int", "Tasa_Seg",
            "Calendar", "balance"},
-          check);
-    auto empleado = check.text(r["EMPLEADO"], kRoomEMPLEADO);
-    auto prestamo = check.id(r["PRESTAMO"], kRoomPRESTAMO, "loan");
-    auto codigo = check.text(r["CODIGO"], kRoomCODIGO);
-    if (prestamo) s.loan_ids.push_back({*prestamo, place});
-    if (codigo) s.classes_named.push_back({*codigo, place});
-    auto f_ini_int = check.date(r["F_Ini_Int"]);
-    auto valor = check.real(r["VALOR"]);
-    auto pag = check.text(r["Pag_Interes"], kRoomPag_Interes);
-    auto rate = check.real(r["I"]);
-    auto per_i = check.whole(r["Per_I"]);
-    auto f_ult_int = check.date(r["F_Ult_Int"]);
-    auto tasa = check.real(r["Tasa_Seg"]);
-    auto calendar = check.text(r["Calendar"], kRoomCalendar);
-    auto balance = check.real(r["balance"]);
-    if (all(empleado, prestamo, codigo, f_ini_int, valor, pag, rate, per_i, f_ult_int, tasa, calendar, balance)) {
-      Loan loan;
-      loan.EMPLEADO = *empleado;
-      loan.PRESTAMO = *prestamo;
-      loan.CODIGO = *codigo;
-      loan.F_Ini_Int = *f_ini_int;
-      loan.VALOR = *valor;
-      loan.Pag_Interes = *pag;
-      loan.I = *rate;
-      loan.Per_I = *per_i;
-      loan.F_Ult_Int = *f_ult_int;
-      loan.Tasa_Seg = *tasa;
-      loan.Calendar = *calendar;
-      loan.balance = *balance;
-      s.loans.push_back({std::move(loan), place});
-    }
-  });
-  return s;
-}
+          check_);
+    auto empleado = check_.text(r["EMPLEADO"], kRoomEMPLEADO);
+    auto prestamo = check_.id(r["PRESTAMO"], kRoomPRESTAMO, "loan");
+    auto codigo = check_.text(r["CODIGO"], kRoomCODIGO);
+    auto f_ini_int = check_.date(r["F_Ini_Int"]);
+    auto valor = check_.real(r["VALOR"]);
+    auto pag = check_.text(r["Pag_Interes"], kRoomPag_Interes);
+    auto rate = check_.real(r["I"]);
+    auto per_i = check_.whole(r["Per_I"]);
+    auto f_ult_int = check_.date(r["F_Ult_Int"]);
+    auto tasa = check_.real(r["Tasa_Seg"]);
+    auto calendar = check_.text(r["Calendar"], kRoomCalendar);
+    auto balance = check_.real(r["balance"]);
 
-// Notes every id of IDS used twice in the scenario or already in the book.
-template <class Key, class Show, class InBook>
-void check_unique(const std::vector<Placed<Key>>& ids, const char* field, Show show, InBook in_book, Checker& check) {
-  std::map<Key, std::string> first;  // id -> place of its first row
-  for (const auto& id : ids) {
-    const std::string place = field ? id.place + "." + field : id.place;
-    const auto [at, fresh] = first.emplace(id.row, id.place);
-    if (!fresh) {
-      check.problem(place, show(id.row) + " is already used by " + at->second);
-    } else if (in_book(id.row)) {
-      check.problem(place, show(id.row) + " is already in the book");
+    // Noted for the checks of ids and classes whatever the rest of the row,
+    // each bad field as NULL: a row with one is never written to the book.
+    loan_.EMPLEADO = empleado.value_or("");
+    loan_.PRESTAMO = prestamo.value_or("");
+    loan_.CODIGO = codigo.value_or("");
+    loan_.F_Ini_Int = f_ini_int.value_or(0);
+    loan_.VALOR = valor.value_or(0);
+    loan_.Pag_Interes = pag.value_or("");
+    loan_.I = rate.value_or(0);
+    loan_.Per_I = per_i.value_or(0);
+    loan_.F_Ult_Int = f_ult_int.value_or(0);
+    loan_.Tasa_Seg = tasa.value_or(0);
+    loan_.Calendar = calendar.value_or("");
+    loan_.balance = balance.value_or(0);
+    const bool complete =
+        all(empleado, prestamo, codigo, f_ini_int, valor, pag, rate, per_i, f_ult_int, tasa, calendar, balance);
+    if (prestamo && !note(index, true, codigo.has_value())) {
+      first_->reset();
+      first_->bind(1, std::string_view(*prestamo));
+      const std::string before = first_->step() ? "loans[" + std::to_string(first_->whole(0)) + "]" : "?";
+      check_.problem(place + ".PRESTAMO", in_quotes(*prestamo) + " is already used by " + before);
+      note(index, false, codigo.has_value());
+      return;
     }
+    if (!prestamo) {
+      note(index, false, codigo.has_value());
+      return;
+    }
+    in_book_->reset();
+    in_book_->bind(1, std::string_view(*prestamo));
+    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(*prestamo) + " is already in the book");
+    if (complete) ++report_.loans;
   }
-}
 
-// Notes the problems between the scenario and the book: ids used twice and
-// loans naming a class that neither holds.
-void check_against(const Scenario& s, Book& book, Checker& check) {
-  const auto show = [](const std::string& id) { return in_quotes(id); };
-  check_unique(
-      s.period_ids, "id", show, [&](const std::string& id) { return book.find_period(id).has_value(); }, check);
-  check_unique(
-      s.type_ids, "id", show, [&](const std::string& id) { return book.find_payroll_type(id).has_value(); }, check);
-  check_unique(
-      s.class_ids, "CODIGO", show, [&](const std::string& id) { return book.find_loan_class(id).has_value(); }, check);
-  // A concept variable is named by its concept and key together.
-  check_unique(
-      s.variable_ids, nullptr,
-      [](const std::pair<std::string, std::string>& id) {
-        return "concept " + in_quotes(id.first) + " with key " + in_quotes(id.second);
-      },
-      [&](const std::pair<std::string, std::string>& id) { return book.has_concept_variable(id.first, id.second); },
-      check);
-  check_unique(
-      s.loan_ids, "PRESTAMO", show, [&](const std::string& id) { return book.find_loan(id).has_value(); }, check);
-
-  std::set<std::string> classes;
-  for (const auto& id : s.class_ids) classes.insert(id.row);
-  for (const auto& named : s.classes_named) {
-    if (classes.count(named.row)) continue;
-    if (book.find_loan_class(named.row)) {
-      classes.insert(named.row);
-      continue;
+  // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
+  // its CODIGO when WITH_CODIGO, else NULL); false when its PRESTAMO was
+  // noted before.
+  bool note(std::size_t index, bool with_prestamo, bool with_codigo) {
+    Statement& s = *note_;
+    s.reset();
+    s.bind(1, static_cast<std::int64_t>(index)).bind_static(2, loan_.EMPLEADO);
+    if (with_prestamo) {
+      s.bind_static(3, loan_.PRESTAMO);
+    } else {
+      s.bind_null(3);
     }
-    check.problem(named.place + ".CODIGO", "no loan class " + in_quotes(named.row));
+    if (with_codigo) {
+      s.bind_static(4, loan_.CODIGO);
+    } else {
+      s.bind_null(4);
+    }
+    s.bind_date(5, loan_.F_Ini_Int)
+        .bind(6, loan_.VALOR)
+        .bind_static(7, loan_.Pag_Interes)
+        .bind(8, loan_.I)
+        .bind(9, loan_.Per_I)
+        .bind_date(10, loan_.F_Ult_Int)
+        .bind(11, loan_.Tasa_Seg)
+        .bind_static(12, loan_.Calendar)
+        .bind(13, loan_.balance);
+    return s.step_unless_duplicate();
   }
-}
+
+  Book& book_;
+  Checker& check_;
+  ImportReport& report_;
+  std::map<std::string, std::string> period_places_, type_places_, class_places_;
+  std::map<std::pair<std::string, std::string>, std::string> variable_places_;
+  std::vector<Period> periods_;
+  std::vector<PayrollType> payroll_types_;
+  std::vector<LoanClass> loan_classes_;
+  std::vector<ConceptVariable> concept_variables_;
+  std::optional<Statement> note_, first_, in_book_;
+  Loan loan_;
+};
+
+// Reads the scenario's events as the parser gives them: the sections of the
+// top object, and in each the rows, every row built whole (it is small) and
+// handed to the sink when it closes. Places are named as the problems name
+// them ("loans[3].PRESTAMO"); keys given twice and numbers too large for a
+// double are noted where they are. Containers deeper than kMaxDepth end the
+// parse.
+class ScenarioReader {
+ public:
+  ScenarioReader(ScenarioSource& source, Checker& check, RowSink& sink) : source_(source), check_(check), sink_(sink) {}
+
+  const std::string& syntax_error() const { return syntax_error_; }
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return scalar(Json(nullptr), "null"); }
+  bool boolean(bool value) { return scalar(Json(value), "true or false"); }
+  bool number_integer(std::int64_t value) { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
+  bool number_float(double value, const std::string&) { return number(Json(value)); }
+  bool string(std::string& value) { return scalar(Json(std::move(value)), "a text"); }
+  bool binary(Json::binary_t&) { return scalar(Json(Json::value_t::discarded), "nothing readable"); }
+  bool start_object(std::size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_array() { return close(); }
+  bool key(std::string& key) {
+    if (skip_) return true;
+    if (depth_ == 1) {
+      section_ = key;
+      section_ok_ = true;
+      if (!sections_.insert(key).second) {
+        check_.problem(key, "given twice");
+        section_ok_ = false;
+      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
+                 key != "loans") {
+        check_.problem(key, "unknown section");
+        section_ok_ = false;
+      }
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (!top.keys.insert(key).second) check_.problem(child_place(top.place, key), "given twice");
+    top.key = key;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    std::string message = error.what();
+    if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
+    syntax_error_ = message;
+    return false;
+  }
+
+ private:
+  struct Frame {
+    Json* node;
+    std::string place;
+    std::string key;
+    std::set<std::string> keys;
+  };
+
+  static std::string child_place(const std::string& parent, const std::string& key) {
+    return parent.empty() ? key : parent + "." + key;
+  }
+
+  // The place of the value about to come, within a row.
+  std::string next_place() const {
+    const Frame& top = frames_.back();
+    if (top.node->is_array()) return top.place + "[" + std::to_string(top.node->size()) + "]";
+    return child_place(top.place, top.key);
+  }
+  // The place of the row about to come.
+  std::string row_place() const { return section_ + "[" + std::to_string(index_) + "]"; }
+
+  // Adds VALUE where the row is now; returns where it went.
+  Json* put(Json value) {
+    Frame& top = frames_.back();
+    if (top.node->is_array()) {
+      top.node->push_back(std::move(value));
+      return &top.node->back();
+    }
+    Json& slot = (*top.node)[top.key];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  // A value where the rows are not yet: the top, a section or a row.
+  // KIND names it; a discarded value (a number too large) is no problem here.
+  void misplaced(const char* kind, bool discarded, std::size_t level) {
+    if (level == 0) {
+      if (!discarded) check_.problem("scenario", std::string("expected an object, found ") + kind);
+    } else if (level == 1) {
+      if (section_ok_ && !discarded) check_.problem(section_, std::string("expected an array, found ") + kind);
+    } else if (section_ok_ && !discarded) {
+      check_.problem(row_place(), std::string("expected an object, found ") + kind);
+    }
+    if (level == 2) ++index_;
+  }
+
+  bool scalar(Json value, const char* kind) {
+    if (skip_) return true;
+    if (!frames_.empty()) {
+      put(std::move(value));
+      return true;
+    }
+    misplaced(kind, value.is_discarded(), depth_);
+    return true;
+  }
+
+  bool number(Json value) {
+    if (auto token = source_.huge(numbers_++)) {
+      if (skip_) return true;
+      const std::string place = frames_.empty() ? (depth_ == 0   ? std::string("scenario")
+                                                   : depth_ == 1 ? section_
+                                                                 : row_place())
+                                                : next_place();
+      check_.problem(place, *token + " is no finite number");
+      return scalar(Json(Json::value_t::discarded), "a number");
+    }
+    return scalar(std::move(value), "a number");
+  }
+
+  bool open(bool object) {
+    if (++depth_ > kMaxDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    if (skip_) return true;
+    if (!frames_.empty()) {
+      // Order matters: the place is taken before the container goes in.
+      std::string place = next_place();
+      Json* node = put(object ? Json::object() : Json::array());
+      frames_.push_back({node, std::move(place), {}, {}});
+      return true;
+    }
+    const std::size_t at = depth_ - 1;   // where the container opens
+    if (at == 0 && object) return true;  // the top object
+    if (at == 1 && !object && section_ok_) {
+      index_ = 0;
+      return true;  // a section's rows
+    }
+    if (at == 2 && object && section_ok_) {
+      row_ = Json::object();
+      frames_.push_back({&row_, row_place(), {}, {}});
+      return true;
+    }
+    // Anything else is skipped, having been named.
+    misplaced(object ? "an object" : "an array", false, at);
+    skip_ = depth_;
+    return true;
+  }
+
+  bool close() {
+    if (skip_) {
+      if (depth_-- == skip_) skip_ = 0;
+      return true;
+    }
+    --depth_;
+    if (frames_.empty()) return true;
+    frames_.pop_back();
+    if (frames_.empty()) {
+      const std::string place = row_place();
+      sink_.row(section_, index_++, row_, place);
+    }
+    return true;
+  }
+
+  ScenarioSource& source_;
+  Checker& check_;
+  RowSink& sink_;
+  std::size_t depth_ = 0;
+  std::size_t skip_ = 0;  // the depth of the container being skipped, or 0
+  std::size_t numbers_ = 0;
+  std::set<std::string> sections_;
+  std::string section_;
+  bool section_ok_ = false;
+  std::size_t index_ = 0;
+  Json row_;
+  std::vector<Frame> frames_;
+  std::string syntax_error_;
+  bool too_deep_ = false;
+};
 
 // The rank of a problem's place: its section in scenario order, then its row.
 std::pair<int, std::size_t> place_rank(const std::string& problem) {
@@ -512,51 +769,49 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
 
 }  // namespace
 
-ImportReport import_scenario(Book& book, std::string_view text) {
+ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
+                             std::uint64_t max_bytes) {
   ImportReport report;
-  // A NUL byte ends the parser's input as the end of the text does, so what
-  // follows one would go unread; JSON never holds one.
-  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    const std::string_view before = text.substr(0, nul);
-    const std::size_t newline = before.rfind('\n');
-    const std::size_t column = nul - (newline == std::string_view::npos ? 0 : newline + 1) + 1;
-    report.problems.assign(1, "scenario: not valid JSON: a NUL byte at line " +
-                                  std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
-                                  std::to_string(column));
-    return report;
-  }
-  std::string readable(text);
-  DocumentReader reader(report.problems, blank_huge_numbers(readable));
-  const bool parsed = Json::sax_parse(readable, &reader, nlohmann::detail::input_format_t::json, true, true);
-  if (!parsed) {
-    report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
-    return report;
-  }
   Checker check(report.problems);
-  const Scenario s = check_fields(reader.root(), check);
-
+  ScenarioSource source(read, max_bytes);
+  std::istream input(&source);
   WriteTransaction transaction(book);
-  check_against(s, book, check);
+  RowSink sink(book, check, report);
+  ScenarioReader reader(source, check, sink);
+  const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
+  // A problem that ends the input early is the only one told: what came
+  // before it was read as a document cut short.
+  if (source.stop()) {
+    report.problems.assign(1, *source.stop());
+  } else if (reader.too_deep()) {
+    report.problems.assign(
+        1, "scenario: nested deeper than " + std::to_string(kMaxDepth) + " levels, the most a scenario may be");
+  } else if (!parsed) {
+    report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
+  } else {
+    sink.check_classes();
+  }
   if (!report.problems.empty()) {
     // In the order of the scenario; the transaction rolls back, writing nothing.
     std::stable_sort(report.problems.begin(), report.problems.end(),
                      [](const std::string& a, const std::string& b) { return place_rank(a) < place_rank(b); });
+    const std::vector<std::string> problems = std::move(report.problems);
+    report = ImportReport{};
+    report.problems = problems;
     return report;
   }
-
-  // Order matters: classes before the loans that name them.
-  for (const auto& r : s.periods) book.insert(r.row);
-  for (const auto& r : s.payroll_types) book.insert(r.row);
-  for (const auto& r : s.loan_classes) book.insert(r.row);
-  for (const auto& r : s.concept_variables) book.insert(r.row);
-  for (const auto& r : s.loans) book.insert(r.row);
+  sink.write();
   transaction.commit();
-  report.periods = s.periods.size();
-  report.payroll_types = s.payroll_types.size();
-  report.loan_classes = s.loan_classes.size();
-  report.concept_variables = s.concept_variables.size();
-  report.loans = s.loans.size();
   return report;
+}
+
+ImportReport import_scenario(Book& book, std::string_view text) {
+  return import_scenario(book, [&text](char* into, std::size_t room) {
+    const std::size_t n = std::min(room, text.size());
+    std::memcpy(into, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  });
 }
 
 namespace {
@@ -580,7 +835,7 @@ void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowT
 }  // namespace
 
 void export_scenario(Book& book, std::FILE* out) {
-  book.exec("BEGIN");  // one consistent view of the book
+  ReadSnapshot snapshot(book);  // one consistent view of the book
   std::fputs("{\n", out);
   section(out, "periods", false, book.periods(), [](const Period& r) {
     return "{\"id\": " + json_string(r.id) + ", \"F_Ini\": " + json_date(r.F_Ini) +
@@ -617,7 +872,7 @@ void export_scenario(Book& book, std::FILE* out) {
     first = false;
   }
   std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", out);
-  book.rollback();
+  snapshot.finish();
 }
 
 }  // namespace zendra::workbench

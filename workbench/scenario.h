@@ -14,17 +14,25 @@
 // loans.PRESTAMO, and each concept with key), and a loan's CODIGO names a
 // class of the scenario or of the book.
 //
-// Import checks the whole scenario before it writes anything. On any problem
-// it writes nothing and returns every problem, each with its place
+// Import reads the scenario as a stream, one row at a time, so memory stays
+// flat however large it is: at most kMaxScenarioBytes, nested at most
+// kMaxDepth deep. It checks each row as it comes and adds it to the book
+// inside one transaction; on any problem the transaction rolls back, writing
+// nothing, and every problem is returned, each with its place
 // ("loans[3].PRESTAMO: 60 characters, at most 56 fit"; rows count from 0).
-// Otherwise it adds every row to the book in one transaction. Export writes
-// the book's current state, filled-in loan fields included, in the same
-// form, so that an export imported into a new book gives the same book.
+// A NUL byte, the size limit or the nesting limit ends the reading at once.
+//
+// Export writes the book's inputs: its periods, payroll types, classes,
+// concept variables and loans as they are now, the loan fields filled in by
+// runs included. Stored runs are not part of a scenario: importing an export
+// into a new book gives a book with the same inputs and no runs.
 #ifndef ZENDRA_WORKBENCH_SCENARIO_H
 #define ZENDRA_WORKBENCH_SCENARIO_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +40,9 @@
 #include "workbench/book.h"
 
 namespace zendra::workbench {
+
+inline constexpr std::uint64_t kMaxScenarioBytes = std::uint64_t{1} << 30;  // 1 GiB
+inline constexpr std::size_t kMaxDepth = 64;
 
 struct ImportReport {
   std::vector<std::string> problems;  // empty when the scenario went in
@@ -45,6 +56,10 @@ struct ImportReport {
 // Checks scenario TEXT and, when it has no problem, adds it to BOOK (opened
 // for writing).
 ImportReport import_scenario(Book& book, std::string_view text);
+// The same for the scenario that READ(into, room) gives, a chunk at a time
+// (the bytes it put; 0 at the end), of at most MAX_BYTES.
+ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
+                             std::uint64_t max_bytes = kMaxScenarioBytes);
 
 // Writes BOOK as a scenario to OUT.
 void export_scenario(Book& book, std::FILE* out);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "workbench/test_support.h"
 
@@ -74,6 +75,9 @@ struct Wrong {
   const char* scenario;
   const char* problem;
 };
+
+// Shown by name in test listings.
+void PrintTo(const Wrong& w, std::ostream* os) { *os << w.name; }
 
 class ImportProblem : public BookTest, public ::testing::WithParamInterface<Wrong> {};
 
