@@ -5,7 +5,8 @@
 //   zendra import BOOK FILE.json
 //   zendra export BOOK [FILE.json]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
-//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace]
+//              [--output FILE] [--all-rows]
+//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
 //
@@ -92,6 +93,8 @@ struct Options {
   bool trace = false;
   bool dry_run = false;
   std::string format = "table";
+  std::string output;  // empty: standard output
+  bool all_rows = false;
   int busy_timeout_ms = wb::kDefaultBusyTimeoutMs;
 };
 
@@ -144,8 +147,11 @@ int run_command(const std::string& command, const Options& o) {
     options.dry_run = o.dry_run;
     options.format = wb::format_named(o.format);
     options.progress = wb::stderr_is_terminal();
+    options.all_rows = o.all_rows;
     wb::Book book(o.book, o.dry_run ? wb::Access::kRead : wb::Access::kWrite, o.busy_timeout_ms);
-    const wb::RunSummary s = wb::run_book(book, options, stdout);
+    wb::RunSummary s;
+    const auto print = [&](std::FILE* out) { s = wb::run_book(book, options, out); };
+    o.output.empty() ? print(stdout) : write_file(o.output, print);
     std::fflush(stdout);
     std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
                  s.stored ? "stored the run of" : "dry run, nothing stored:", s.period.c_str(), s.type.c_str(),
@@ -156,7 +162,10 @@ int run_command(const std::string& command, const Options& o) {
   }
   if (command == "report") {
     wb::Book book(o.book, wb::Access::kRead);
-    wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, stdout);
+    const auto print = [&](std::FILE* out) {
+      wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
+    };
+    o.output.empty() ? print(stdout) : write_file(o.output, print);
     return wb::kExitOk;
   }
   if (command == "explain") {
@@ -182,7 +191,7 @@ int zendra_main(int argc, char** argv) {
   app.name("zendra");
   app.require_subcommand(1, 1);
   Options o;
-  const auto formats = CLI::IsMember({"table", "csv", "json"});
+  const auto formats = CLI::IsMember({"table", "csv", "json", "html"});
 
   auto* init = app.add_subcommand("init", "Create a new loan book (never overwrites a file)");
   init->add_option("BOOK", o.book, "The loan book to create")->required();
@@ -207,7 +216,9 @@ int zendra_main(int argc, char** argv) {
   run->add_option("--loan", o.loan_names, "Run only this loan (PRESTAMO); may be given again");
   run->add_flag("--trace", o.trace, "Switch the trace on for every interest concept");
   run->add_flag("--dry-run", o.dry_run, "Store nothing");
-  run->add_option("--format", o.format, "table (default), csv or json")->check(formats);
+  run->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  run->add_option("--output", o.output, "Write to this file instead of standard output");
+  run->add_flag("--all-rows", o.all_rows, "html: every row (default: at most 10000 of each table)");
   run->add_option("--busy-timeout", o.busy_timeout_ms, "Milliseconds to wait for a locked book")
       ->check(CLI::NonNegativeNumber);
 
@@ -215,7 +226,9 @@ int zendra_main(int argc, char** argv) {
   report->add_option("BOOK", o.book, "The loan book")->required();
   report->add_option("--period", o.period, "The period (may be left out when the book holds one)");
   report->add_option("--type", o.type, "The payroll type (may be left out when the book holds one)");
-  report->add_option("--format", o.format, "table (default), csv or json")->check(formats);
+  report->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  report->add_option("--output", o.output, "Write to this file instead of standard output");
+  report->add_flag("--all-rows", o.all_rows, "html: every row (default: at most 10000 of each table)");
   report->add_flag("--trace", o.trace, "Add the stored trace lines to the table");
 
   auto* explain = app.add_subcommand("explain", "Explain one loan's deductions step by step; stores nothing");

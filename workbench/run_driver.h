@@ -32,6 +32,7 @@ struct RunOptions {
   bool dry_run = false;            // store nothing
   Format format = Format::kTable;
   bool progress = false;  // progress bar on stderr
+  bool all_rows = false;  // html: every row, no cap
 };
 
 struct RunSummary {
@@ -49,9 +50,9 @@ struct RunSummary {
 RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out);
 
 // Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
-// OUT; WITH_TRACE adds the trace lines to a table.
+// OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML row cap.
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out);
+                std::FILE* out, bool all_rows = false);
 
 }  // namespace zendra::workbench
 
