@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "workbench/check.h"
@@ -453,6 +452,63 @@ std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs) { return std::make
 
 namespace {
 
+// The findings of check on the loans, held in a temporary file: in memory
+// only a hash of each loan's name with the place of its line, so memory
+// stays small however many findings there are.
+class LoanFindings {
+ public:
+  LoanFindings() : lines_(std::tmpfile()) {
+    if (!lines_) failed("cannot make a temporary file");
+  }
+  ~LoanFindings() { std::fclose(lines_); }
+  LoanFindings(const LoanFindings&) = delete;
+  LoanFindings& operator=(const LoanFindings&) = delete;
+
+  std::FILE* file() const { return lines_; }
+
+  // Notes the finding at OFFSET (LENGTH bytes) in the file on the loan that
+  // check names NAME.
+  void add(std::string_view name, long offset, std::size_t length) {
+    places_.push_back({std::hash<std::string_view>{}(name), offset, length});
+  }
+  // Ready for take() once every finding is added.
+  void sort() {
+    std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) { return a.hash < b.hash; });
+  }
+  // True when loan PRESTAMO has a finding not yet taken.
+  bool has(std::string_view prestamo) { return !take(prestamo, false).empty(); }
+  // The findings on loan PRESTAMO not yet taken, in check's order; with
+  // MARK, they are taken.
+  std::vector<std::string> take(std::string_view prestamo, bool mark = true) {
+    const std::string name = name_of(prestamo);
+    const std::string head = "loan " + name + ": ";
+    const Place key{std::hash<std::string_view>{}(name), 0, 0};
+    auto [from, to] = std::equal_range(places_.begin(), places_.end(), key,
+                                       [](const Place& a, const Place& b) { return a.hash < b.hash; });
+    std::vector<std::string> found;
+    std::string line;
+    for (auto it = from; it != to; ++it) {
+      if (it->length == 0) continue;
+      line.resize(it->length);
+      if (std::fseek(lines_, it->offset, SEEK_SET) != 0 || std::fread(line.data(), 1, line.size(), lines_) != line.size())
+        failed("cannot read a temporary file");
+      if (!line.starts_with(head)) continue;  // another name of the same hash
+      found.push_back(line.substr(head.size()));
+      if (mark) it->length = 0;
+    }
+    return found;
+  }
+
+ private:
+  struct Place {
+    std::size_t hash;
+    long offset;
+    std::size_t length;  // 0: taken
+  };
+  std::FILE* lines_;
+  std::vector<Place> places_;
+};
+
 // What the HTML report reads from the book, through a connection of its own.
 struct BookSide {
   BookSide(const std::string& path, Period p, PayrollType t)
@@ -460,27 +516,21 @@ struct BookSide {
   Book reader;
   Period period;
   PayrollType type;
-  // The findings on each loan, by the name check gives it.
-  std::unordered_map<std::string, std::vector<std::string>> on_loan;
-  std::vector<std::string> others;
+  LoanFindings on_loan;
+  std::vector<std::string> others;  // the findings on anything but a loan
   ReportHeader header;
 };
 
 // Reads every finding of check into SIDE: a line "loan NAME: what" goes to
 // loan NAME (NAME as name_of writes it), every other line to the others.
 void read_findings(BookSide& side) {
-  std::FILE* lines = std::tmpfile();
-  if (!lines) failed("cannot make a temporary file");
-  try {
-    check_book(side.reader, lines);
-  } catch (...) {
-    std::fclose(lines);
-    throw;
-  }
+  std::FILE* lines = side.on_loan.file();
+  check_book(side.reader, lines);
   std::rewind(lines);
   char* buffer = nullptr;
   std::size_t size = 0;
   ssize_t n;
+  long offset = 0;
   while ((n = ::getline(&buffer, &size, lines)) > 0) {
     std::string_view line(buffer, static_cast<std::size_t>(n));
     if (line.ends_with('\n')) line.remove_suffix(1);
@@ -499,13 +549,14 @@ void read_findings(BookSide& side) {
       end = line.find(": ", 5);
     }
     if (end != std::string_view::npos && line.substr(end).starts_with(": ")) {
-      side.on_loan[std::string(line.substr(5, end - 5))].emplace_back(line.substr(end + 2));
+      side.on_loan.add(line.substr(5, end - 5), offset, line.size());
     } else {
       side.others.emplace_back(line);
     }
+    offset += n;
   }
   std::free(buffer);
-  std::fclose(lines);
+  side.on_loan.sort();
 }
 
 // What explain says for loan PRESTAMO, or why it cannot say it.
@@ -535,19 +586,23 @@ std::string stored_at(BookSide& side) {
 }
 
 // The loans of the stored run of SIDE's period and type, and those of them
-// with a deduction, trace lines or a finding, into SIDE's header.
+// with a deduction, trace lines or a finding, into SIDE's header. The loans
+// stream in book order, each looked up in the run's indexes.
 void count_stored_loans(BookSide& side) {
   Statement loans(side.reader,
-                  "WITH r AS (SELECT id FROM runs WHERE period = ?1 AND type = ?2), "
-                  "out AS (SELECT loan FROM deductions WHERE run IN r UNION SELECT loan FROM trace_lines WHERE run IN r) "
-                  "SELECT l.PRESTAMO, l.id IN out FROM loans l WHERE l.id IN out "
-                  "OR l.id IN (SELECT loan FROM filled_fields WHERE run IN r)");
+                  "SELECT l.PRESTAMO, "
+                  "EXISTS (SELECT 1 FROM deductions d WHERE d.run = r.id AND d.loan = l.id) OR "
+                  "EXISTS (SELECT 1 FROM trace_lines t WHERE t.run = r.id AND t.loan = l.id), "
+                  "EXISTS (SELECT 1 FROM filled_fields f WHERE f.run = r.id AND f.loan = l.id) "
+                  "FROM runs r, loans l WHERE r.period = ? AND r.type = ? ORDER BY l.id");
   loans.bind(1, std::string_view(side.period.id)).bind(2, std::string_view(side.type.id));
   side.header.loans = 0;
   side.header.explained_loans = 0;
   while (loans.step()) {
+    const bool output = loans.whole(1) != 0;
+    if (!output && loans.whole(2) == 0) continue;
     ++side.header.loans;
-    if (loans.whole(1) != 0 || side.on_loan.count(name_of(loans.text(0)))) ++side.header.explained_loans;
+    if (output || side.on_loan.has(loans.text(0))) ++side.header.explained_loans;
   }
 }
 
@@ -577,15 +632,7 @@ std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, c
     if (what == HtmlRun::kStoring) side->header.ran_at = stored_at(*side);
     return side->header;
   };
-  in.take_findings = [side](std::string_view prestamo) {
-    std::vector<std::string> found;
-    const auto it = side->on_loan.find(name_of(prestamo));
-    if (it != side->on_loan.end()) {
-      found = std::move(it->second);
-      side->on_loan.erase(it);
-    }
-    return found;
-  };
+  in.take_findings = [side](std::string_view prestamo) { return side->on_loan.take(prestamo); };
   in.other_findings = [side] { return side->others; };
   in.explain = [side](std::string_view prestamo) { return explanation(*side, prestamo); };
   in.all_rows_command = "zendra report " + name_of(book.path()) + " --period " + name_of(period.id) + " --type " +
