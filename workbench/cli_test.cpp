@@ -35,7 +35,8 @@ TEST_F(Cli, BadUsageIsOneLineAndStatusTwo) {
   const Case cases[] = {
       {{}, "zendra: A subcommand is required (see zendra --help)"},
       {{"run"}, "zendra: BOOK is required (see zendra run --help)"},
-      {{"run", "x.book", "--format", "xml"}, "zendra: --format: xml not in {table,csv,json,html} (see zendra run --help)"},
+      {{"run", "x.book", "--format", "xml"},
+       "zendra: --format: xml not in {table,csv,json,html} (see zendra run --help)"},
       {{"explain", "x.book"}, "zendra: --loan is required (see zendra explain --help)"},
       {{"frobnicate"},
        R"(zendra: no command "frobnicate" (init, import, export, run, report, explain, check; see zendra --help))"},

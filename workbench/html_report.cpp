@@ -189,7 +189,7 @@ class HtmlSink final : public ResultSink {
     append_html_escaped(row_, empleado);
     row_ += "</td><td>";
     append_html_escaped(row_, concepto);
-    row_ += "</td><td class=\"n\" data-v=\"";
+    row_ += R"(</td><td class="n" data-v=")";
     append_exact_real(row_, valor);
     row_ += "\">";
     append_host_real(row_, valor);
@@ -227,7 +227,7 @@ class HtmlSink final : public ResultSink {
     auto text = [&](std::string_view t) { append_html_escaped(page, t); };
 
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'nonce-" + nonce +
+    page += R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'nonce-)" + nonce +
             "'; style-src 'nonce-" + nonce + "'; base-uri 'none'; form-action 'none'\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Payroll run ";
     text(h.period);
@@ -298,8 +298,7 @@ class HtmlSink final : public ResultSink {
       page += "</ul>\n";
     }
     if (findings_ > 0) {
-      page +=
-          "<table id=\"findings-table\">\n<thead><tr><th>PRESTAMO</th><th>Finding</th></tr></thead>\n<tbody>\n";
+      page += "<table id=\"findings-table\">\n<thead><tr><th>PRESTAMO</th><th>Finding</th></tr></thead>\n<tbody>\n";
       flush();
       finding_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
@@ -308,18 +307,25 @@ class HtmlSink final : public ResultSink {
     page += "</section>\n";
 
     page += "<section id=\"explanations\">\n<h2>Explanations</h2>\n";
-    if (explained_.empty()) {
+    if (to_explain_.empty()) {
       page += "<p>No loan of this run has a deduction, trace lines or a finding.</p>\n";
     } else {
       page += "<p class=\"note\">What <code>zendra explain</code> says for each loan";
       page += in_.explain_note;
       page += ".</p>\n";
-      flush();
-      explanations_.copy_to(out);
-      const std::int64_t more = explainable - static_cast<std::int64_t>(explained_.size());
+      // Asked for only now: the run's own calls are done (an explanation
+      // runs the module again, which would disturb a run still going).
+      for (const std::string& prestamo : to_explain_) {
+        page += "<details><summary>";
+        text(prestamo);
+        page += "</summary><pre>";
+        text(in_.explain ? in_.explain(prestamo) : std::string());
+        page += "</pre></details>\n";
+        flush();
+      }
+      const std::int64_t more = explainable - static_cast<std::int64_t>(to_explain_.size());
       if (more > 0) {
-        page += "<p class=\"note\" id=\"explain-more\">" +
-                count_of(more, "more loan has", "more loans have") +
+        page += R"(<p class="note" id="explain-more">)" + count_of(more, "more loan has", "more loans have") +
                 " a deduction, trace lines or a finding; <code>zendra explain</code> explains any one of them.</p>\n";
       }
     }
@@ -347,7 +353,7 @@ class HtmlSink final : public ResultSink {
 
   // Loan PRESTAMO comes, with a deduction or trace line when WITH_OUTPUT:
   // when it is new, its findings are taken and, if it has output or a
-  // finding, it is explained while fewer than kExplainCap are.
+  // finding, it is to be explained while fewer than kExplainCap are.
   void note_loan(std::string_view prestamo, bool with_output) {
     if (prestamo != current_) {
       current_.assign(prestamo);
@@ -370,14 +376,9 @@ class HtmlSink final : public ResultSink {
     if (current_counted_ || !(with_output || current_has_findings_)) return;
     current_counted_ = true;
     ++explainable_;
-    if (static_cast<std::int64_t>(explained_.size()) >= kExplainCap || explained_.count(current_)) return;
+    if (static_cast<std::int64_t>(to_explain_.size()) >= kExplainCap || explained_.count(current_)) return;
     explained_.insert(current_);
-    row_.assign("<details><summary>");
-    append_html_escaped(row_, prestamo);
-    row_ += "</summary><pre>";
-    append_html_escaped(row_, in_.explain ? in_.explain(prestamo) : std::string());
-    row_ += "</pre></details>\n";
-    explanations_.put(row_);
+    to_explain_.push_back(current_);
   }
 
   void write_totals(std::string& page) const {
@@ -406,7 +407,7 @@ class HtmlSink final : public ResultSink {
     for (const auto& t : all) largest = std::max(largest, std::fabs(t.value));
     const int height = static_cast<int>(all.size()) * kRow + 4;
     const int width = kLabel + kBars + kValue;
-    page += "<svg class=\"chart\" id=\"totals-chart\" role=\"img\" aria-label=\"Totals per concept\" width=\"" +
+    page += R"(<svg class="chart" id="totals-chart" role="img" aria-label="Totals per concept" width=")" +
             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
             std::to_string(width) + " " + std::to_string(height) + "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
     int y = 2;
@@ -415,7 +416,7 @@ class HtmlSink final : public ResultSink {
       const int length = std::max(1, static_cast<int>(std::lround(share * kBars)));
       const std::string value = host_real(t.value);
       const std::string middle = std::to_string(y + kBar / 2 + 4);
-      page += "<g><text x=\"0\" y=\"" + middle + "\">";
+      page += R"(<g><text x="0" y=")" + middle + "\">";
       append_html_escaped(page, t.concept_code);
       page += "</text><rect class=\"bar" + std::string(t.value < 0 ? " negative" : "") + "\" x=\"" +
               std::to_string(kLabel) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(length) +
@@ -425,15 +426,22 @@ class HtmlSink final : public ResultSink {
       append_exact_real(page, t.value);
       page += "\"><title>";
       append_html_escaped(page, t.concept_code);
-      page += ": " + value + "</title></rect><text x=\"" + std::to_string(kLabel + length + 6) + "\" y=\"" + middle +
-              "\">" + value + "</text></g>\n";
+      page += ": ";
+      page += value;
+      page += "</title></rect><text x=\"";
+      page += std::to_string(kLabel + length + 6);
+      page += "\" y=\"";
+      page += middle;
+      page += "\">";
+      page += value;
+      page += "</text></g>\n";
       y += kRow;
     }
     page += "</svg>\n</section>\n";
   }
 
   HtmlInputs in_;
-  Spool deduction_rows_, filled_rows_, finding_rows_, explanations_;
+  Spool deduction_rows_, filled_rows_, finding_rows_;
   Totals totals_;
   std::string row_;
   std::int64_t deductions_ = 0, deductions_shown_ = 0;
@@ -443,7 +451,8 @@ class HtmlSink final : public ResultSink {
   std::string current_;
   bool current_counted_ = false;
   bool current_has_findings_ = false;
-  std::unordered_set<std::string> explained_;  // at most kExplainCap
+  std::vector<std::string> to_explain_;        // at most kExplainCap, in the order they came
+  std::unordered_set<std::string> explained_;  // the same names
 };
 
 }  // namespace
@@ -490,7 +499,8 @@ class LoanFindings {
     for (auto it = from; it != to; ++it) {
       if (it->length == 0) continue;
       line.resize(it->length);
-      if (std::fseek(lines_, it->offset, SEEK_SET) != 0 || std::fread(line.data(), 1, line.size(), lines_) != line.size())
+      if (std::fseek(lines_, it->offset, SEEK_SET) != 0 ||
+          std::fread(line.data(), 1, line.size(), lines_) != line.size())
         failed("cannot read a temporary file");
       if (!line.starts_with(head)) continue;  // another name of the same hash
       found.push_back(line.substr(head.size()));
@@ -637,9 +647,10 @@ std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, c
   in.explain = [side](std::string_view prestamo) { return explanation(*side, prestamo); };
   in.all_rows_command = "zendra report " + name_of(book.path()) + " --period " + name_of(period.id) + " --type " +
                         name_of(type.id) + " --format html --all-rows";
-  in.explain_note = what == HtmlRun::kStored
-                        ? " as the book holds it now: for a loan whose fields the run filled in, that is after the run"
-                        : " as it was run";
+  in.explain_note = what == HtmlRun::kDryRun
+                        ? ", as it was run"
+                        : ", as the book holds it after the run: a loan whose fields the run filled in is explained "
+                          "with those fields";
   return make_html_sink(std::move(in));
 }
 

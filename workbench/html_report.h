@@ -74,8 +74,8 @@ struct HtmlInputs {
   // The findings of `check` on the book's periods, payroll types, classes and
   // concepts, one line each. May be empty.
   std::function<std::vector<std::string>()> other_findings;
-  // What `explain` says for loan PRESTAMO; asked for when the loan first
-  // comes, for at most kExplainCap loans. May be empty.
+  // What `explain` says for loan PRESTAMO; asked for when the page is
+  // written, for at most kExplainCap loans. May be empty.
   std::function<std::string(std::string_view prestamo)> explain;
   // The command that writes every row, for the line on rows left out.
   std::string all_rows_command;
@@ -92,9 +92,12 @@ std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs);
 enum class HtmlRun { kStored, kStoring, kDryRun };
 
 // The HTML sink for the run of PERIOD and TYPE of BOOK, its inputs read from
-// the book through a connection of its own (so that findings and
-// explanations show the book as last committed: during a run, the loans as
-// they are run). ALL_ROWS lifts the row cap.
+// the book through a connection of its own: the findings when it is made
+// (during a run, on the loans as they are run), the explanations when the
+// page is written (after a stored run, on the loans as it left them). An
+// explanation runs the module, so it must wait until the run's calls are
+// done: the host's services and queue are one for the whole process.
+// ALL_ROWS lifts the row cap.
 std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, const PayrollType& type, HtmlRun what,
                                              bool all_rows);
 

@@ -127,6 +127,26 @@ TEST(HtmlSink, ExplainsTheFirstLoansWithOutputOrAFindingAndCountsTheRest) {
   EXPECT_EQ(table_rows(page, "findings-table"), std::vector<std::string>{"Q|a finding"});
 }
 
+class HtmlCommand : public BookTest {};
+
+// The page's explanations run the module again; the run must store the same
+// as a run printed as a table, and the file must hold the page.
+TEST_F(HtmlCommand, ARunWrittenAsHtmlStoresWhatAnyRunStores) {
+  for (const char* name : {"table.book", "html.book"}) ASSERT_EQ(zendra({"init", path(name), "--demo"}).status, 0);
+  const auto table = zendra({"run", path("table.book"), "--trace"});
+  const auto html = zendra({"run", path("html.book"), "--trace", "--format", "html", "--output", path("run.html")});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out, "");
+  EXPECT_EQ(html.err, table.err);
+  EXPECT_EQ(zendra({"report", path("html.book"), "--format", "json"}).out,
+            zendra({"report", path("table.book"), "--format", "json"}).out);
+  const std::string page = file_bytes(path("run.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
+  EXPECT_TRUE(page.ends_with("</html>\n"));
+  EXPECT_EQ(table_rows(page, "deductions-table").size(), 23u);
+  EXPECT_NE(page.find("<summary>P-0000006</summary><pre>"), std::string::npos);
+}
+
 // ---- in a real browser ------------------------------------------------------
 
 // Where chromium is; empty when it is not installed.
@@ -134,7 +154,7 @@ std::string chromium() {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/chromium";
+    std::string candidate = dir + "/chromium";
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -172,10 +192,11 @@ class InBrowser : public BookTest {
                                      "--enable-logging=stderr",
                                      "--v=0",
                                      "--window-size=1200,900"};
-    if (::geteuid() == 0) args.push_back("--no-sandbox");  // chromium refuses root otherwise
+    if (::geteuid() == 0) args.emplace_back("--no-sandbox");  // chromium refuses root otherwise
     args.push_back(screenshot.empty() ? "--dump-dom" : "--screenshot=" + screenshot);
     args.push_back("file://" + page + fragment);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
@@ -215,7 +236,7 @@ class InBrowser : public BookTest {
     const std::string book = path("demo.book");
     EXPECT_EQ(zendra({"init", book, "--demo"}).status, 0);
     EXPECT_EQ(zendra({"run", book}).status, 0);
-    const std::string page = path("report.html");
+    std::string page = path("report.html");
     const auto r = zendra({"report", book, "--format", "html", "--output", page});
     EXPECT_EQ(r.status, 0) << r.err;
     return page;
@@ -294,7 +315,8 @@ TEST_F(InBrowser, TextsThatHoldMarkupAreShownAsWrittenAndRunNothing) {
   EXPECT_TRUE(shown.console.empty()) << joined(shown.console);
   // Only the page's own script and no element the texts spell.
   EXPECT_EQ(occurrences(shown.dom, "<script"), 1u);
-  for (const char* element : {"<img", "<b>", "<b ", "<i>", "<u>", "<x>"}) EXPECT_EQ(shown.dom.find(element), std::string::npos);
+  for (const char* element : {"<img", "<b>", "<b ", "<i>", "<u>", "<x>"})
+    EXPECT_EQ(shown.dom.find(element), std::string::npos);
   const auto rows = table_rows(shown.dom, "deductions-table");
   ASSERT_EQ(rows.size(), 3u) << shown.dom;
   EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')),
