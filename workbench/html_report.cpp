@@ -647,10 +647,13 @@ std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, c
   in.explain = [side](std::string_view prestamo) { return explanation(*side, prestamo); };
   in.all_rows_command = "zendra report " + name_of(book.path()) + " --period " + name_of(period.id) + " --type " +
                         name_of(type.id) + " --format html --all-rows";
-  in.explain_note = what == HtmlRun::kDryRun
-                        ? ", as it was run"
-                        : ", as the book holds it after the run: a loan whose fields the run filled in is explained "
-                          "with those fields";
+  // After a stored run the book holds the fields the run filled in; a
+  // report may come later still.
+  in.explain_note = what == HtmlRun::kDryRun    ? ", as it was run"
+                    : what == HtmlRun::kStoring ? ", as the book holds it after the run: a loan whose fields the run "
+                                                  "filled in is explained with those fields"
+                                                : ", as the book holds it now: a loan whose fields the run filled in "
+                                                  "is explained with those fields";
   return make_html_sink(std::move(in));
 }
 
