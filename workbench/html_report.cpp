@@ -154,18 +154,6 @@ constexpr const char* kScript = R"js(
 })();
 )js";
 
-// A nonce for the page's policy: 16 random bytes in hex.
-std::string page_nonce() {
-  std::random_device random;
-  std::string nonce;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-    nonce += part;
-  }
-  return nonce;
-}
-
 // A date for the header: YYYY-MM-DD, or "no date".
 std::string header_date(std::int32_t day_number) { return day_number > 0 ? iso_date(day_number) : "no date"; }
 
@@ -218,7 +206,7 @@ class HtmlSink final : public ResultSink {
     const ReportHeader h = in_.header ? in_.header() : ReportHeader{};
     const std::int64_t loans = h.loans >= 0 ? h.loans : loans_;
     const std::int64_t explainable = h.explained_loans >= 0 ? h.explained_loans : explainable_;
-    const std::string nonce = page_nonce();
+    const std::string nonce = html_page_nonce();
     std::string page;
     auto flush = [&] {
       std::fwrite(page.data(), 1, page.size(), out);
@@ -226,14 +214,7 @@ class HtmlSink final : public ResultSink {
     };
     auto text = [&](std::string_view t) { append_html_escaped(page, t); };
 
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'nonce-)" + nonce +
-            "'; style-src 'nonce-" + nonce + "'; base-uri 'none'; form-action 'none'\">\n";
-    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Payroll run ";
-    text(h.period);
-    page += ", payroll type ";
-    text(h.type);
-    page += "</title>\n<style nonce=\"" + nonce + "\">" + kStyle + "</style>\n</head>\n<body>\n";
+    page += html_page_start("Payroll run " + h.period + ", payroll type " + h.type, nonce);
 
     page += "<header>\n<h1>Payroll run: period ";
     text(h.period);
@@ -456,6 +437,28 @@ class HtmlSink final : public ResultSink {
 };
 
 }  // namespace
+
+std::string html_page_nonce() {
+  std::random_device random;
+  std::string nonce;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    nonce += part;
+  }
+  return nonce;
+}
+
+std::string html_page_start(std::string_view title, std::string_view nonce) {
+  const std::string n(nonce);
+  std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  page += R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'nonce-)" + n +
+          "'; style-src 'nonce-" + n + "'; base-uri 'none'; form-action 'none'\">\n";
+  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  append_html_escaped(page, title);
+  page += "</title>\n<style nonce=\"" + n + "\">" + kStyle + "</style>\n</head>\n<body>\n";
+  return page;
+}
 
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs) { return std::make_unique<HtmlSink>(std::move(inputs)); }
 

@@ -101,6 +101,14 @@ enum class HtmlRun { kStored, kStoring, kDryRun };
 std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, const PayrollType& type, HtmlRun what,
                                              bool all_rows);
 
+// A nonce for a page's Content-Security-Policy: 16 random bytes in hex.
+std::string html_page_nonce();
+
+// The start of a page in the run report's look, up to and including <body>:
+// the policy allowing only inline script and style marked with NONCE, the
+// title TITLE (escaped here) and the report's style sheet.
+std::string html_page_start(std::string_view title, std::string_view nonce);
+
 // TEXT for HTML text and attribute values: & < > " ' as entities, control
 // bytes as \xNN.
 std::string html_escaped(std::string_view text);

@@ -103,7 +103,7 @@ int run_command(const std::string& command, const Options& o) {
     wb::init_book(o.book, o.demo || o.loans > 0, o.loans);
     if (o.demo || o.loans > 0) {
       const std::int64_t n = o.loans > 0 ? o.loans : wb::demo_loan_count();
-      std::printf("%s: new demo loan book: %s, period 2026-01, payroll type M\n", o.book.c_str(),
+      std::printf("%s: new demo loan book: %s, periods 2026-01 and 2026-02, payroll type M\n", o.book.c_str(),
                   plural(n, "loan", "loans").c_str());
     } else {
       std::printf("%s: new, empty loan book\n", o.book.c_str());
