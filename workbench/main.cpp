@@ -9,6 +9,7 @@
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
+//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
 //
 // Exit status: 0 done; 1 a failure of the surroundings (a locked or
 // read-only book, a full disk), or findings of check; 2 bad input (a wrong
@@ -27,6 +28,7 @@
 
 #include "workbench/book.h"
 #include "workbench/check.h"
+#include "workbench/compare.h"
 #include "workbench/demo.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
@@ -95,6 +97,8 @@ struct Options {
   std::string format = "table";
   std::string output;  // empty: standard output
   bool all_rows = false;
+  std::string from, to;
+  bool changed_only = false;
   int busy_timeout_ms = wb::kDefaultBusyTimeoutMs;
 };
 
@@ -181,6 +185,24 @@ int run_command(const std::string& command, const Options& o) {
                  findings ? plural(findings, "finding", "findings").c_str() : "no findings");
     return findings ? wb::kExitFailed : wb::kExitOk;
   }
+  if (command == "compare") {
+    wb::CompareOptions options;
+    options.from = o.from;
+    options.to = o.to;
+    options.type = o.type;
+    options.format = wb::format_named(o.format);
+    options.changed_only = o.changed_only;
+    wb::Book book(o.book, wb::Access::kRead);
+    wb::CompareSummary s;
+    const auto print = [&](std::FILE* out) { s = wb::compare_runs(book, options, out); };
+    o.output.empty() ? print(stdout) : write_file(o.output, print);
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",
+                 s.to.c_str(), s.from.c_str(), s.type.c_str(), static_cast<long long>(s.added),
+                 static_cast<long long>(s.ended), static_cast<long long>(s.changed), static_cast<long long>(s.same));
+    return wb::kExitOk;
+  }
   wb::bad_input("no command " + command);
 }
 
@@ -195,7 +217,7 @@ int zendra_main(int argc, char** argv) {
 
   auto* init = app.add_subcommand("init", "Create a new loan book (never overwrites a file)");
   init->add_option("BOOK", o.book, "The loan book to create")->required();
-  init->add_flag("--demo", o.demo, "Fill it with the demo: one period, one payroll type, 15 loans");
+  init->add_flag("--demo", o.demo, "Fill it with the demo: two periods, one payroll type, 15 loans");
   init->add_option("--loans", o.loans, "Make the demo N loans large (implies --demo)")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}));
 
@@ -240,6 +262,15 @@ int zendra_main(int argc, char** argv) {
   auto* check = app.add_subcommand("check", "List loan data that is almost surely wrong; exit 1 if any");
   check->add_option("BOOK", o.book, "The loan book")->required();
 
+  auto* compare = app.add_subcommand("compare", "Compare two stored runs loan by loan and say why each changed");
+  compare->add_option("BOOK", o.book, "The loan book")->required();
+  compare->add_option("--from", o.from, "The earlier period")->required();
+  compare->add_option("--to", o.to, "The later period")->required();
+  compare->add_option("--type", o.type, "The payroll type (may be left out when the book holds one)");
+  compare->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  compare->add_option("--output", o.output, "Write to this file instead of standard output");
+  compare->add_flag("--changed-only", o.changed_only, "Leave out the rows that are the same");
+
   const auto is_command = [&](const char* name) {
     for (const auto* sub : app.get_subcommands({})) {
       if (sub->get_name() == name) return true;
@@ -247,9 +278,10 @@ int zendra_main(int argc, char** argv) {
     return false;
   };
   if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
-    std::fprintf(stderr,
-                 "zendra: no command \"%s\" (init, import, export, run, report, explain, check; see zendra --help)\n",
-                 argv[1]);
+    std::fprintf(
+        stderr,
+        "zendra: no command \"%s\" (init, import, export, run, report, explain, check, compare; see zendra --help)\n",
+        argv[1]);
     return wb::kExitBadInput;
   }
   try {
