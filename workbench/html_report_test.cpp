@@ -133,13 +133,14 @@ class HtmlCommand : public BookTest {};
 // as a run printed as a table, and the file must hold the page.
 TEST_F(HtmlCommand, ARunWrittenAsHtmlStoresWhatAnyRunStores) {
   for (const char* name : {"table.book", "html.book"}) ASSERT_EQ(zendra({"init", path(name), "--demo"}).status, 0);
-  const auto table = zendra({"run", path("table.book"), "--trace"});
-  const auto html = zendra({"run", path("html.book"), "--trace", "--format", "html", "--output", path("run.html")});
+  const auto table = zendra({"run", path("table.book"), "--period", "2026-01", "--trace"});
+  const auto html = zendra(
+      {"run", path("html.book"), "--period", "2026-01", "--trace", "--format", "html", "--output", path("run.html")});
   ASSERT_EQ(html.status, 0) << html.err;
   EXPECT_EQ(html.out, "");
   EXPECT_EQ(html.err, table.err);
-  EXPECT_EQ(zendra({"report", path("html.book"), "--format", "json"}).out,
-            zendra({"report", path("table.book"), "--format", "json"}).out);
+  EXPECT_EQ(zendra({"report", path("html.book"), "--period", "2026-01", "--format", "json"}).out,
+            zendra({"report", path("table.book"), "--period", "2026-01", "--format", "json"}).out);
   const std::string page = file_bytes(path("run.html"));
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
   EXPECT_TRUE(page.ends_with("</html>\n"));
@@ -231,7 +232,8 @@ class InBrowser : public BookTest {
     return shown;
   }
 
-  // The demo book, run and stored, and its HTML report in report.html.
+  // The demo book, its latest period (February) run and stored, and its HTML
+  // report in report.html.
   std::string demo_report() {
     const std::string book = path("demo.book");
     EXPECT_EQ(zendra({"init", book, "--demo"}).status, 0);
@@ -263,7 +265,7 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
                        d["Concepto"].get<std::string>() + "|" + host_real(d["Valor"].get<double>()));
   }
-  ASSERT_EQ(expected.size(), 23u);
+  ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);
 
   std::set<std::string> bars;
@@ -333,7 +335,7 @@ TEST_F(InBrowser, SortingByValorOrdersTheRowsAndTheFilterNarrowsThem) {
   EXPECT_TRUE(shown.console.empty()) << joined(shown.console);
   std::vector<bool> hidden;
   const auto rows = table_rows(shown.dom, "deductions-table", &hidden);
-  ASSERT_EQ(rows.size(), 23u);
+  ASSERT_EQ(rows.size(), 24u);
   std::vector<double> values;
   std::size_t visible = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -345,7 +347,7 @@ TEST_F(InBrowser, SortingByValorOrdersTheRowsAndTheFilterNarrowsThem) {
   }
   EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << joined(rows);
   EXPECT_EQ(visible, 11u);
-  EXPECT_NE(shown.dom.find("11 of 23 rows shown"), std::string::npos);
+  EXPECT_NE(shown.dom.find("11 of 24 rows shown"), std::string::npos);
   EXPECT_NE(shown.dom.find("aria-sort=\"descending\">Valor"), std::string::npos);
 }
 
