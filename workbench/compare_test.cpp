@@ -166,6 +166,25 @@ TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
   EXPECT_EQ(json_["totals"]["INTP"]["from"], 1117);
 }
 
+// The other way round, what came new has ended, for the opposite reason.
+TEST_F(CompareTest, ALaterPeriodComparedWithAnEarlierOneEndsWhatItStarted) {
+  const auto r = zendra({"compare", book_, "--from", "2026-02", "--to", "2026-01", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  std::size_t ended = 0;
+  for (const auto& row : j["rows"]) {
+    if (row["status"] != "ended") continue;
+    ++ended;
+    EXPECT_EQ(row["PRESTAMO"], "P-0000007");
+    EXPECT_EQ(row["from"], 287);
+    EXPECT_TRUE(row["to"].is_null());
+    EXPECT_EQ(row["change"], -287);
+    EXPECT_TRUE(row["reason"].get<std::string>().starts_with("due -> not due")) << row["reason"];
+  }
+  EXPECT_EQ(ended, 1u);
+  EXPECT_EQ(j["totals"]["INTP"], nlohmann::json::parse(R"({"from": 1056, "to": 1117, "change": 61})"));
+}
+
 TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
   // A second book with only January run.
   const std::string half = path("half.book");
