@@ -599,7 +599,12 @@ class Reasons {
         }
       } else {
         const std::string da = period_days(from_, type_), db = period_days(to_, type_);
-        if (da != db) reason = "period days " + da + " -> " + db;
+        if (da != db) {
+          reason = "period days ";
+          reason += da;
+          reason += " -> ";
+          reason += db;
+        }
       }
       r.reason = reason.empty() ? "the re-runs differ in no working value named here (see zendra explain)" : reason;
     }
