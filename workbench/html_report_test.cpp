@@ -351,5 +351,29 @@ TEST_F(InBrowser, SortingByValorOrdersTheRowsAndTheFilterNarrowsThem) {
   EXPECT_NE(shown.dom.find("aria-sort=\"descending\">Valor"), std::string::npos);
 }
 
+// The page of `zendra compare` has the report's look and no script: it loads
+// under its policy with no console message, the rows by the size of the change.
+TEST_F(InBrowser, TheComparePageLoadsWithTheLargestChangeFirst) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  for (const char* period : {"2026-01", "2026-02"}) ASSERT_EQ(zendra({"run", book, "--period", period}).status, 0);
+  const std::string page = path("compare.html");
+  ASSERT_EQ(
+      zendra({"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", "html", "--output", page}).status,
+      0);
+  const Shown shown = open(page, "");
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_TRUE(shown.console.empty()) << joined(shown.console);
+  static const std::regex row(
+      R"re(<tr class="(new|ended|changed|same)"><td>([^<]*)</td><td>[^<]*</td><td>([^<]*)</td>)re");
+  std::vector<std::string> rows;
+  for (std::sregex_iterator r(shown.dom.begin(), shown.dom.end(), row), none; r != none; ++r) {
+    rows.push_back((*r)[2].str() + " " + (*r)[3].str() + " " + (*r)[1].str());
+  }
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows.front(), "P-0000007 INTF new");
+  EXPECT_EQ(rows.back(), "P-0000003 INTP same");
+}
+
 }  // namespace
 }  // namespace zendra::workbench
