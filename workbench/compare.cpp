@@ -257,23 +257,28 @@ StoredRun stored_run(Book& book, const Period& period, const PayrollType& type) 
   return {find.whole(0), std::string(find.text(1))};
 }
 
-// What a stored run filled into one loan: "" when nothing.
+// What a stored run filled into its loans, read in loan order beside the
+// deductions (through the table's key: no sort); asked for loans in rising
+// order.
 class StoredFills {
  public:
   StoredFills(Book& book, std::int64_t run)
-      : s_(book, "SELECT F_Ult_Int, Per_I FROM filled_fields WHERE run = ? AND loan = ?"), run_(run) {}
-  std::string of(std::int64_t loan) {
-    s_.reset();
-    s_.bind(1, run_).bind(2, loan);
-    if (!s_.step()) return {};
-    const std::int32_t f = s_.date(0, "filled_fields.F_Ult_Int");
+      : s_(book, "SELECT loan, F_Ult_Int, Per_I FROM filled_fields WHERE run = ? ORDER BY loan") {
+    s_.bind(1, run);
+    more_ = s_.step();
+  }
+  // The fields the run filled into loan ID, as a reason names them; "" when none.
+  std::string of(std::int64_t id) {
+    while (more_ && s_.whole(0) < id) more_ = s_.step();
+    if (!more_ || s_.whole(0) != id) return {};
+    const std::int32_t f = s_.date(1, "filled_fields.F_Ult_Int");
     return "MSP:F_Ult_Int " + (f > 0 ? iso_date(f) : std::string("no date")) + ", MSP:Per_I " +
-           std::to_string(s_.whole(1));
+           std::to_string(s_.whole(2));
   }
 
  private:
   Statement s_;
-  std::int64_t run_;
+  bool more_ = false;
 };
 
 // ---- the forms ----------------------------------------------------------------
