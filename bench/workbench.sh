@@ -114,7 +114,7 @@ for n in "${sizes[@]}"; do
   rm -f "$work"/pristine.book*
   "$zendra" init "$work/pristine.book" --demo --loans "$n" >/dev/null
 
-  fastest "$zendra" run "$work/run.book"
+  fastest "$zendra" run "$work/run.book" --period 2026-01  # the figures below are of January
   run_s=$BEST run_kib=$BEST_KIB
   read -r deductions trace_lines filled text_length < <(sqlite3 -separator ' ' "$work/run.book" \
     "SELECT (SELECT count(*) FROM deductions), (SELECT count(*) FROM trace_lines),

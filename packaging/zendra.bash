@@ -12,8 +12,9 @@ _zendra_options() {
     init) echo "--help --demo --loans" ;;
     import) echo "--help --busy-timeout" ;;
     export) echo "--help" ;;
-    run) echo "--help --period --type --loan --trace --dry-run --format --busy-timeout" ;;
-    report) echo "--help --period --type --format --trace" ;;
+    run) echo "--help --period --type --loan --trace --dry-run --format --output --all-rows --busy-timeout" ;;
+    report) echo "--help --period --type --format --trace --output --all-rows" ;;
+    compare) echo "--help --from --to --type --format --changed-only --output" ;;
     explain) echo "--help --loan --period --type" ;;
     check) echo "--help" ;;
   esac
@@ -28,7 +29,7 @@ _zendra_files() {
 
 _zendra() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="init import export run report explain check"
+  local commands="init import export run report explain check compare"
   local command="" positional=0 i word
   compopt -o filenames 2>/dev/null
   COMPREPLY=()
@@ -42,7 +43,8 @@ _zendra() {
       continue
     fi
     case "$word" in
-      --loans | --busy-timeout | --period | --type | --loan | --format) ((i++)) ;;
+      --loans | --busy-timeout | --period | --type | --loan | --format | --from | --to) ((i++)) ;;
+      --output) ((i++)) ;;
       -*) ;;
       *) ((positional++)) ;;
     esac
@@ -50,10 +52,14 @@ _zendra() {
 
   case "$prev" in
     --format)
-      COMPREPLY=($(compgen -W "table csv json" -- "$cur"))
+      COMPREPLY=($(compgen -W "table csv json html" -- "$cur"))
       return
       ;;
-    --loans | --busy-timeout | --period | --type | --loan) return ;;
+    --loans | --busy-timeout | --period | --type | --loan | --from | --to) return ;;
+    --output)
+      _zendra_files "$cur" ""
+      return
+      ;;
   esac
 
   if [ -z "$command" ]; then

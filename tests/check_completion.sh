@@ -49,13 +49,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json notes.txt
 mkdir folder
-expect "check explain export import init report run" ""
+expect "check compare explain export import init report run" ""
 expect "report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a
 expect "" run a.book --period ""
-expect "csv json table" run a.book --format ""
+expect "csv html json table" run a.book --format ""
 expect "folder s.json" import a.book ""
 expect "folder s.json" export a.book ""
 expect "" check a.book ""

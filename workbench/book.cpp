@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -685,6 +686,21 @@ Period Book::select_period(std::string_view id) {
   auto all = periods();
   if (all.size() == 1) return all.front();
   if (all.empty()) bad_input(name_of(path_) + " holds no period; import one first");
+  // Of several, the latest by its last day, then its first: the one a
+  // payroll is usually run for. Two equally late ones leave it to the user.
+  const auto later = [](const Period& a, const Period& b) {
+    return a.F_Fin != b.F_Fin ? a.F_Fin < b.F_Fin : a.F_Ini < b.F_Ini;
+  };
+  const auto latest = std::max_element(all.begin(), all.end(), later);
+  const bool tied = latest->F_Fin < 1 || std::count_if(all.begin(), all.end(), [&](const Period& p) {
+                                           return !later(p, *latest) && !later(*latest, p);
+                                         }) > 1;
+  if (!tied) {
+    std::fprintf(stderr, "zendra: %s holds %zu periods; taking the latest, %s (%s to %s); name another with --period\n",
+                 name_of(path_).c_str(), all.size(), name_of(latest->id).c_str(),
+                 latest->F_Ini > 0 ? iso_date(latest->F_Ini).c_str() : "no date", iso_date(latest->F_Fin).c_str());
+    return *latest;
+  }
   std::vector<std::string> ids;
   ids.reserve(all.size());
   for (const auto& p : all) ids.push_back(p.id);

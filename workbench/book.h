@@ -210,8 +210,10 @@ class Book {
   bool has_concept_variable(std::string_view concept_code, std::string_view key);
   std::int64_t loan_count();
 
-  // The period named ID, or the book's only period when ID is empty; a
-  // Failure (bad input) naming what is wrong otherwise. The same for types.
+  // The period named ID; when ID is empty, the book's only period, or of
+  // several the latest by its dates, said on one line on stderr. A Failure
+  // (bad input) naming what is wrong otherwise: no such period, none at all,
+  // or no one latest. The same for types, without the latest.
   Period select_period(std::string_view id);
   PayrollType select_payroll_type(std::string_view id);
 

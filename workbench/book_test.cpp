@@ -98,13 +98,30 @@ TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {
   EXPECT_EQ(book.loan_count(), 7);
 }
 
-TEST_F(BookTest, PeriodAndTypeMayBeLeftOutOnlyWhenTheBookHoldsOne) {
+TEST_F(BookTest, APeriodLeftOutIsTheOnlyOrTheLatestAndATypeTheOnlyOne) {
   const std::string p = book_with(testing::kExamples);
   Book book(p, Access::kRead);
   EXPECT_EQ(book.select_period("2026-02").id, "2026-02");
-  const auto [status, line] = failure_of([&] { book.select_period(""); });
+  EXPECT_EQ(book.select_period("").id, "2026-06a");  // the latest by its last day, not the last in book order
+
+  // Two periods ending on the same day, one starting later: that one. Two
+  // alike, or none with dates: no latest.
+  const std::string tie = book_with(R"({"periods": [{"id": "b", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"},
+      {"id": "a", "F_Ini": "2026-03-16", "F_Fin": "2026-03-31"}, {"id": "c", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"}]})",
+                                    "tie.book");
+  Book ties(tie, Access::kRead);
+  EXPECT_EQ(ties.select_period("").id, "a");
+  const std::string same = book_with(R"({"periods": [{"id": "x", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"},
+      {"id": "y", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"}]})",
+                                     "same.book");
+  Book alike(same, Access::kRead);
+  const auto [status, line] = failure_of([&] { alike.select_period(""); });
   EXPECT_EQ(status, kExitBadInput);
-  EXPECT_EQ(line, p + " holds 3 periods; name one with --period (2026-02, 2026-03a, 2026-06a)");
+  EXPECT_EQ(line, same + " holds 2 periods; name one with --period (x, y)");
+  const std::string undated = book_with(R"({"periods": [{"id": "u"}, {"id": "v"}]})", "undated.book");
+  Book none(undated, Access::kRead);
+  EXPECT_EQ(failure_of([&] { none.select_period(""); }).second,
+            undated + " holds 2 periods; name one with --period (u, v)");
   EXPECT_EQ(failure_of([&] { book.select_payroll_type("Z"); }).second, p + ": no payroll type \"Z\"");
 
   const std::string one = book_with(R"({"periods": [{"id": "only"}]})", "one.book");

@@ -17,7 +17,7 @@ using testing::lines_of;
 class Cli : public BookTest {};
 
 TEST_F(Cli, EveryCommandHasHelp) {
-  for (const char* command : {"init", "import", "export", "run", "report", "explain", "check"}) {
+  for (const char* command : {"init", "import", "export", "run", "report", "explain", "check", "compare"}) {
     const auto r = zendra({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << command << ": " << r.out;
@@ -35,10 +35,11 @@ TEST_F(Cli, BadUsageIsOneLineAndStatusTwo) {
   const Case cases[] = {
       {{}, "zendra: A subcommand is required (see zendra --help)"},
       {{"run"}, "zendra: BOOK is required (see zendra run --help)"},
-      {{"run", "x.book", "--format", "xml"}, "zendra: --format: xml not in {table,csv,json} (see zendra run --help)"},
+      {{"run", "x.book", "--format", "xml"},
+       "zendra: --format: xml not in {table,csv,json,html} (see zendra run --help)"},
       {{"explain", "x.book"}, "zendra: --loan is required (see zendra explain --help)"},
       {{"frobnicate"},
-       R"(zendra: no command "frobnicate" (init, import, export, run, report, explain, check; see zendra --help))"},
+       R"(zendra: no command "frobnicate" (init, import, export, run, report, explain, check, compare; see zendra --help))"},
   };
   for (const Case& c : cases) {
     const auto r = zendra(c.args);
@@ -52,9 +53,9 @@ TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   const std::string book = path("demo.book");
   auto r = zendra({"init", book, "--demo"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, book + ": new demo loan book: 15 loans, period 2026-01, payroll type M\n");
+  EXPECT_EQ(r.out, book + ": new demo loan book: 15 loans, periods 2026-01 and 2026-02, payroll type M\n");
 
-  r = zendra({"run", book});
+  r = zendra({"run", book, "--period", "2026-01"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_GE(lines.size(), 3u);
@@ -65,6 +66,14 @@ TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   EXPECT_EQ(r.err,
             "stored the run of period 2026-01, payroll type M: 15 loans, 23 deductions, 6 trace lines, 1 loan with "
             "fields filled in\n");
+  // With no period named, the latest, said on one line.
+  r = zendra({"run", book});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out)[0], "Period 2026-02, payroll type M");
+  EXPECT_EQ(r.err, "zendra: " + book +
+                       " holds 2 periods; taking the latest, 2026-02 (2026-02-01 to 2026-02-28); name another with "
+                       "--period\nstored the run of period 2026-02, payroll type M: 15 loans, 24 deductions, 6 trace "
+                       "lines, 0 loans with fields filled in\n");
 
   // Each behaviour of the demo, seen through the JSON.
   r = zendra({"run", book, "--format", "json", "--dry-run", "--trace"});
@@ -122,8 +131,6 @@ TEST_F(Cli, UnknownPeriodTypeOrLoanIsBadInput) {
     std::string line;
   };
   const Case cases[] = {
-      {{"run", book, "--type", "M"},
-       "zendra: " + book + " holds 3 periods; name one with --period (2026-02, 2026-03a, 2026-06a)"},
       {{"run", book, "--period", "2026-13", "--type", "M"}, "zendra: " + book + R"(: no period "2026-13")"},
       {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "L404"},
        "zendra: " + book + R"(: no loan "L404")"},

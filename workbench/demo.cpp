@@ -42,8 +42,11 @@ struct DemoLoan {
   double balance;
 };
 
-// The demo's own loans, one behaviour each (the period is 1 to 31 January
-// 2026, capped at 30 days).
+// The demo's own loans, one behaviour each (the first period is 1 to 31
+// January 2026, capped at 30 days; the second, 1 to 28 February, shows
+// `compare` at work: the interest by period follows the days, 30 against 28,
+// except on calendar "C"; the loan not yet due in January is due in February;
+// the interest by dates runs on from a last interest date no run moves).
 constexpr std::array<DemoLoan, 15> kLoans = {{
     {"PER", "2025-07-01", 12000, "A", 24, 30, "2025-12-31", 0.5, "J", 10000},   // by period, 365.25 days
     {"PER", "2025-07-01", 12000, "A", 24, 30, "2025-12-31", 0.5, "", 10000},    // by period, 360 days
@@ -64,6 +67,7 @@ constexpr std::array<DemoLoan, 15> kLoans = {{
 
 void write_setup(Book& book) {
   book.insert(Period{"2026-01", day("2026-01-01"), day("2026-01-31")});
+  book.insert(Period{"2026-02", day("2026-02-01"), day("2026-02-28")});
   book.insert(PayrollType{"M", 30, 1, 1});
   book.insert(LoanClass{"PER", "INTP", 0, "SEGV", 0});
   book.insert(LoanClass{"PEREX", "INTP", 1000, "SEGS", 5000});

@@ -1,7 +1,8 @@
 // `zendra init`: a new loan book, empty or filled with the demo.
 //
-// The demo is a small, realistic book of one period (January 2026) and one
-// payroll type (monthly, 30 days, so the 31-day period is capped) whose loans
+// The demo is a small, realistic book of two periods (January and February
+// 2026) and one payroll type (monthly, 30 days, so the 31-day period is
+// capped) whose loans
 // show every behaviour worth seeing: both interest methods, calendars "J",
 // "C" and others, an exempt amount, insurance on the loan value and on the
 // balance, an insurance minimum, a "V" loan, a loan not yet due, a loan with

@@ -51,15 +51,6 @@ std::string variable(const std::vector<ConceptVariable>& variables, std::string_
   return {};
 }
 
-// The trace records read back: each one's line name (or "?") and values.
-struct Traced {
-  std::vector<std::pair<std::string, std::string>> raw;  // name, text without padding
-  std::map<TraceLine, std::vector<std::string>> values;
-  bool by_period = false;
-  bool by_dates = false;
-  bool all_read = true;
-};
-
 // The lines that may follow LINE.
 std::vector<TraceLine> next_lines(std::optional<TraceLine> line) {
   using L = TraceLine;
@@ -79,29 +70,6 @@ std::vector<TraceLine> next_lines(std::optional<TraceLine> line) {
     case L::D5: return {L::D6};
     default: return {};
   }
-}
-
-Traced read_trace(const std::vector<std::string>& records, const TracedTexts& texts) {
-  Traced t;
-  std::optional<TraceLine> last;
-  for (const std::string& record : records) {
-    std::optional<TraceLine> found;
-    if (t.all_read) {
-      for (const TraceLine candidate : next_lines(last)) {
-        if (auto values = read_trace_line(candidate, record, texts)) {
-          found = candidate;
-          t.values[candidate] = std::move(*values);
-          break;
-        }
-      }
-    }
-    if (!found) t.all_read = false;
-    if (found == TraceLine::P1) t.by_period = true;
-    if (found == TraceLine::D1) t.by_dates = true;
-    if (found) last = found;
-    t.raw.emplace_back(found ? trace_line_name(*found) : "?", std::string(host::clip(record)));
-  }
-  return t;
 }
 
 class Explainer {
@@ -433,6 +401,29 @@ class Explainer {
 };
 
 }  // namespace
+
+Traced read_trace(const std::vector<std::string>& records, const TracedTexts& texts) {
+  Traced t;
+  std::optional<TraceLine> last;
+  for (const std::string& record : records) {
+    std::optional<TraceLine> found;
+    if (t.all_read) {
+      for (const TraceLine candidate : next_lines(last)) {
+        if (auto values = read_trace_line(candidate, record, texts)) {
+          found = candidate;
+          t.values[candidate] = std::move(*values);
+          break;
+        }
+      }
+    }
+    if (!found) t.all_read = false;
+    if (found == TraceLine::P1) t.by_period = true;
+    if (found == TraceLine::D1) t.by_dates = true;
+    if (found) last = found;
+    t.raw.emplace_back(found ? trace_line_name(*found) : "?", std::string(host::clip(record)));
+  }
+  return t;
+}
 
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
                   std::FILE* out) {

@@ -13,11 +13,30 @@
 #define ZENDRA_WORKBENCH_EXPLAIN_H
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "workbench/book.h"
+#include "workbench/trace_lines.h"
 
 namespace zendra::workbench {
+
+// A call's trace records read back as the module's lines: each record's
+// line name ("?" for one that has no line's shape) and text without padding,
+// the values of each line read, and which interest method wrote them.
+struct Traced {
+  std::vector<std::pair<std::string, std::string>> raw;  // name, text without padding
+  std::map<TraceLine, std::vector<std::string>> values;
+  bool by_period = false;
+  bool by_dates = false;
+  bool all_read = true;  // false once a record has not the shape of a line that may come next
+};
+
+// RECORDS, the trace records of one call in order, read as the lines the
+// module writes; TEXTS are the call's texts the lines show.
+Traced read_trace(const std::vector<std::string>& records, const TracedTexts& texts);
 
 // Explains loan PRESTAMO of BOOK in PERIOD and TYPE (empty: the book's only
 // one) to OUT.

@@ -66,10 +66,8 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
 
   msp_ = buffer<host::MspRecord>(KORDAT_MSP_RECORD, msp_size_);
   cmp_ = buffer<host::CmpRecord>(KORDAT_CMP_RECORD, cmp_size_);
+  set_period(period);
   std::size_t size = 0;
-  auto* cpr = buffer<host::CprRecord>(KORDAT_CPR_RECORD, size);
-  cpr->F_Ini.store(period.F_Ini);
-  cpr->F_Fin.store(period.F_Fin);
   auto* tnm = buffer<host::TnmRecord>(KORDAT_TNM_RECORD, size);
   tnm->Dias_P.set(type.Dias_P);
   tnm->Fac_Seg_N.set(type.Fac_Seg_N);
@@ -85,6 +83,13 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
 }
 
 HostSession::~HostSession() { vespin_log_calls(1); }
+
+void HostSession::set_period(const Period& period) {
+  std::size_t size = 0;
+  auto* cpr = buffer<host::CprRecord>(KORDAT_CPR_RECORD, size);
+  cpr->F_Ini.store(period.F_Ini);
+  cpr->F_Fin.store(period.F_Fin);
+}
 
 void HostSession::keep_calls(bool keep) noexcept {
   keep_calls_ = keep;

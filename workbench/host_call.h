@@ -50,6 +50,8 @@ class HostSession {
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
 
+  // Makes PERIOD the period record of the calls that follow.
+  void set_period(const Period& period);
   // Makes the trace switch of interest concept CONCEPT_CODE answer "1".
   void force_trace(std::string_view concept_code);
   // The same for the interest concept of every loan class.

@@ -484,7 +484,8 @@ TEST_F(BookTest, AScenarioPastTheSizeLimitIsRefusedThereAndThen) {
 TEST_F(Hostile, AHugeTextInABookIsRefusedByRunAndCutInTables) {
   const std::string book = demo_book();
   edit_book(book, "UPDATE loans SET EMPLEADO = printf('%.*c', 10000000, 'x') WHERE PRESTAMO = 'P-0000001'");
-  expect_refused({"run", book}, book, "loan P-0000001: EMPLEADO holds 10000000 bytes, at most 20 fit");
+  expect_refused({"run", book, "--period", "2026-01"}, book,
+                 "loan P-0000001: EMPLEADO holds 10000000 bytes, at most 20 fit");
   const Cli report = zendra({"report", book});
   EXPECT_EQ(report.status, 0);
   EXPECT_LT(report.out.size(), 10000u);
@@ -526,8 +527,10 @@ TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) 
     expect_refused(args, book, first);
   }
   edit_book(book, "UPDATE periods SET F_Ini = '2026-01-01'");
-  expect_refused({"run", book}, book, "loan P-0000001: Per_I holds 4294967326, which does not fit 32 bits");
-  expect_refused({"explain", book, "--loan", "P-0000004"}, book, "loan P-0000004: VALOR holds inf");
+  expect_refused({"run", book, "--period", "2026-01"}, book,
+                 "loan P-0000001: Per_I holds 4294967326, which does not fit 32 bits");
+  expect_refused({"explain", book, "--loan", "P-0000004", "--period", "2026-01"}, book,
+                 "loan P-0000004: VALOR holds inf");
   expect_refused({"export", book}, book, "loan P-0000001: Per_I holds 4294967326");
 }
 

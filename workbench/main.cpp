@@ -5,9 +5,11 @@
 //   zendra import BOOK FILE.json
 //   zendra export BOOK [FILE.json]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
-//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace]
+//              [--output FILE] [--all-rows]
+//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
+//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
 //
 // Exit status: 0 done; 1 a failure of the surroundings (a locked or
 // read-only book, a full disk), or findings of check; 2 bad input (a wrong
@@ -27,6 +29,7 @@
 
 #include "workbench/book.h"
 #include "workbench/check.h"
+#include "workbench/compare.h"
 #include "workbench/demo.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
@@ -71,6 +74,10 @@ struct Options {
   bool trace = false;
   bool dry_run = false;
   std::string format = "table";
+  std::string output;  // empty: standard output
+  bool all_rows = false;
+  std::string from, to;
+  bool changed_only = false;
   int busy_timeout_ms = wb::kDefaultBusyTimeoutMs;
 };
 
@@ -79,8 +86,8 @@ int run_command(const std::string& command, const Options& o) {
     wb::init_book(o.book, o.demo || o.loans > 0, o.loans);
     if (o.demo || o.loans > 0) {
       const std::int64_t n = o.loans > 0 ? o.loans : wb::demo_loan_count();
-      std::printf("%s: new demo loan book: %s, period 2026-01, payroll type M\n", wb::name_of(o.book).c_str(),
-                  plural(n, "loan", "loans").c_str());
+      std::printf("%s: new demo loan book: %s, periods 2026-01 and 2026-02, payroll type M\n",
+                  wb::name_of(o.book).c_str(), plural(n, "loan", "loans").c_str());
     } else {
       std::printf("%s: new, empty loan book\n", wb::name_of(o.book).c_str());
     }
@@ -131,8 +138,11 @@ int run_command(const std::string& command, const Options& o) {
     options.dry_run = o.dry_run;
     options.format = wb::format_named(o.format);
     options.progress = wb::stderr_is_terminal();
+    options.all_rows = o.all_rows;
     wb::Book book(o.book, o.dry_run ? wb::Access::kRead : wb::Access::kWrite, o.busy_timeout_ms);
-    const wb::RunSummary s = wb::run_book(book, options, stdout);
+    wb::RunSummary s;
+    const auto print = [&](std::FILE* out) { s = wb::run_book(book, options, out); };
+    wb::write_output(o.output.empty() ? std::string("-") : o.output, book.file_id(), print);
     std::fflush(stdout);
     std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
                  s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
@@ -144,7 +154,10 @@ int run_command(const std::string& command, const Options& o) {
   }
   if (command == "report") {
     wb::Book book(o.book, wb::Access::kRead);
-    wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, stdout);
+    const auto print = [&](std::FILE* out) {
+      wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
+    };
+    wb::write_output(o.output.empty() ? std::string("-") : o.output, book.file_id(), print);
     return wb::kExitOk;
   }
   if (command == "explain") {
@@ -160,6 +173,24 @@ int run_command(const std::string& command, const Options& o) {
                  findings ? plural(findings, "finding", "findings").c_str() : "no findings");
     return findings ? wb::kExitFailed : wb::kExitOk;
   }
+  if (command == "compare") {
+    wb::CompareOptions options;
+    options.from = o.from;
+    options.to = o.to;
+    options.type = o.type;
+    options.format = wb::format_named(o.format);
+    options.changed_only = o.changed_only;
+    wb::Book book(o.book, wb::Access::kRead);
+    wb::CompareSummary s;
+    const auto print = [&](std::FILE* out) { s = wb::compare_runs(book, options, out); };
+    wb::write_output(o.output.empty() ? std::string("-") : o.output, book.file_id(), print);
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",
+                 s.to.c_str(), s.from.c_str(), s.type.c_str(), static_cast<long long>(s.added),
+                 static_cast<long long>(s.ended), static_cast<long long>(s.changed), static_cast<long long>(s.same));
+    return wb::kExitOk;
+  }
   wb::bad_input("no command " + wb::in_quotes(command));
 }
 
@@ -171,11 +202,11 @@ int zendra_main(int argc, char** argv) {
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   Options o;
-  const auto formats = CLI::IsMember({"table", "csv", "json"});
+  const auto formats = CLI::IsMember({"table", "csv", "json", "html"});
 
   auto* init = app.add_subcommand("init", "Create a new loan book (never overwrites a file)");
   init->add_option("BOOK", o.book, "The loan book to create")->required();
-  init->add_flag("--demo", o.demo, "Fill it with the demo: one period, one payroll type, 15 loans");
+  init->add_flag("--demo", o.demo, "Fill it with the demo: two periods, one payroll type, 15 loans");
   init->add_option("--loans", o.loans, "Make the demo N loans large (implies --demo)")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}));
 
@@ -196,7 +227,9 @@ int zendra_main(int argc, char** argv) {
   run->add_option("--loan", o.loan_names, "Run only this loan (PRESTAMO); may be given again");
   run->add_flag("--trace", o.trace, "Switch the trace on for every interest concept");
   run->add_flag("--dry-run", o.dry_run, "Store nothing");
-  run->add_option("--format", o.format, "table (default), csv or json")->check(formats);
+  run->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  run->add_option("--output", o.output, "Write to this file instead of standard output");
+  run->add_flag("--all-rows", o.all_rows, "html: every row (default: at most 10000 of each table)");
   run->add_option("--busy-timeout", o.busy_timeout_ms, "Milliseconds to wait for a locked book")
       ->check(CLI::NonNegativeNumber);
 
@@ -204,7 +237,9 @@ int zendra_main(int argc, char** argv) {
   report->add_option("BOOK", o.book, "The loan book")->required();
   report->add_option("--period", o.period, "The period (may be left out when the book holds one)");
   report->add_option("--type", o.type, "The payroll type (may be left out when the book holds one)");
-  report->add_option("--format", o.format, "table (default), csv or json")->check(formats);
+  report->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  report->add_option("--output", o.output, "Write to this file instead of standard output");
+  report->add_flag("--all-rows", o.all_rows, "html: every row (default: at most 10000 of each table)");
   report->add_flag("--trace", o.trace, "Add the stored trace lines to the table");
 
   auto* explain = app.add_subcommand("explain", "Explain one loan's deductions step by step; stores nothing");
@@ -216,6 +251,15 @@ int zendra_main(int argc, char** argv) {
   auto* check = app.add_subcommand("check", "List loan data that is almost surely wrong; exit 1 if any");
   check->add_option("BOOK", o.book, "The loan book")->required();
 
+  auto* compare = app.add_subcommand("compare", "Compare two stored runs loan by loan and say why each changed");
+  compare->add_option("BOOK", o.book, "The loan book")->required();
+  compare->add_option("--from", o.from, "The earlier period")->required();
+  compare->add_option("--to", o.to, "The later period")->required();
+  compare->add_option("--type", o.type, "The payroll type (may be left out when the book holds one)");
+  compare->add_option("--format", o.format, "table (default), csv, json or html")->check(formats);
+  compare->add_option("--output", o.output, "Write to this file instead of standard output");
+  compare->add_flag("--changed-only", o.changed_only, "Leave out the rows that are the same");
+
   const auto is_command = [&](const char* name) {
     for (const auto* sub : app.get_subcommands({})) {
       if (sub->get_name() == name) return true;
@@ -224,7 +268,8 @@ int zendra_main(int argc, char** argv) {
   };
   if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
     std::fprintf(stderr,
-                 "zendra: no command %s (init, import, export, run, report, explain, check; see zendra --help)\n",
+                 "zendra: no command %s (init, import, export, run, report, explain, check, compare; see zendra "
+                 "--help)\n",
                  wb::in_quotes(argv[1]).c_str());
     return wb::kExitBadInput;
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "workbench/failure.h"
+#include "workbench/html_report.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -15,7 +16,8 @@ Format format_named(std::string_view name) {
   if (name == "table") return Format::kTable;
   if (name == "csv") return Format::kCsv;
   if (name == "json") return Format::kJson;
-  bad_input("no format " + in_quotes(name) + " (table, csv or json)");
+  if (name == "html") return Format::kHtml;
+  bad_input("no format " + in_quotes(name) + " (table, csv, json or html)");
 }
 
 // ---- Spool ------------------------------------------------------------------
@@ -385,6 +387,7 @@ std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, st
     case Format::kTable: return std::make_unique<TableSink>(period, type, with_trace);
     case Format::kCsv: return std::make_unique<CsvSink>();
     case Format::kJson: return std::make_unique<JsonSink>(period, type);
+    case Format::kHtml: return make_html_sink({});  // a page without the book's findings and explanations
   }
   return nullptr;
 }

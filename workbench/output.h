@@ -24,9 +24,9 @@
 
 namespace zendra::workbench {
 
-enum class Format { kTable, kCsv, kJson };
+enum class Format { kTable, kCsv, kJson, kHtml };  // html: workbench/html_report.h
 
-// The format named NAME ("table", "csv", "json"); a Failure otherwise.
+// The format named NAME ("table", "csv", "json", "html"); a Failure otherwise.
 Format format_named(std::string_view name);
 
 // A temporary file that text is appended to and later read back or copied

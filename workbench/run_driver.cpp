@@ -15,6 +15,7 @@
 #include "workbench/check.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
+#include "workbench/html_report.h"
 #include "workbench/progress.h"
 #include "workbench/values.h"
 
@@ -102,7 +103,10 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 
   HostSession host(period, type, book.loan_classes(), book.concept_variables());
   if (options.trace) host.force_trace_all();
-  auto sink = make_sink(options.format, period.id, type.id, options.trace);
+  auto sink = options.format == Format::kHtml
+                  ? make_html_report(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
+                                     options.all_rows)
+                  : make_sink(options.format, period.id, type.id, options.trace);
 
   std::optional<Statement> insert_deduction, insert_trace, update_loan, insert_fill, drop_deductions, drop_trace;
   std::int64_t run = 0;
@@ -180,7 +184,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 }
 
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
-                std::FILE* out) {
+                std::FILE* out, bool all_rows) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
@@ -191,7 +195,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
               in_quotes(type.id) + " (zendra run stores one)");
   }
   const std::int64_t run = find.whole(0);
-  auto sink = make_sink(format, period.id, type.id, with_trace);
+  auto sink = format == Format::kHtml ? make_html_report(book, period, type, HtmlRun::kStored, all_rows)
+                                      : make_sink(format, period.id, type.id, with_trace);
 
   Statement deductions(book,
                        "SELECT l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "

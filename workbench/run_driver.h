@@ -37,6 +37,7 @@ struct RunOptions {
   Format format = Format::kTable;
   bool progress = false;         // progress bar on stderr
   std::FILE* warnings = stderr;  // where the warnings on the period go
+  bool all_rows = false;         // html: every row, no cap
 };
 
 struct RunSummary {
@@ -54,9 +55,9 @@ struct RunSummary {
 RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out);
 
 // Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
-// OUT; WITH_TRACE adds the trace lines to a table.
+// OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML row cap.
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out);
+                std::FILE* out, bool all_rows = false);
 
 }  // namespace zendra::workbench
 

@@ -232,8 +232,7 @@ TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
 
 TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
   const std::string before = file_bytes(book_);
-  for (const RunOptions& o :
-       {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"}), in("", "M")}) {
+  for (const RunOptions& o : {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"})}) {
     try {
       run_json(o);
       ADD_FAILURE() << "ran " << o.period << "/" << o.type;
