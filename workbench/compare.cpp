@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/services.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
 #include "workbench/html_report.h"
 #include "workbench/trace_lines.h"
 #include "workbench/values.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -559,7 +559,7 @@ class Reasons {
     host_.force_trace_all();
     for (const auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, c);
     for (const auto& v : book.concept_variables()) {
-      if (v.key == host::kKeyTpCalcInt) tp_calc_int_[v.concept_code] = v.value.substr(0, 4);
+      if (v.key == rules::kKeyTpCalcInt) tp_calc_int_[v.concept_code] = rules::short_text(v.value);
     }
   }
 
