@@ -158,7 +158,8 @@ const char* VARCPTGEN(const char* key, const char* a, const char* b, const char*
   // ends, past any caller's use: a short one in a plain buffer, a longer one
   // in a string of the thread's.
   if (value.size() < sizeof short_answer) {
-    std::memcpy(short_answer, value.data(), value.size());
+    // An unset variable's view has no bytes at all (a null data pointer).
+    if (!value.empty()) std::memcpy(short_answer, value.data(), value.size());
     short_answer[value.size()] = '\0';
     return short_answer;
   }
