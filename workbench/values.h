@@ -16,20 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
-
 namespace zendra::workbench {
-
-// Characters (bytes) each host text field holds: its room less the NUL.
-inline constexpr std::size_t kRoomEMPLEADO = sizeof(host::MspRecord::EMPLEADO) - 1;
-inline constexpr std::size_t kRoomPRESTAMO = sizeof(host::MspRecord::PRESTAMO) - 1;
-inline constexpr std::size_t kRoomPag_Interes = sizeof(host::MspRecord::Pag_Interes) - 1;
-inline constexpr std::size_t kRoomCalendar = sizeof(host::MspRecord::Calendar) - 1;
-inline constexpr std::size_t kRoomCODIGO = sizeof(host::CmpRecord::CODIGO) - 1;
-inline constexpr std::size_t kRoomCpt_Int = sizeof(host::CmpRecord::Cpt_Int) - 1;
-inline constexpr std::size_t kRoomCpt_Seg = sizeof(host::CmpRecord::Cpt_Seg) - 1;
-static_assert(kRoomEMPLEADO == 20 && kRoomPRESTAMO == 56 && kRoomPag_Interes == 1 && kRoomCalendar == 70 &&
-              kRoomCODIGO == 9 && kRoomCpt_Int == 4 && kRoomCpt_Seg == 12);
 
 // The day number of TEXT when it is a calendar date written YYYY-MM-DD (year
 // 0001 to 9999); nothing otherwise.
