@@ -89,6 +89,8 @@ struct Column {
   Form form = Form::kText;
   std::size_t max_chars = 0;  // the most bytes a text holds; 0: any
   Role role = Role::kPlain;
+  std::size_t offset = 0;              // where a field of the host record lies in it
+  std::size_t room = 0;                // the bytes it takes there; 0: a column of the book only
   std::string Row::*text = nullptr;    // TEXT, FIXED
   double Row::*real = nullptr;         // REAL
   std::int32_t Row::*whole = nullptr;  // WHOLE, DATE
@@ -99,16 +101,16 @@ namespace detail {
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role,
                              std::string Row::*member) {
-  return {name, form, max_chars, role, member, nullptr, nullptr};
+  return {name, form, max_chars, role, 0, 0, member, nullptr, nullptr};
 }
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role, double Row::*member) {
-  return {name, form, max_chars, role, nullptr, member, nullptr};
+  return {name, form, max_chars, role, 0, 0, nullptr, member, nullptr};
 }
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role,
                              std::int32_t Row::*member) {
-  return {name, form, max_chars, role, nullptr, nullptr, member};
+  return {name, form, max_chars, role, 0, 0, nullptr, nullptr, member};
 }
 
 // The column of field NAME of the record FIELDS, held by MEMBER.
@@ -116,7 +118,10 @@ template <class Row, std::size_t N, class Member>
 constexpr Column<Row> field_column(const std::array<fields::Field, N>& record, std::string_view name, Member member,
                                    Role role = Role::kPlain) {
   const fields::Field f = *fields::find(record, name);
-  return column<Row>(f.name, f.form, f.max_chars(), role, member);
+  Column<Row> c = column<Row>(f.name, f.form, f.max_chars(), role, member);
+  c.offset = f.offset;
+  c.room = f.room;
+  return c;
 }
 
 #define ZENDRA_WORKBENCH_COLUMN(record, field, form, offset, room, access) \
