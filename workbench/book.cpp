@@ -339,6 +339,11 @@ std::string some_ids(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+const std::string& book_schema() {
+  static const std::string sql = schema_sql().substr(1);
+  return sql;
+}
+
 // ---- Statement --------------------------------------------------------------
 
 Statement::Statement(Book& book, std::string_view sql) : book_(book) {

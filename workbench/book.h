@@ -47,6 +47,9 @@ inline constexpr int kSchemaVersion = 1;
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
+// The schema of a new book, as SQL statements (the README shows it).
+const std::string& book_schema();
+
 // ---- rows -------------------------------------------------------------------
 // Period, PayrollType, LoanClass and Loan are in columns.h, made from the
 // field tables. Dates are day numbers, 0 for no date.
