@@ -29,6 +29,11 @@
 namespace zendra::workbench {
 namespace {
 
+// The schema version this code makes and reads. A change of any input
+// table's columns (a new field in a record's table) changes the schema text
+// and steps it.
+constexpr int kSchemaVersion = 1;
+
 // A text column's CHECK that it holds a date YYYY-MM-DD or NULL.
 std::string date_check(std::string_view name) {
   const std::string n(name);
@@ -284,7 +289,7 @@ constexpr const char* kClass = "class";
 
 ConceptVariable read_concept_variable(Book& book, const Statement& s) {
   RowRead r(book, s, "concept", 0);
-  return {std::string(r.text(0, "concept", kRoomCpt_Seg)), std::string(r.text(1, "key")),
+  return {std::string(r.text(0, "concept", kConceptChars)), std::string(r.text(1, "key")),
           std::string(r.text(2, "value"))};
 }
 

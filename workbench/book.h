@@ -42,7 +42,6 @@ struct sqlite3_stmt;
 
 namespace zendra::workbench {
 
-inline constexpr int kSchemaVersion = 1;
 // "ZNDR": marks a SQLite file as a loan book.
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;

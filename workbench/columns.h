@@ -242,14 +242,9 @@ std::string column_names(const std::array<Column<Row>, N>& columns, bool with_ro
   return out;
 }
 
-// The most bytes each text the host records hold: its room less the NUL.
-inline constexpr std::size_t kRoomEMPLEADO = find_column(kLoanColumns, "EMPLEADO")->max_chars;
-inline constexpr std::size_t kRoomPRESTAMO = find_column(kLoanColumns, "PRESTAMO")->max_chars;
-inline constexpr std::size_t kRoomPag_Interes = find_column(kLoanColumns, "Pag_Interes")->max_chars;
-inline constexpr std::size_t kRoomCalendar = find_column(kLoanColumns, "Calendar")->max_chars;
-inline constexpr std::size_t kRoomCODIGO = detail::kCodigoChars;
-inline constexpr std::size_t kRoomCpt_Int = find_column(kClassColumns, "Cpt_Int")->max_chars;
-inline constexpr std::size_t kRoomCpt_Seg = find_column(kClassColumns, "Cpt_Seg")->max_chars;
+// The most bytes a concept code holds (a concept variable's concept): as
+// many as the longest concept field of a class, Cpt_Seg.
+inline constexpr std::size_t kConceptChars = find_column(kClassColumns, "Cpt_Seg")->max_chars;
 
 }  // namespace zendra::workbench
 

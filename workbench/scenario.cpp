@@ -332,12 +332,6 @@ class Row {
   std::string place_;
 };
 
-// Unpacks every value or none: true when all of VALUES hold one.
-template <class... T>
-bool all(const std::optional<T>&... values) {
-  return (values.has_value() && ...);
-}
-
 // Checks each row of the scenario as it comes and adds it to the book
 // (inside the import's one transaction), noting every problem. Ids used
 // twice are found against the rows before (small sections in memory, loans
@@ -512,7 +506,7 @@ class RowSink {
 
   void concept_variable(const Json& o, const std::string& place) {
     Row r(o, place, {"concept", "key", "value"}, check_);
-    auto concept_code = check_.id(r["concept"], kRoomCpt_Seg, "concept variable");
+    auto concept_code = check_.id(r["concept"], kConceptChars, "concept variable");
     auto key = check_.id(r["key"], 0, "concept variable");
     auto value = check_.text(r["value"], 0);
     if (!(concept_code && key)) return;

@@ -2,9 +2,8 @@
 //
 // Dates are held as day numbers (0 for no date) and written as YYYY-MM-DD in
 // the book and in scenarios; the host's trace lines write them dd.mm.yyyy.
-// Texts that go into a host record must fit the room of their field, counted
-// in bytes: EMPLEADO 20, PRESTAMO 56, Pag_Interes 1, Calendar 70, CODIGO 9,
-// Cpt_Int 4, Cpt_Seg 12. Reals are written in two forms: exactly (the
+// Texts that go into a host record must fit the room of their field less the
+// NUL, counted in bytes (the field tables, see columns.h). Reals are written in two forms: exactly (the
 // shortest text that reads back as the same double, for JSON and CSV) and as
 // the host shows them (15 significant digits, for tables and explanations).
 #ifndef ZENDRA_WORKBENCH_VALUES_H
