@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 #include "workbench/failure.h"
 #include "workbench/values.h"
@@ -28,48 +29,73 @@
 namespace zendra::workbench {
 namespace {
 
-// The schema, in one place. The README's "Loan book schema" section shows it.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE periods (
-  id    TEXT NOT NULL PRIMARY KEY CHECK (typeof(id) = 'text' AND id <> ''),
-  F_Ini TEXT CHECK (F_Ini IS NULL OR F_Ini GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  F_Fin TEXT CHECK (F_Fin IS NULL OR F_Fin GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')
-);
-CREATE TABLE payroll_types (
-  id        TEXT NOT NULL PRIMARY KEY CHECK (typeof(id) = 'text' AND id <> ''),
-  Dias_P    REAL NOT NULL DEFAULT 0,
-  Fac_Seg_N REAL NOT NULL DEFAULT 0,
-  Fac_Seg_D REAL NOT NULL DEFAULT 0
-);
-CREATE TABLE loan_classes (
-  CODIGO      TEXT NOT NULL PRIMARY KEY CHECK (typeof(CODIGO) = 'text' AND length(CAST(CODIGO AS BLOB)) BETWEEN 1 AND 9),
-  Cpt_Int     TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Cpt_Int AS BLOB)) <= 4),
-  Vlr_I_Exc   REAL NOT NULL DEFAULT 0,
-  Cpt_Seg     TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Cpt_Seg AS BLOB)) <= 12),
-  Vlr_Min_Seg REAL NOT NULL DEFAULT 0
-);
-CREATE TABLE concept_variables (
+// The schema version this code makes and reads. A change of any input
+// table's columns (a new field in a record's table) changes the schema text
+// and steps it.
+constexpr int kSchemaVersion = 1;
+
+// A text column's CHECK that it holds a date YYYY-MM-DD or NULL.
+std::string date_check(std::string_view name) {
+  const std::string n(name);
+  return "CHECK (" + n + " IS NULL OR " + n + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')";
+}
+
+// The SQL declaring column C (after its name): its storage type, its rule
+// for its form and room, and its part in the table.
+template <class Row>
+std::string column_sql(const Column<Row>& c) {
+  const std::string n(c.name);
+  const std::string bytes = "length(CAST(" + n + " AS BLOB))";
+  const std::string room = std::to_string(c.max_chars);
+  switch (c.role) {
+    case Role::kRowid: return "INTEGER PRIMARY KEY";
+    case Role::kClass: return "TEXT NOT NULL REFERENCES loan_classes (CODIGO)";
+    case Role::kKey:
+    case Role::kUnique: {
+      const std::string part = c.role == Role::kKey ? "PRIMARY KEY" : "UNIQUE";
+      const std::string filled = c.max_chars ? bytes + " BETWEEN 1 AND " + room : n + " <> ''";
+      return "TEXT NOT NULL " + part + " CHECK (typeof(" + n + ") = 'text' AND " + filled + ")";
+    }
+    case Role::kPlain: break;
+  }
+  switch (c.form) {
+    case Form::kReal: return "REAL NOT NULL DEFAULT 0";
+    case Form::kWhole: return "INTEGER NOT NULL DEFAULT 0 CHECK (" + n + " BETWEEN -2147483648 AND 2147483647)";
+    case Form::kDate: return "TEXT " + date_check(n);
+    case Form::kText:
+    case Form::kFixed: break;
+  }
+  return "TEXT NOT NULL DEFAULT ''" + (c.max_chars ? " CHECK (" + bytes + " <= " + room + ")" : std::string());
+}
+
+// CREATE TABLE TABLE with COLUMNS, one a line, their names padded to the
+// longest.
+template <class Row, std::size_t N>
+std::string table_sql(const char* table, const std::array<Column<Row>, N>& columns) {
+  std::size_t width = 0;
+  for (const auto& c : columns) width = std::max(width, c.name.size());
+  std::string sql = "CREATE TABLE " + std::string(table) + " (\n";
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto& c = columns[i];
+    sql += "  " + std::string(c.name) + std::string(width - c.name.size() + 1, ' ') + column_sql(c);
+    sql += i + 1 < N ? ",\n" : "\n";
+  }
+  return sql + ");\n";
+}
+
+// The schema, in one place: the input tables from their column tables, the
+// concept variables and the run tables as written here.
+const std::string& schema_sql() {
+  static const std::string sql = "\n" + table_sql("periods", kPeriodColumns) +
+                                 table_sql("payroll_types", kPayrollTypeColumns) +
+                                 table_sql("loan_classes", kClassColumns) + R"sql(CREATE TABLE concept_variables (
   concept TEXT NOT NULL CHECK (length(CAST(concept AS BLOB)) <= 12),
   key     TEXT NOT NULL,
   value   TEXT NOT NULL,
   PRIMARY KEY (concept, key)
 );
-CREATE TABLE loans (
-  id          INTEGER PRIMARY KEY,
-  EMPLEADO    TEXT NOT NULL DEFAULT '' CHECK (length(CAST(EMPLEADO AS BLOB)) <= 20),
-  PRESTAMO    TEXT NOT NULL UNIQUE CHECK (typeof(PRESTAMO) = 'text' AND length(CAST(PRESTAMO AS BLOB)) BETWEEN 1 AND 56),
-  CODIGO      TEXT NOT NULL REFERENCES loan_classes (CODIGO),
-  F_Ini_Int   TEXT CHECK (F_Ini_Int IS NULL OR F_Ini_Int GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  VALOR       REAL NOT NULL DEFAULT 0,
-  Pag_Interes TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Pag_Interes AS BLOB)) <= 1),
-  I           REAL NOT NULL DEFAULT 0,
-  Per_I       INTEGER NOT NULL DEFAULT 0 CHECK (Per_I BETWEEN -2147483648 AND 2147483647),
-  F_Ult_Int   TEXT CHECK (F_Ult_Int IS NULL OR F_Ult_Int GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  Tasa_Seg    REAL NOT NULL DEFAULT 0,
-  Calendar    TEXT NOT NULL DEFAULT '' CHECK (length(CAST(Calendar AS BLOB)) <= 70),
-  balance     REAL NOT NULL DEFAULT 0
-);
-CREATE TABLE runs (
+)sql" + table_sql("loans", kLoanColumns) +
+                                 R"sql(CREATE TABLE runs (
   id     INTEGER PRIMARY KEY,
   period TEXT NOT NULL REFERENCES periods (id),
   type   TEXT NOT NULL REFERENCES payroll_types (id),
@@ -97,9 +123,24 @@ CREATE TABLE filled_fields (
   PRIMARY KEY (run, loan)
 );
 )sql";
+  return sql;
+}
 
-constexpr const char* kLoanColumns =
-    "id, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance";
+// SELECT of every column of TABLE, then TAIL (a WHERE or an ORDER BY).
+template <class Row, std::size_t N>
+std::string select_sql(const char* table, const std::array<Column<Row>, N>& columns, const char* tail) {
+  return "SELECT " + column_names(columns, true) + " FROM " + table + " " + tail;
+}
+
+// INSERT of every column of TABLE but the row id.
+template <class Row, std::size_t N>
+std::string insert_sql(const char* table, const std::array<Column<Row>, N>& columns) {
+  std::string marks;
+  for (const auto& c : columns) {
+    if (c.role != Role::kRowid) marks += marks.empty() ? "?" : ", ?";
+  }
+  return "INSERT INTO " + std::string(table) + " (" + column_names(columns) + ") VALUES (" + marks + ")";
+}
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
 // digits, "/", "-", "_", "." and "~" percent-encoded.
@@ -192,43 +233,63 @@ class RowRead {
   int name_column_;
 };
 
-// Reads the columns of LOAN from a statement that selected kLoanColumns.
-void read_loan(Book& book, const Statement& s, Loan& loan) {
-  RowRead r(book, s, "loan", 2);
-  loan.id = s.whole(0);
-  loan.EMPLEADO.assign(r.text(1, "EMPLEADO", kRoomEMPLEADO));
-  loan.PRESTAMO.assign(r.text(2, "PRESTAMO", kRoomPRESTAMO));
-  loan.CODIGO.assign(r.text(3, "CODIGO", kRoomCODIGO));
-  loan.F_Ini_Int = r.date(4, "F_Ini_Int");
-  loan.VALOR = r.real(5, "VALOR");
-  loan.Pag_Interes.assign(r.text(6, "Pag_Interes", kRoomPag_Interes));
-  loan.I = r.real(7, "I");
-  loan.Per_I = r.whole(8, "Per_I");
-  loan.F_Ult_Int = r.date(9, "F_Ult_Int");
-  loan.Tasa_Seg = r.real(10, "Tasa_Seg");
-  loan.Calendar.assign(r.text(11, "Calendar", kRoomCalendar));
-  loan.balance = r.real(12, "balance");
+// Reads ROW's COLUMNS from a statement that selected them in their order;
+// KIND names the row by column NAME_COLUMN.
+template <class Row, std::size_t N>
+void read_row(Book& book, const Statement& s, const char* kind, const std::array<Column<Row>, N>& columns, Row& row) {
+  int name_column = 0;
+  while (columns[name_column].role != Role::kKey && columns[name_column].role != Role::kUnique) ++name_column;
+  RowRead r(book, s, kind, name_column);
+  for (int i = 0; i < static_cast<int>(N); ++i) {
+    const Column<Row>& c = columns[i];
+    const char* name = c.name.data();  // each name is a whole literal
+    if (c.role == Role::kRowid) {
+      if constexpr (std::is_same_v<Row, Loan>) row.id = s.whole(i);
+      continue;
+    }
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: (row.*c.text).assign(r.text(i, name, c.max_chars)); break;
+      case Form::kReal: row.*c.real = r.real(i, name); break;
+      case Form::kWhole: row.*c.whole = r.whole(i, name); break;
+      case Form::kDate: row.*c.whole = r.date(i, name); break;
+    }
+  }
 }
 
-Period read_period(Book& book, const Statement& s) {
-  RowRead r(book, s, "period", 0);
-  return {std::string(r.text(0, "id")), r.date(1, "F_Ini"), r.date(2, "F_Fin")};
+// ROW as read by read_row().
+template <class Row, std::size_t N>
+Row read_row(Book& book, const Statement& s, const char* kind, const std::array<Column<Row>, N>& columns) {
+  Row row;
+  read_row(book, s, kind, columns, row);
+  return row;
 }
 
-PayrollType read_payroll_type(Book& book, const Statement& s) {
-  RowRead r(book, s, "payroll type", 0);
-  return {std::string(r.text(0, "id")), r.real(1, "Dias_P"), r.real(2, "Fac_Seg_N"), r.real(3, "Fac_Seg_D")};
+// Binds ROW's COLUMNS but the row id to S, from 1 on.
+template <class Row, std::size_t N>
+void bind_row(Statement& s, const std::array<Column<Row>, N>& columns, const Row& row) {
+  int index = 1;
+  for (const Column<Row>& c : columns) {
+    if (c.role == Role::kRowid) continue;  // the book gives it
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: s.bind(index, std::string_view(row.*c.text)); break;
+      case Form::kReal: s.bind(index, row.*c.real); break;
+      case Form::kWhole: s.bind(index, row.*c.whole); break;
+      case Form::kDate: s.bind_date(index, row.*c.whole); break;
+    }
+    ++index;
+  }
 }
 
-LoanClass read_loan_class(Book& book, const Statement& s) {
-  RowRead r(book, s, "class", 0);
-  return {std::string(r.text(0, "CODIGO", kRoomCODIGO)), std::string(r.text(1, "Cpt_Int", kRoomCpt_Int)),
-          r.real(2, "Vlr_I_Exc"), std::string(r.text(3, "Cpt_Seg", kRoomCpt_Seg)), r.real(4, "Vlr_Min_Seg")};
-}
+constexpr const char* kLoan = "loan";
+constexpr const char* kPeriod = "period";
+constexpr const char* kPayrollType = "payroll type";
+constexpr const char* kClass = "class";
 
 ConceptVariable read_concept_variable(Book& book, const Statement& s) {
   RowRead r(book, s, "concept", 0);
-  return {std::string(r.text(0, "concept", kRoomCpt_Seg)), std::string(r.text(1, "key")),
+  return {std::string(r.text(0, "concept", kConceptChars)), std::string(r.text(1, "key")),
           std::string(r.text(2, "value"))};
 }
 
@@ -260,7 +321,7 @@ const SchemaRows& reference_schema() {
     SchemaRows made;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, schema_sql().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
       read_schema(db, made, nullptr);
     }
     sqlite3_close(db);
@@ -282,6 +343,11 @@ std::string some_ids(const std::vector<std::string>& ids) {
 }
 
 }  // namespace
+
+const std::string& book_schema() {
+  static const std::string sql = schema_sql().substr(1);
+  return sql;
+}
 
 // ---- Statement --------------------------------------------------------------
 
@@ -375,7 +441,7 @@ void Book::create(const std::string& path) {
   int rc = sqlite3_open_v2(plain_file_name(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   char* message = nullptr;
   if (rc == SQLITE_OK) {
-    const std::string setup = "PRAGMA journal_mode = WAL; BEGIN; " + std::string(kSchema) +
+    const std::string setup = "PRAGMA journal_mode = WAL; BEGIN; " + schema_sql() +
                               "PRAGMA application_id = " + std::to_string(kApplicationId) +
                               "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
     rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message);
@@ -608,23 +674,23 @@ Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
 }
 
 std::vector<Period> Book::periods() {
-  Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods ORDER BY rowid");
+  Statement s(*this, select_sql("periods", kPeriodColumns, "ORDER BY rowid"));
   std::vector<Period> out;
-  while (s.step()) out.push_back(read_period(*this, s));
+  while (s.step()) out.push_back(read_row(*this, s, kPeriod, kPeriodColumns));
   return out;
 }
 
 std::vector<PayrollType> Book::payroll_types() {
-  Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types ORDER BY rowid");
+  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "ORDER BY rowid"));
   std::vector<PayrollType> out;
-  while (s.step()) out.push_back(read_payroll_type(*this, s));
+  while (s.step()) out.push_back(read_row(*this, s, kPayrollType, kPayrollTypeColumns));
   return out;
 }
 
 std::vector<LoanClass> Book::loan_classes() {
-  Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes ORDER BY rowid");
+  Statement s(*this, select_sql("loan_classes", kClassColumns, "ORDER BY rowid"));
   std::vector<LoanClass> out;
-  while (s.step()) out.push_back(read_loan_class(*this, s));
+  while (s.step()) out.push_back(read_row(*this, s, kClass, kClassColumns));
   return out;
 }
 
@@ -636,33 +702,31 @@ std::vector<ConceptVariable> Book::concept_variables() {
 }
 
 std::optional<Period> Book::find_period(std::string_view id) {
-  Statement s(*this, "SELECT id, F_Ini, F_Fin FROM periods WHERE id = ?");
+  Statement s(*this, select_sql("periods", kPeriodColumns, "WHERE id = ?"));
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  return read_period(*this, s);
+  return read_row(*this, s, kPeriod, kPeriodColumns);
 }
 
 std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
-  Statement s(*this, "SELECT id, Dias_P, Fac_Seg_N, Fac_Seg_D FROM payroll_types WHERE id = ?");
+  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "WHERE id = ?"));
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  return read_payroll_type(*this, s);
+  return read_row(*this, s, kPayrollType, kPayrollTypeColumns);
 }
 
 std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
-  Statement s(*this, "SELECT CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg FROM loan_classes WHERE CODIGO = ?");
+  Statement s(*this, select_sql("loan_classes", kClassColumns, "WHERE CODIGO = ?"));
   s.bind(1, codigo);
   if (!s.step()) return std::nullopt;
-  return read_loan_class(*this, s);
+  return read_row(*this, s, kClass, kClassColumns);
 }
 
 std::optional<Loan> Book::find_loan(std::string_view prestamo) {
-  Statement s(*this, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE PRESTAMO = ?");
+  Statement s(*this, select_sql("loans", kLoanColumns, "WHERE PRESTAMO = ?"));
   s.bind(1, prestamo);
   if (!s.step()) return std::nullopt;
-  Loan loan;
-  read_loan(*this, s, loan);
-  return loan;
+  return read_row(*this, s, kLoan, kLoanColumns);
 }
 
 bool Book::has_concept_variable(std::string_view concept_code, std::string_view key) {
@@ -725,26 +789,24 @@ PayrollType Book::select_payroll_type(std::string_view id) {
 }
 
 void Book::insert(const Period& row) {
-  Statement& s = cached(insert_period_, "INSERT INTO periods (id, F_Ini, F_Fin) VALUES (?, ?, ?)");
-  s.bind(1, std::string_view(row.id)).bind_date(2, row.F_Ini).bind_date(3, row.F_Fin).run();
+  static const std::string sql = insert_sql("periods", kPeriodColumns);
+  Statement& s = cached(insert_period_, sql);
+  bind_row(s, kPeriodColumns, row);
+  s.run();
 }
 
 void Book::insert(const PayrollType& row) {
-  Statement& s =
-      cached(insert_type_, "INSERT INTO payroll_types (id, Dias_P, Fac_Seg_N, Fac_Seg_D) VALUES (?, ?, ?, ?)");
-  s.bind(1, std::string_view(row.id)).bind(2, row.Dias_P).bind(3, row.Fac_Seg_N).bind(4, row.Fac_Seg_D).run();
+  static const std::string sql = insert_sql("payroll_types", kPayrollTypeColumns);
+  Statement& s = cached(insert_type_, sql);
+  bind_row(s, kPayrollTypeColumns, row);
+  s.run();
 }
 
 void Book::insert(const LoanClass& row) {
-  Statement& s = cached(insert_class_,
-                        "INSERT INTO loan_classes (CODIGO, Cpt_Int, Vlr_I_Exc, Cpt_Seg, Vlr_Min_Seg) "
-                        "VALUES (?, ?, ?, ?, ?)");
-  s.bind(1, std::string_view(row.CODIGO))
-      .bind(2, std::string_view(row.Cpt_Int))
-      .bind(3, row.Vlr_I_Exc)
-      .bind(4, std::string_view(row.Cpt_Seg))
-      .bind(5, row.Vlr_Min_Seg)
-      .run();
+  static const std::string sql = insert_sql("loan_classes", kClassColumns);
+  Statement& s = cached(insert_class_, sql);
+  bind_row(s, kClassColumns, row);
+  s.run();
 }
 
 void Book::insert(const ConceptVariable& row) {
@@ -754,32 +816,18 @@ void Book::insert(const ConceptVariable& row) {
 }
 
 void Book::insert(const Loan& row) {
-  Statement& s = cached(insert_loan_,
-                        "INSERT INTO loans (EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, "
-                        "F_Ult_Int, Tasa_Seg, Calendar, balance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  s.bind(1, std::string_view(row.EMPLEADO))
-      .bind(2, std::string_view(row.PRESTAMO))
-      .bind(3, std::string_view(row.CODIGO))
-      .bind_date(4, row.F_Ini_Int)
-      .bind(5, row.VALOR)
-      .bind(6, std::string_view(row.Pag_Interes))
-      .bind(7, row.I)
-      .bind(8, row.Per_I)
-      .bind_date(9, row.F_Ult_Int)
-      .bind(10, row.Tasa_Seg)
-      .bind(11, std::string_view(row.Calendar))
-      .bind(12, row.balance)
-      .run();
+  static const std::string sql = insert_sql("loans", kLoanColumns);
+  Statement& s = cached(insert_loan_, sql);
+  bind_row(s, kLoanColumns, row);
+  s.run();
 }
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book)
-    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans ORDER BY id") {}
+LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "ORDER BY id")) {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(book, std::string("SELECT ") + kLoanColumns + " FROM loans WHERE id = ?"),
-      ids_(std::move(ids)), by_id_(true) {}
+    : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {
@@ -787,14 +835,14 @@ bool LoanReader::next(Loan& loan) {
       stmt_.reset();
       stmt_.bind(1, ids_[next_id_++]);
       if (stmt_.step()) {
-        read_loan(book_, stmt_, loan);
+        read_row(book_, stmt_, kLoan, kLoanColumns, loan);
         return true;
       }
     }
     return false;
   }
   if (!stmt_.step()) return false;
-  read_loan(book_, stmt_, loan);
+  read_row(book_, stmt_, kLoan, kLoanColumns, loan);
   return true;
 }
 

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/columns.h"
 #include "workbench/output_file.h"
 
 struct sqlite3;
@@ -41,55 +42,21 @@ struct sqlite3_stmt;
 
 namespace zendra::workbench {
 
-inline constexpr int kSchemaVersion = 1;
 // "ZNDR": marks a SQLite file as a loan book.
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
+// The schema of a new book, as SQL statements (the README shows it).
+const std::string& book_schema();
+
 // ---- rows -------------------------------------------------------------------
-// Dates are day numbers, 0 for no date.
-
-struct Period {
-  std::string id;
-  std::int32_t F_Ini = 0;
-  std::int32_t F_Fin = 0;
-};
-
-struct PayrollType {
-  std::string id;
-  double Dias_P = 0;
-  double Fac_Seg_N = 0;
-  double Fac_Seg_D = 0;
-};
-
-struct LoanClass {
-  std::string CODIGO;
-  std::string Cpt_Int;
-  double Vlr_I_Exc = 0;
-  std::string Cpt_Seg;
-  double Vlr_Min_Seg = 0;
-};
+// Period, PayrollType, LoanClass and Loan are in columns.h, made from the
+// field tables. Dates are day numbers, 0 for no date.
 
 struct ConceptVariable {
   std::string concept_code;
   std::string key;
   std::string value;
-};
-
-struct Loan {
-  std::int64_t id = 0;  // place in book order
-  std::string EMPLEADO;
-  std::string PRESTAMO;
-  std::string CODIGO;
-  std::int32_t F_Ini_Int = 0;
-  double VALOR = 0;
-  std::string Pag_Interes;
-  double I = 0;
-  std::int32_t Per_I = 0;
-  std::int32_t F_Ult_Int = 0;
-  double Tasa_Seg = 0;
-  std::string Calendar;
-  double balance = 0;
 };
 
 // ---- statements -------------------------------------------------------------

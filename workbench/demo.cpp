@@ -66,9 +66,9 @@ constexpr std::array<DemoLoan, 15> kLoans = {{
 }};
 
 void write_setup(Book& book) {
-  book.insert(Period{"2026-01", day("2026-01-01"), day("2026-01-31")});
-  book.insert(Period{"2026-02", day("2026-02-01"), day("2026-02-28")});
-  book.insert(PayrollType{"M", 30, 1, 1});
+  book.insert(Period{.id = "2026-01", .F_Ini = day("2026-01-01"), .F_Fin = day("2026-01-31")});
+  book.insert(Period{.id = "2026-02", .F_Ini = day("2026-02-01"), .F_Fin = day("2026-02-28")});
+  book.insert(PayrollType{.id = "M", .Fac_Seg_D = 1, .Fac_Seg_N = 1, .Dias_P = 30});
   book.insert(LoanClass{"PER", "INTP", 0, "SEGV", 0});
   book.insert(LoanClass{"PEREX", "INTP", 1000, "SEGS", 5000});
   book.insert(LoanClass{"FEC", "INTF", 0, "SEGV", 0});

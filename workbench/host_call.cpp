@@ -1,13 +1,18 @@
 // Filling the host's buffers, calling ZENDRA, reading what it left.
 //
-// Texts go into their fields whole (the book holds them to their rooms) with
-// a NUL after them; dates as day numbers in the four-byte date form. The
-// queue entry buffer's own bytes (5 to 12) stay as the host left them: zero.
+// Each record is filled from its row's column table: every column that is a
+// field of the record goes to the field's offset in the field's form. Texts
+// go in whole (the book holds them to their rooms) with a NUL after them;
+// reals, whole numbers and dates in the host's own field types. The bytes
+// between the fields, and the queue entry buffer's own bytes (5 to 12), stay
+// as the host left them: zero.
 #include "workbench/host_call.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "host/records.h"
 #include "host/services.h"
 #include "workbench/failure.h"
 #include "zendra/host.h"
@@ -15,11 +20,58 @@
 namespace zendra::workbench {
 namespace {
 
-template <class Layout>
-Layout* buffer(const char* symbol, std::size_t& size) {
-  size = kordat_buffer_size(symbol);
-  if (size < sizeof(Layout)) failed(std::string("the host data module lacks ") + symbol);
-  return reinterpret_cast<Layout*>(kordat_buffer(symbol));
+// The buffer exported under SYMBOL, of at least SIZE bytes; its size in
+// HELD.
+unsigned char* buffer(const char* symbol, std::size_t size, std::size_t& held) {
+  held = kordat_buffer_size(symbol);
+  if (held < size) failed(std::string("the host data module lacks ") + symbol);
+  return kordat_buffer(symbol);
+}
+
+// Writes ROW's columns that are fields of a record into RECORD, each at its
+// offset in its form.
+template <class Row, std::size_t N>
+void fill(unsigned char* record, const std::array<Column<Row>, N>& columns, const Row& row) noexcept {
+  for (const Column<Row>& c : columns) {
+    if (c.room == 0) continue;  // the book's own column
+    unsigned char* at = record + c.offset;
+    switch (c.form) {
+      case Form::kText: {
+        const std::string& text = row.*c.text;
+        const std::size_t n = std::min(text.size(), c.room - 1);
+        std::memcpy(at, text.data(), n);
+        at[n] = '\0';
+        break;
+      }
+      case Form::kFixed: {
+        const std::string& text = row.*c.text;
+        const std::size_t n = std::min(text.size(), c.room);
+        std::memcpy(at, text.data(), n);
+        std::memset(at + n, ' ', c.room - n);
+        break;
+      }
+      case Form::kReal: reinterpret_cast<host::RealField*>(at)->set(row.*c.real); break;
+      case Form::kWhole: reinterpret_cast<host::WholeField*>(at)->set(row.*c.whole); break;
+      case Form::kDate: reinterpret_cast<host::DateField*>(at)->store(row.*c.whole); break;
+    }
+  }
+}
+
+// The bytes at the offset of field NAME of a loan record.
+constexpr std::size_t msp_offset(std::string_view name) { return fields::find(fields::kMsp, name)->offset; }
+constexpr std::size_t kF_Ult_Int = msp_offset("F_Ult_Int");
+constexpr std::size_t kPer_I = msp_offset("Per_I");
+constexpr std::size_t kConcepto = fields::find(fields::kTabN, "Concepto")->offset;
+constexpr std::size_t kConceptoRoom = fields::find(fields::kTabN, "Concepto")->room;
+constexpr std::size_t kValor = fields::find(fields::kTabN, "Valor")->offset;
+constexpr std::size_t kCodigo = fields::find(fields::kCmp, "CODIGO")->offset;
+
+// The text of a TEXT field of ROOM bytes at FIELD: up to its NUL, or all of
+// its bytes when it has none.
+std::string_view text_at(const unsigned char* field, std::size_t room) {
+  const auto* begin = reinterpret_cast<const char*>(field);
+  const void* nul = std::memchr(begin, '\0', room);
+  return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
 }
 
 void zero(const char* symbol) { std::memset(kordat_buffer(symbol), 0, kordat_buffer_size(symbol)); }
@@ -41,14 +93,9 @@ std::string_view unpadded(std::string_view record) {
 
 }  // namespace
 
-host::CmpRecord class_record(const LoanClass& c) {
-  host::CmpRecord record;
-  std::memset(&record, 0, sizeof record);
-  record.CODIGO.assign(c.CODIGO);
-  record.Cpt_Int.assign(c.Cpt_Int);
-  record.Vlr_I_Exc.set(c.Vlr_I_Exc);
-  record.Cpt_Seg.assign(c.Cpt_Seg);
-  record.Vlr_Min_Seg.set(c.Vlr_Min_Seg);
+ClassRecord class_record(const LoanClass& c) {
+  ClassRecord record{};
+  fill(record.data(), kClassColumns, c);
   return record;
 }
 
@@ -64,14 +111,11 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
   vespin_reset();
   vespin_log_calls(0);
 
-  msp_ = buffer<host::MspRecord>(KORDAT_MSP_RECORD, msp_size_);
-  cmp_ = buffer<host::CmpRecord>(KORDAT_CMP_RECORD, cmp_size_);
+  msp_ = buffer(KORDAT_MSP_RECORD, ZENDRA_MSP_SIZE, msp_size_);
+  cmp_ = buffer(KORDAT_CMP_RECORD, ZENDRA_CMP_SIZE, cmp_size_);
   set_period(period);
   std::size_t size = 0;
-  auto* tnm = buffer<host::TnmRecord>(KORDAT_TNM_RECORD, size);
-  tnm->Dias_P.set(type.Dias_P);
-  tnm->Fac_Seg_N.set(type.Fac_Seg_N);
-  tnm->Fac_Seg_D.set(type.Fac_Seg_D);
+  fill(buffer(KORDAT_TNM_RECORD, ZENDRA_TNM_SIZE, size), kPayrollTypeColumns, type);
 
   for (const auto& c : classes) {
     classes_.emplace(c.CODIGO, class_record(c));
@@ -86,9 +130,7 @@ HostSession::~HostSession() { vespin_log_calls(1); }
 
 void HostSession::set_period(const Period& period) {
   std::size_t size = 0;
-  auto* cpr = buffer<host::CprRecord>(KORDAT_CPR_RECORD, size);
-  cpr->F_Ini.store(period.F_Ini);
-  cpr->F_Fin.store(period.F_Fin);
+  fill(buffer(KORDAT_CPR_RECORD, ZENDRA_CPR_SIZE, size), kPeriodColumns, period);
 }
 
 void HostSession::keep_calls(bool keep) noexcept {
@@ -114,7 +156,7 @@ const CallResult& HostSession::call(const Loan& loan, const LoanClass& loan_clas
   return call_with(loan, class_record(loan_class));
 }
 
-const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord& cmp) {
+const CallResult& HostSession::call_with(const Loan& loan, const ClassRecord& cmp) {
   // Order matters: what the call before left goes first, the buffers and the
   // balance are in place before the call, and everything is read after it.
   kordat_queue_clear();
@@ -122,20 +164,10 @@ const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord
   if (keep_calls_) vespin_clear_calls();  // nothing is logged otherwise
   vespin_clear_balances();
   std::memset(msp_, 0, msp_size_);
-  host::MspRecord& msp = *msp_;
-  msp.EMPLEADO.assign(loan.EMPLEADO);
-  msp.PRESTAMO.assign(loan.PRESTAMO);
-  msp.F_Ini_Int.store(loan.F_Ini_Int);
-  msp.VALOR.set(loan.VALOR);
-  msp.Pag_Interes.assign(loan.Pag_Interes);
-  msp.I.set(loan.I);
-  msp.Per_I.set(loan.Per_I);
-  msp.F_Ult_Int.store(loan.F_Ult_Int);
-  msp.Tasa_Seg.set(loan.Tasa_Seg);
-  msp.Calendar.assign(loan.Calendar);
+  fill(msp_, kLoanColumns, loan);
   std::memset(cmp_, 0, cmp_size_);
-  std::memcpy(cmp_, &cmp, sizeof cmp);
-  vespin_set_balance(reinterpret_cast<const char*>(cmp.CODIGO.bytes), loan.PRESTAMO.c_str(), loan.balance);
+  std::memcpy(cmp_, cmp.data(), cmp.size());
+  vespin_set_balance(reinterpret_cast<const char*>(cmp.data() + kCodigo), loan.PRESTAMO.c_str(), loan.balance);
 
   ZENDRA();
 
@@ -143,22 +175,22 @@ const CallResult& HostSession::call_with(const Loan& loan, const host::CmpRecord
   const std::size_t entries = kordat_queue_count();
   r.postings.resize(entries);
   for (std::size_t i = 0; i < entries; ++i) {
-    const auto* entry = reinterpret_cast<const host::TabNEntry*>(kordat_queue_entry(i));
-    r.postings[i].Concepto.assign(entry->Concepto.text());
-    r.postings[i].Valor = entry->Valor.get();
+    const unsigned char* entry = kordat_queue_entry(i);
+    r.postings[i].Concepto.assign(text_at(entry + kConcepto, kConceptoRoom));
+    r.postings[i].Valor = reinterpret_cast<const host::RealField*>(entry + kValor)->get();
   }
   const std::size_t lines = kordat_trace_count();
   r.trace.resize(lines);
   for (std::size_t i = 0; i < lines; ++i) {
-    const std::string_view record(reinterpret_cast<const char*>(kordat_trace_record(i)), sizeof(host::RruRecord));
+    const std::string_view record(reinterpret_cast<const char*>(kordat_trace_record(i)), ZENDRA_RRU_SIZE);
     r.trace[i] = keep_padding_ ? record : unpadded(record);
   }
   r.calls.clear();
   if (keep_calls_) {
     for (std::size_t i = 0; i < vespin_call_count(); ++i) r.calls.emplace_back(vespin_call(i));
   }
-  r.F_Ult_Int = msp.F_Ult_Int.day();
-  r.Per_I = msp.Per_I.get();
+  r.F_Ult_Int = reinterpret_cast<const host::DateField*>(msp_ + kF_Ult_Int)->day();
+  r.Per_I = reinterpret_cast<const host::WholeField*>(msp_ + kPer_I)->get();
   r.fields_changed = r.F_Ult_Int != loan.F_Ult_Int || r.Per_I != loan.Per_I;
   return r;
 }

@@ -13,6 +13,7 @@
 #ifndef ZENDRA_WORKBENCH_HOST_CALL_H
 #define ZENDRA_WORKBENCH_HOST_CALL_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,10 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/records.h"
 #include "workbench/book.h"
+#include "zendra/host.h"
 
 namespace zendra::workbench {
+
+// A loan class record's bytes, as the host lays them out.
+using ClassRecord = std::array<unsigned char, ZENDRA_CMP_SIZE>;
 
 // One deduction as the queue holds it.
 struct Posting {
@@ -73,12 +77,12 @@ class HostSession {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
-  const CallResult& call_with(const Loan& loan, const host::CmpRecord& cmp);
+  const CallResult& call_with(const Loan& loan, const ClassRecord& cmp);
 
-  std::unordered_map<std::string, host::CmpRecord, Hash, std::equal_to<>> classes_;
+  std::unordered_map<std::string, ClassRecord, Hash, std::equal_to<>> classes_;
   std::vector<std::string> interest_concepts_;
-  host::MspRecord* msp_;
-  host::CmpRecord* cmp_;
+  unsigned char* msp_;
+  unsigned char* cmp_;
   std::size_t msp_size_;
   std::size_t cmp_size_;
   bool keep_calls_ = false;
@@ -87,7 +91,7 @@ class HostSession {
 };
 
 // The class record of LOAN_CLASS, every other byte zero.
-host::CmpRecord class_record(const LoanClass& loan_class);
+ClassRecord class_record(const LoanClass& loan_class);
 
 }  // namespace zendra::workbench
 

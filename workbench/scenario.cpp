@@ -315,17 +315,15 @@ class Checker {
 // are problems.
 class Row {
  public:
-  Row(const Json& object, std::string place, std::initializer_list<const char*> names, Checker& check)
+  Row(const Json& object, std::string place, const std::vector<std::string_view>& names, Checker& check)
       : object_(object), place_(std::move(place)) {
     for (const auto& [key, value] : object.items()) {
-      bool known = false;
-      for (const char* n : names) known = known || key == n;
-      if (!known) check.problem(place_ + "." + key, "unknown field");
+      if (std::find(names.begin(), names.end(), key) == names.end()) check.problem(place_ + "." + key, "unknown field");
     }
   }
-  Field operator[](const char* name) const {
+  Field operator[](std::string_view name) const {
     const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, place_ + "." + name};
+    return {found == object_.end() ? nullptr : &*found, place_ + "." + std::string(name)};
   }
   const std::string& place() const { return place_; }
 
@@ -333,12 +331,6 @@ class Row {
   const Json& object_;
   std::string place_;
 };
-
-// Unpacks every value or none: true when all of VALUES hold one.
-template <class... T>
-bool all(const std::optional<T>&... values) {
-  return (values.has_value() && ...);
-}
 
 // Checks each row of the scenario as it comes and adds it to the book
 // (inside the import's one transaction), noting every problem. Ids used
@@ -351,12 +343,15 @@ class RowSink {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
-    book_.exec(
-        "CREATE TEMP TABLE import_loans (place INTEGER PRIMARY KEY, EMPLEADO, PRESTAMO UNIQUE, CODIGO, F_Ini_Int, "
-        "VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance)");
+    std::string declared = "place INTEGER PRIMARY KEY", marks = "?";
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
+      marks += ", ?";
+    }
+    book_.exec(("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
     note_.emplace(book_,
-                  "INSERT INTO temp.import_loans (place, EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, "
-                  "I, Per_I, F_Ult_Int, Tasa_Seg, Calendar, balance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  "INSERT INTO temp.import_loans (place, " + column_names(kLoanColumns) + ") VALUES (" + marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
@@ -388,10 +383,9 @@ class RowSink {
     for (const auto& r : payroll_types_) book_.insert(r);
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
-    book_.exec(
-        "INSERT INTO main.loans (EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, "
-        "Tasa_Seg, Calendar, balance) SELECT EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, "
-        "F_Ult_Int, Tasa_Seg, Calendar, balance FROM temp.import_loans ORDER BY place");
+    const std::string columns = column_names(kLoanColumns);
+    book_.exec(("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
+                   .c_str());
     note_.reset();
     first_.reset();
     in_book_.reset();
@@ -422,46 +416,97 @@ class RowSink {
   }
   static std::string quoted(const std::string& id) { return in_quotes(id); }
 
-  void period(const Json& o, const std::string& place) {
-    Row r(o, place, {"id", "F_Ini", "F_Fin"}, check_);
-    auto id = check_.id(r["id"], 0, "period");
-    auto f_ini = check_.date(r["F_Ini"]);
-    auto f_fin = check_.date(r["F_Fin"]);
-    const bool fresh = id && unique(period_places_, *id, place, "id", book_.find_period(*id).has_value(), quoted);
-    if (fresh && all(id, f_ini, f_fin)) {
-      periods_.push_back({*id, *f_ini, *f_fin});
+  // The scenario keys of COLUMNS: every column but the row id.
+  template <class T, std::size_t N>
+  static std::vector<std::string_view> keys(const std::array<Column<T>, N>& columns) {
+    std::vector<std::string_view> out;
+    for (const auto& c : columns) {
+      if (c.role != Role::kRowid) out.push_back(c.name);
     }
+    return out;
+  }
+
+  // What read() found: every value sound; the id (the key or the unique
+  // column) sound and given; the loan's class sound.
+  struct Read {
+    bool sound = true;
+    bool id = false;
+    bool class_code = false;
+  };
+
+  // Reads the values of COLUMNS from R into ROW, each checked against its
+  // form and room (an id must not be empty: KIND names its row), in column
+  // order; a bad value reads as 0, no date or the empty text. What it found.
+  template <class T, std::size_t N>
+  Read read(const Row& r, const std::array<Column<T>, N>& columns, const char* kind, T& row) {
+    Read found;
+    for (const Column<T>& c : columns) {
+      if (c.role == Role::kRowid) continue;
+      const Field f = r[c.name];
+      bool ok = true;
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: {
+          const bool id = c.role == Role::kKey || c.role == Role::kUnique;
+          auto v = id ? check_.id(f, c.max_chars, kind) : check_.text(f, c.max_chars);
+          ok = v.has_value();
+          row.*c.text = ok ? std::move(*v) : std::string();
+          if (id) found.id = ok;
+          if (c.role == Role::kClass) found.class_code = ok;
+          break;
+        }
+        case Form::kReal: {
+          const auto v = check_.real(f);
+          ok = v.has_value();
+          row.*c.real = v.value_or(0);
+          break;
+        }
+        case Form::kWhole:
+        case Form::kDate: {
+          const auto v = c.form == Form::kWhole ? check_.whole(f) : check_.date(f);
+          ok = v.has_value();
+          row.*c.whole = v.value_or(0);
+          break;
+        }
+      }
+      found.sound = found.sound && ok;
+    }
+    return found;
+  }
+
+  void period(const Json& o, const std::string& place) {
+    static const auto names = keys(kPeriodColumns);
+    Row r(o, place, names, check_);
+    Period row;
+    const Read got = read(r, kPeriodColumns, "period", row);
+    const bool fresh =
+        got.id && unique(period_places_, row.id, place, "id", book_.find_period(row.id).has_value(), quoted);
+    if (fresh && got.sound) periods_.push_back(std::move(row));
   }
 
   void payroll_type(const Json& o, const std::string& place) {
-    Row r(o, place, {"id", "Dias_P", "Fac_Seg_N", "Fac_Seg_D"}, check_);
-    auto id = check_.id(r["id"], 0, "payroll type");
-    auto dias = check_.real(r["Dias_P"]);
-    auto n = check_.real(r["Fac_Seg_N"]);
-    auto d = check_.real(r["Fac_Seg_D"]);
-    const bool fresh = id && unique(type_places_, *id, place, "id", book_.find_payroll_type(*id).has_value(), quoted);
-    if (fresh && all(id, dias, n, d)) {
-      payroll_types_.push_back({*id, *dias, *n, *d});
-    }
+    static const auto names = keys(kPayrollTypeColumns);
+    Row r(o, place, names, check_);
+    PayrollType row;
+    const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
+    const bool fresh =
+        got.id && unique(type_places_, row.id, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
+    if (fresh && got.sound) payroll_types_.push_back(std::move(row));
   }
 
   void loan_class(const Json& o, const std::string& place) {
-    Row r(o, place, {"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}, check_);
-    auto codigo = check_.id(r["CODIGO"], kRoomCODIGO, "loan class");
-    auto cpt_int = check_.text(r["Cpt_Int"], kRoomCpt_Int);
-    auto exc = check_.real(r["Vlr_I_Exc"]);
-    auto cpt_seg = check_.text(r["Cpt_Seg"], kRoomCpt_Seg);
-    auto min = check_.real(r["Vlr_Min_Seg"]);
-    const bool fresh =
-        codigo && unique(class_places_, *codigo, place, "CODIGO", book_.find_loan_class(*codigo).has_value(), quoted);
-    if (fresh && all(codigo, cpt_int, exc, cpt_seg, min)) {
-      loan_classes_.push_back({*codigo, *cpt_int, *exc, *cpt_seg, *min});
-    }
+    static const auto names = keys(kClassColumns);
+    Row r(o, place, names, check_);
+    LoanClass row;
+    const Read got = read(r, kClassColumns, "loan class", row);
+    const bool fresh = got.id && unique(class_places_, row.CODIGO, place, "CODIGO",
+                                        book_.find_loan_class(row.CODIGO).has_value(), quoted);
+    if (fresh && got.sound) loan_classes_.push_back(std::move(row));
   }
 
   void concept_variable(const Json& o, const std::string& place) {
     Row r(o, place, {"concept", "key", "value"}, check_);
-    auto concept_code = check_.id(r["concept"], kRoomCpt_Seg, "concept variable");
+    auto concept_code = check_.id(r["concept"], kConceptChars, "concept variable");
     auto key = check_.id(r["key"], 0, "concept variable");
     auto value = check_.text(r["value"], 0);
     if (!(concept_code && key)) return;
@@ -477,55 +522,27 @@ class RowSink {
   }
 
   void loan(std::size_t index, const Json& o, const std::string& place) {
-    Row r(o, place,
-          {"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes", "I", "Per_I", "F_Ult_Int", "Tasa_Seg",
-           "Calendar", "balance"},
-          check_);
-    auto empleado = check_.text(r["EMPLEADO"], kRoomEMPLEADO);
-    auto prestamo = check_.id(r["PRESTAMO"], kRoomPRESTAMO, "loan");
-    auto codigo = check_.text(r["CODIGO"], kRoomCODIGO);
-    auto f_ini_int = check_.date(r["F_Ini_Int"]);
-    auto valor = check_.real(r["VALOR"]);
-    auto pag = check_.text(r["Pag_Interes"], kRoomPag_Interes);
-    auto rate = check_.real(r["I"]);
-    auto per_i = check_.whole(r["Per_I"]);
-    auto f_ult_int = check_.date(r["F_Ult_Int"]);
-    auto tasa = check_.real(r["Tasa_Seg"]);
-    auto calendar = check_.text(r["Calendar"], kRoomCalendar);
-    auto balance = check_.real(r["balance"]);
-
+    static const auto names = keys(kLoanColumns);
+    Row r(o, place, names, check_);
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
-    loan_.EMPLEADO = empleado.value_or("");
-    loan_.PRESTAMO = prestamo.value_or("");
-    loan_.CODIGO = codigo.value_or("");
-    loan_.F_Ini_Int = f_ini_int.value_or(0);
-    loan_.VALOR = valor.value_or(0);
-    loan_.Pag_Interes = pag.value_or("");
-    loan_.I = rate.value_or(0);
-    loan_.Per_I = per_i.value_or(0);
-    loan_.F_Ult_Int = f_ult_int.value_or(0);
-    loan_.Tasa_Seg = tasa.value_or(0);
-    loan_.Calendar = calendar.value_or("");
-    loan_.balance = balance.value_or(0);
-    const bool complete =
-        all(empleado, prestamo, codigo, f_ini_int, valor, pag, rate, per_i, f_ult_int, tasa, calendar, balance);
-    if (prestamo && !note(index, true, codigo.has_value())) {
+    const Read got = read(r, kLoanColumns, "loan", loan_);
+    if (got.id && !note(index, true, got.class_code)) {
       first_->reset();
-      first_->bind(1, std::string_view(*prestamo));
+      first_->bind(1, std::string_view(loan_.PRESTAMO));
       const std::string before = first_->step() ? "loans[" + std::to_string(first_->whole(0)) + "]" : "?";
-      check_.problem(place + ".PRESTAMO", in_quotes(*prestamo) + " is already used by " + before);
-      note(index, false, codigo.has_value());
+      check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already used by " + before);
+      note(index, false, got.class_code);
       return;
     }
-    if (!prestamo) {
-      note(index, false, codigo.has_value());
+    if (!got.id) {
+      note(index, false, got.class_code);
       return;
     }
     in_book_->reset();
-    in_book_->bind(1, std::string_view(*prestamo));
-    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(*prestamo) + " is already in the book");
-    if (complete) ++report_.loans;
+    in_book_->bind(1, std::string_view(loan_.PRESTAMO));
+    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already in the book");
+    if (got.sound) ++report_.loans;
   }
 
   // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
@@ -534,26 +551,23 @@ class RowSink {
   bool note(std::size_t index, bool with_prestamo, bool with_codigo) {
     Statement& s = *note_;
     s.reset();
-    s.bind(1, static_cast<std::int64_t>(index)).bind_static(2, loan_.EMPLEADO);
-    if (with_prestamo) {
-      s.bind_static(3, loan_.PRESTAMO);
-    } else {
-      s.bind_null(3);
+    s.bind(1, static_cast<std::int64_t>(index));
+    int i = 2;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      const bool absent = (c.role == Role::kUnique && !with_prestamo) || (c.role == Role::kClass && !with_codigo);
+      if (absent) {
+        s.bind_null(i++);
+        continue;
+      }
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: s.bind_static(i++, loan_.*c.text); break;
+        case Form::kReal: s.bind(i++, loan_.*c.real); break;
+        case Form::kWhole: s.bind(i++, loan_.*c.whole); break;
+        case Form::kDate: s.bind_date(i++, loan_.*c.whole); break;
+      }
     }
-    if (with_codigo) {
-      s.bind_static(4, loan_.CODIGO);
-    } else {
-      s.bind_null(4);
-    }
-    s.bind_date(5, loan_.F_Ini_Int)
-        .bind(6, loan_.VALOR)
-        .bind_static(7, loan_.Pag_Interes)
-        .bind(8, loan_.I)
-        .bind(9, loan_.Per_I)
-        .bind_date(10, loan_.F_Ult_Int)
-        .bind(11, loan_.Tasa_Seg)
-        .bind_static(12, loan_.Calendar)
-        .bind(13, loan_.balance);
     return s.step_unless_duplicate();
   }
 
@@ -820,6 +834,27 @@ std::string json_date(std::int32_t day_number) {
   return day_number > 0 ? json_string(iso_date(day_number)) : std::string("null");
 }
 
+// ROW as a JSON object of its COLUMNS but the row id, in column order.
+template <class T, std::size_t N>
+std::string json_row(const std::array<Column<T>, N>& columns, const T& row) {
+  std::string out = "{";
+  for (const Column<T>& c : columns) {
+    if (c.role == Role::kRowid) continue;
+    if (out.size() > 1) out += ", ";
+    out += '"';
+    out += c.name;
+    out += "\": ";
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: out += json_string(row.*c.text); break;
+      case Form::kReal: out += json_number(row.*c.real); break;
+      case Form::kWhole: out += std::to_string(row.*c.whole); break;
+      case Form::kDate: out += json_date(row.*c.whole); break;
+    }
+  }
+  return out + "}";
+}
+
 // Writes the section NAME: "[", each row of ROWS as ROW_TEXT gives it, "]".
 template <class Rows, class RowText>
 void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowText row_text) {
@@ -837,19 +872,11 @@ void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowT
 void export_scenario(Book& book, std::FILE* out) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
   std::fputs("{\n", out);
-  section(out, "periods", false, book.periods(), [](const Period& r) {
-    return "{\"id\": " + json_string(r.id) + ", \"F_Ini\": " + json_date(r.F_Ini) +
-           ", \"F_Fin\": " + json_date(r.F_Fin) + "}";
-  });
-  section(out, "payroll_types", false, book.payroll_types(), [](const PayrollType& r) {
-    return "{\"id\": " + json_string(r.id) + ", \"Dias_P\": " + json_number(r.Dias_P) +
-           ", \"Fac_Seg_N\": " + json_number(r.Fac_Seg_N) + ", \"Fac_Seg_D\": " + json_number(r.Fac_Seg_D) + "}";
-  });
-  section(out, "loan_classes", false, book.loan_classes(), [](const LoanClass& r) {
-    return "{\"CODIGO\": " + json_string(r.CODIGO) + ", \"Cpt_Int\": " + json_string(r.Cpt_Int) +
-           ", \"Vlr_I_Exc\": " + json_number(r.Vlr_I_Exc) + ", \"Cpt_Seg\": " + json_string(r.Cpt_Seg) +
-           ", \"Vlr_Min_Seg\": " + json_number(r.Vlr_Min_Seg) + "}";
-  });
+  section(out, "periods", false, book.periods(), [](const Period& r) { return json_row(kPeriodColumns, r); });
+  section(out, "payroll_types", false, book.payroll_types(),
+          [](const PayrollType& r) { return json_row(kPayrollTypeColumns, r); });
+  section(out, "loan_classes", false, book.loan_classes(),
+          [](const LoanClass& r) { return json_row(kClassColumns, r); });
   section(out, "concept_variables", false, book.concept_variables(), [](const ConceptVariable& r) {
     return "{\"concept\": " + json_string(r.concept_code) + ", \"key\": " + json_string(r.key) +
            ", \"value\": " + json_string(r.value) + "}";
@@ -861,14 +888,7 @@ void export_scenario(Book& book, std::FILE* out) {
   bool first = true;
   while (reader.next(r)) {
     std::fprintf(out, "%s\n    ", first ? "" : ",");
-    const std::string row =
-        "{\"EMPLEADO\": " + json_string(r.EMPLEADO) + ", \"PRESTAMO\": " + json_string(r.PRESTAMO) +
-        ", \"CODIGO\": " + json_string(r.CODIGO) + ", \"F_Ini_Int\": " + json_date(r.F_Ini_Int) +
-        ", \"VALOR\": " + json_number(r.VALOR) + ", \"Pag_Interes\": " + json_string(r.Pag_Interes) +
-        ", \"I\": " + json_number(r.I) + ", \"Per_I\": " + std::to_string(r.Per_I) +
-        ", \"F_Ult_Int\": " + json_date(r.F_Ult_Int) + ", \"Tasa_Seg\": " + json_number(r.Tasa_Seg) +
-        ", \"Calendar\": " + json_string(r.Calendar) + ", \"balance\": " + json_number(r.balance) + "}";
-    std::fputs(row.c_str(), out);
+    std::fputs(json_row(kLoanColumns, r).c_str(), out);
     first = false;
   }
   std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", out);

@@ -2,9 +2,8 @@
 //
 // Dates are held as day numbers (0 for no date) and written as YYYY-MM-DD in
 // the book and in scenarios; the host's trace lines write them dd.mm.yyyy.
-// Texts that go into a host record must fit the room of their field, counted
-// in bytes: EMPLEADO 20, PRESTAMO 56, Pag_Interes 1, Calendar 70, CODIGO 9,
-// Cpt_Int 4, Cpt_Seg 12. Reals are written in two forms: exactly (the
+// Texts that go into a host record must fit the room of their field less the
+// NUL, counted in bytes (the field tables, see columns.h). Reals are written in two forms: exactly (the
 // shortest text that reads back as the same double, for JSON and CSV) and as
 // the host shows them (15 significant digits, for tables and explanations).
 #ifndef ZENDRA_WORKBENCH_VALUES_H
@@ -16,20 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
-
 namespace zendra::workbench {
-
-// Characters (bytes) each host text field holds: its room less the NUL.
-inline constexpr std::size_t kRoomEMPLEADO = sizeof(host::MspRecord::EMPLEADO) - 1;
-inline constexpr std::size_t kRoomPRESTAMO = sizeof(host::MspRecord::PRESTAMO) - 1;
-inline constexpr std::size_t kRoomPag_Interes = sizeof(host::MspRecord::Pag_Interes) - 1;
-inline constexpr std::size_t kRoomCalendar = sizeof(host::MspRecord::Calendar) - 1;
-inline constexpr std::size_t kRoomCODIGO = sizeof(host::CmpRecord::CODIGO) - 1;
-inline constexpr std::size_t kRoomCpt_Int = sizeof(host::CmpRecord::Cpt_Int) - 1;
-inline constexpr std::size_t kRoomCpt_Seg = sizeof(host::CmpRecord::Cpt_Seg) - 1;
-static_assert(kRoomEMPLEADO == 20 && kRoomPRESTAMO == 56 && kRoomPag_Interes == 1 && kRoomCalendar == 70 &&
-              kRoomCODIGO == 9 && kRoomCpt_Int == 4 && kRoomCpt_Seg == 12);
 
 // The day number of TEXT when it is a calendar date written YYYY-MM-DD (year
 // 0001 to 9999); nothing otherwise.
