@@ -244,9 +244,12 @@ struct Records {
   TabNEntry* TAB_N;
 };
 
-// Asks the host data module for the calling thread's instances. Returns false,
-// leaving RECORDS unspecified, when the host lacks one of them or gives one
-// smaller than its layout.
+// The calling thread's instances. The host data module is asked for them on
+// the thread's first call and they are kept for the thread's life: a host
+// gives each thread one set of buffers that outlives every call (a host that
+// moved a thread's buffers between calls would have to be asked every time).
+// Returns false, leaving RECORDS unspecified, when the host lacks one of them
+// or gives one smaller than its layout; then the next call asks again.
 bool current_records(Records& records) noexcept;
 
 // Appends the entry buffer to the deduction queue.
