@@ -47,7 +47,7 @@ void Run::interest_by_dates() noexcept {
   if (MSP.Per_I.get() == 0) MSP.Per_I.set(DiaPrd);
   const std::int64_t next_interest = last_interest + MSP.Per_I.get();
 
-  Saldo = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
+  Saldo = host::loan_balance(host::ServiceText(CMP.CODIGO), host::ServiceText(MSP.PRESTAMO));
   SldTtl = rt::decimal_round(Saldo - CMP.Vlr_I_Exc.get());
   trace.write<L::D1>(host::text(MSP.EMPLEADO), host::real(SldTtl), host::real(Saldo), host::real(CMP.Vlr_I_Exc));
 
