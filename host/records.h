@@ -91,10 +91,22 @@ struct TextField {
   unsigned char bytes[Room];
 
   // The characters before the NUL, or all ROOM bytes when there is none.
-  std::string_view text() const noexcept {
-    const auto* begin = reinterpret_cast<const char*>(bytes);
-    const void* nul = std::memchr(begin, '\0', Room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : Room};
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(bytes), nul_index()}; }
+  // Where the first NUL of the room lies; ROOM when it holds none. Scanned
+  // inline, eight bytes at a time while they lie within the room: in a word
+  // W, (W - 0x01...01) & ~W & 0x80...80 has its lowest set bit in the first
+  // zero byte (a borrow can mark only bytes above a zero one).
+  std::size_t nul_index() const noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= Room; i += 8) {
+      const std::uint64_t word = load_le64(bytes + i);
+      const std::uint64_t zero = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+      if (zero != 0) return i + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    }
+    for (; i < Room; ++i) {
+      if (bytes[i] == 0) return i;
+    }
+    return Room;
   }
   // Stores TEXT cut to ROOM - 1 characters, then a NUL. Bytes after the NUL
   // are left as they were.
