@@ -52,7 +52,7 @@ constexpr std::uint64_t kPowersOfTenWhole[20] = {1u,
 // estimate log10(2) ~ 1233 / 4096, one low at most and then raised.
 // N | 1 has the digit count of N (an even N is never one below a power of ten)
 // and gives 0 one digit.
-int digit_count(std::uint64_t n) noexcept {
+[[gnu::always_inline]] inline int digit_count(std::uint64_t n) noexcept {
   n |= 1u;
   const int bits = 64 - std::countl_zero(n);
   const int estimate = (bits * 1233) >> 12;  // 0 to 19
@@ -62,7 +62,7 @@ int digit_count(std::uint64_t n) noexcept {
 // Writes N's decimal digits at OUT, at least WIDTH of them (zeros in front);
 // returns one past the last. Two digits at a time from the end, from a table
 // of the pairs 00 to 99.
-char* put_digits(char* out, std::uint64_t n, int width = 1) noexcept {
+[[gnu::always_inline]] inline char* put_digits(char* out, std::uint64_t n, int width = 1) noexcept {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
