@@ -200,13 +200,16 @@ char* put_fifteen(char* out, double real) noexcept {
 }  // namespace
 
 char* write_real(char* out, double real) noexcept {
-  if (std::isnan(real)) return put(out, "nan", 3);
-  if (real == 0.0) return put(out, "0", 1);  // negative zero too
   // A whole value below 1e15 has at most 15 digits, which "%.15g" shows as
   // they are: the integer form, without the costly fixed-precision path.
+  // Zero of either sign is such a value and shows "0". Order matters: most
+  // reals of a trace are whole, so they are told first; NaN fails the range
+  // test and is told next.
   if (std::fabs(real) < 1e15) {
     const auto whole = static_cast<std::int64_t>(real);  // truncated; exact when REAL is whole
-    if (static_cast<double>(whole) == real) return write_whole(out, whole);
+    if (static_cast<double>(whole) == real) return put_signed(out, whole);
+  } else if (std::isnan(real)) {
+    return put(out, "nan", 3);
   }
   // Order matters: the 15 digits found here first, the fixed-precision path
   // only for the values out of this path's range.
