@@ -100,7 +100,7 @@ constexpr std::uint64_t kPowersOfTenWhole[20] = {1u,
 }
 
 // Writes VALUE at OUT, "-" first when negative; returns one past its end.
-char* put_signed(char* out, std::int64_t value, int width = 1) noexcept {
+[[gnu::always_inline]] inline char* put_signed(char* out, std::int64_t value, int width = 1) noexcept {
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *out++ = '-';
@@ -128,7 +128,7 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // rounding of P + E unless P is exactly halfway between whole numbers: then
 // E's sign decides, and with E zero the tie goes to the even M, as the C
 // library rounds. M's trailing zeros are the ones "%g" drops.
-char* put_fifteen(char* out, double real) noexcept {
+[[gnu::noinline]] char* put_fifteen(char* out, double real) noexcept {
   const double magnitude = std::fabs(real);
   if (!(magnitude >= 1e-8 && magnitude < 1e15)) return nullptr;
   // The decimal exponent, estimated from the binary one: order matters, the
@@ -145,7 +145,10 @@ char* put_fifteen(char* out, double real) noexcept {
   if (scale < 0 || scale > 22) return nullptr;
   const double product = magnitude * kPowersOfTen[scale];
   const double error = std::fma(magnitude, kPowersOfTen[scale], -product);
-  double scaled = std::nearbyint(product);     // to even on a tie
+  // To even on a tie: PRODUCT lies below 2^52, where adding 2^52 leaves no
+  // bits after the point and the sum rounds as the current rounding mode
+  // does (to nearest, even on a tie), with no library call.
+  double scaled = (product + 0x1p52) - 0x1p52;
   const double from_whole = product - scaled;  // exact: the two are within one of each other
   if (from_whole == 0.5 && error > 0) scaled += 1;
   if (from_whole == -0.5 && error < 0) scaled -= 1;
@@ -156,16 +159,25 @@ char* put_fifteen(char* out, double real) noexcept {
   }
 
   // M's trailing zeros after the point are dropped before its digits are
-  // written: eight at a time while they go, then one at a time.
+  // written: eight at a time while they go, then four, two and one, each at
+  // most once (fewer than eight remain, so this drops them all).
   auto whole = static_cast<std::uint64_t>(scaled);
   int after_point = scale;  // how many of M's digits lie after the point
   while (after_point >= 8 && whole % 100000000u == 0) {
     whole /= 100000000u;
     after_point -= 8;
   }
-  while (after_point > 0 && whole % 10u == 0) {
+  if (after_point >= 4 && whole % 10000u == 0) {
+    whole /= 10000u;
+    after_point -= 4;
+  }
+  if (after_point >= 2 && whole % 100u == 0) {
+    whole /= 100u;
+    after_point -= 2;
+  }
+  if (after_point >= 1 && whole % 10u == 0) {
     whole /= 10u;
-    --after_point;
+    after_point -= 1;
   }
   char digits[kWholeTextMax];
   char* const digits_end = put_digits(digits, whole);
