@@ -201,11 +201,12 @@ TEST(TextForm, WholeNumbers) {
 TEST(TextForm, WholeNumbersMatchPrintf) {
   std::vector<std::int64_t> values;
   std::int64_t power = 1;
-  for (int k = 0; k <= 18; ++k, power *= 10) {
+  for (int k = 0; k <= 18; ++k) {
     for (const std::int64_t v : {power - 1, power, power + 1}) {
       values.push_back(v);
       values.push_back(-v);
     }
+    if (k < 18) power *= 10;  // 10^18 is the last power of ten below 2^63
   }
   std::mt19937_64 random(14);
   for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
