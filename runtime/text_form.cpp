@@ -91,8 +91,9 @@ constexpr std::uint64_t kPowersOfTenWhole[20] = {1u,
     p[1] = kPairs[pair + 1];
   }
   if (small >= 10) {
-    p[-2] = kPairs[small * 2];
-    p[-1] = kPairs[small * 2 + 1];
+    const auto pair = static_cast<std::size_t>(small) * 2;
+    p[-2] = kPairs[pair];
+    p[-1] = kPairs[pair + 1];
   } else {
     p[-1] = static_cast<char>('0' + small);
   }
@@ -101,7 +102,7 @@ constexpr std::uint64_t kPowersOfTenWhole[20] = {1u,
 
 // Writes VALUE at OUT, "-" first when negative; returns one past its end.
 [[gnu::always_inline]] inline char* put_signed(char* out, std::int64_t value, int width = 1) noexcept {
-  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *out++ = '-';
     magnitude = 0 - magnitude;  // the magnitude of the least value too
