@@ -105,19 +105,14 @@ void BM_Zendra_ByPeriod(benchmark::State& state) { zendra_calls(state, Loan::kBy
 void BM_Zendra_InsuranceOnly(benchmark::State& state) { zendra_calls(state, Loan::kInsuranceOnly, false); }
 void BM_Zendra_TraceOn(benchmark::State& state) { zendra_calls(state, Loan::kByPeriod, true); }
 
-// The host traffic of one by-period call without the module: the twelve
-// buffer look-ups, the five service calls and the two postings that
-// BM_Zendra_ByPeriod makes, on the same stand-in libraries and the same
-// loan. What BM_Zendra_ByPeriod costs beyond this is the module's own.
+// The host traffic of one by-period call without the module: the five
+// service calls and the two postings that BM_Zendra_ByPeriod makes (the
+// module asks for its buffers on a thread's first call only), on the same
+// stand-in libraries and the same loan. What BM_Zendra_ByPeriod costs beyond
+// this is the module's own.
 void BM_Baseline_HostCalls(benchmark::State& state) {
   set_up(Loan::kByPeriod, false);
-  static constexpr const char* kSymbols[] = {KORDAT_MSP_RECORD, KORDAT_CMP_RECORD, KORDAT_CPR_RECORD,
-                                             KORDAT_TNM_RECORD, KORDAT_RRU_RECORD, KORDAT_QUEUE_ENTRY};
   const auto host_calls = [] {
-    for (const char* symbol : kSymbols) {
-      benchmark::DoNotOptimize(kordat_buffer(symbol));
-      benchmark::DoNotOptimize(kordat_buffer_size(symbol));
-    }
     benchmark::DoNotOptimize(VARCPTGEN("MSP:TpCalcInt", "No", "No", "INT", 0));
     benchmark::DoNotOptimize(VARCPTGEN("MSP:DebugInt", "No", "No", "INT", 0));
     benchmark::DoNotOptimize(O_SLDMSP("K1", "L1", 0, 0, 1));

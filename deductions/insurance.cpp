@@ -21,8 +21,8 @@ namespace zendra::deductions {
 void Run::insurance() noexcept {
   if (!rules::insurance_threshold(MSP.VALOR.get(), CMP.Vlr_Min_Seg.get())) return;
   DiaPrd = period_days(CPR, TNM);
-  SldTtl = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
-  LOC.SegSaldo.assign(host::concept_variable(host::kKeySeguro, CMP.Cpt_Seg.text()));
+  SldTtl = host::loan_balance(host::ServiceText(CMP.CODIGO), host::ServiceText(MSP.PRESTAMO));
+  LOC.SegSaldo.assign(host::concept_variable(host::kKeySeguro, host::ServiceText(CMP.Cpt_Seg)));
   BaseSeg = rules::insurance_base(LOC.SegSaldo.text(), SldTtl, MSP.VALOR.get());
   if (SldTtl > 0) {
     VlrSeg = rules::premium(MSP.Tasa_Seg.get(), BaseSeg, DiaPrd, TNM.Fac_Seg_N.get(), TNM.Fac_Seg_D.get());

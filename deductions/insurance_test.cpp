@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/host_fixture.h"
 #include "tests/param_name.h"
@@ -29,21 +31,42 @@ class Insurance : public HostFixture {
     vespin_set_balance("K1", "L1", 900);
   }
 
-  // The premium posted by one call, or NaN when nothing was posted.
-  double premium() {
+  // The premium posted by one call under CONCEPT_CODE (cut to four
+  // characters), or NaN when nothing was posted.
+  double premium_of(const std::string& concept_code) {
     ZENDRA();
     const auto q = queue();
     if (q.empty()) return std::nan("");
     EXPECT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0].concept_code, "SEG");
+    EXPECT_EQ(q[0].concept_code, concept_code.substr(0, 4));
     return q[0].value;
   }
+  double premium() { return premium_of("SEG"); }
 };
 
 TEST_F(Insurance, WorkedExamplePostsUnroundedPremium) {
   // 3 % of 500 for 20 days at factors 2 / 1, per mille: 0.6.
   EXPECT_DOUBLE_EQ(premium(), 0.6);
   EXPECT_EQ(calls(), (std::vector<std::string>{"O_SLDMSP|K1|L1|0|0|1", "VARCPTGEN|Seguro|No|No|SEG|0"}));
+}
+
+// A text whose room holds no NUL goes to the services as its whole room and
+// not one byte of the field after it; one whose room holds its NUL as its
+// characters before it.
+TEST_F(Insurance, TextsGoToTheServicesWithinTheirRooms) {
+  const std::string codigo(10, 'K');
+  const std::string prestamo(57, 'L');
+  const std::string concept_code(13, 'S');
+  set_text(cmp().CODIGO, codigo);
+  set_text(msp().PRESTAMO, prestamo);
+  set_text(cmp().Cpt_Seg, concept_code);
+  cmp().Cpt_Int.bytes[0] = 'X';                    // the byte after CMP:CODIGO's room
+  msp().F_Ini_Int.bytes[0] = 'Y';                  // the byte after MSP:PRESTAMO's room
+  cmp().Vlr_Min_Seg.set(std::ldexp(0x5A, -1074));  // a tiny minimum whose first byte, after Cpt_Seg's room, is 'Z'
+  vespin_set_balance(codigo.c_str(), prestamo.c_str(), 900);
+  EXPECT_DOUBLE_EQ(premium_of(concept_code), 0.6);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"O_SLDMSP|" + codigo + "|" + prestamo + "|0|0|1",
+                                               "VARCPTGEN|Seguro|No|No|" + concept_code + "|0"}));
 }
 
 TEST_F(Insurance, ValueAtTheMinimumCallsNoService) {

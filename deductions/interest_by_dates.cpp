@@ -33,15 +33,21 @@ void Run::interest_by_dates() noexcept {
   // Order matters: the two fills come before the balance request and every
   // trace line, and each line shows the values as the steps before it left
   // them (D6 before the floor).
-  DiaPrd = period_days(CPR, TNM);
-  if (MSP.F_Ult_Int.day() < 1) MSP.F_Ult_Int.store(MSP.F_Ini_Int.day());
-  if (MSP.Per_I.get() == 0) MSP.Per_I.set(DiaPrd);
-
-  const std::int64_t last_interest = MSP.F_Ult_Int.day();
-  const std::int64_t next_interest = last_interest + MSP.Per_I.get();
+  // Each date field is read once. A day number read from a field stores back
+  // into the same bytes and reads back as itself, so the last interest date
+  // after the fill is the start date just read.
+  const std::int32_t period_start = CPR.F_Ini.day();
   const std::int64_t period_end = CPR.F_Fin.day();
+  DiaPrd = rules::period_days(period_start, static_cast<std::int32_t>(period_end), TNM.Dias_P.get());
+  std::int64_t last_interest = MSP.F_Ult_Int.day();
+  if (last_interest < 1) {
+    last_interest = MSP.F_Ini_Int.day();
+    MSP.F_Ult_Int.store(last_interest);
+  }
+  if (MSP.Per_I.get() == 0) MSP.Per_I.set(DiaPrd);
+  const std::int64_t next_interest = last_interest + MSP.Per_I.get();
 
-  Saldo = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
+  Saldo = host::loan_balance(host::ServiceText(CMP.CODIGO), host::ServiceText(MSP.PRESTAMO));
   SldTtl = rt::decimal_round(Saldo - CMP.Vlr_I_Exc.get());
   trace.write<L::D1>(host::text(MSP.EMPLEADO), host::real(SldTtl), host::real(Saldo), host::real(CMP.Vlr_I_Exc));
 
@@ -56,11 +62,11 @@ void Run::interest_by_dates() noexcept {
     return;
   }
 
-  const std::int64_t final_day = rules::interest_end(CPR.F_Ini.day(), period_end, DiaPrd);
+  const std::int64_t final_day = rules::interest_end(period_start, period_end, DiaPrd);
   FchFnlInt = static_cast<double>(final_day);
   DiaInt = static_cast<double>(final_day - last_interest);
   trace.write<L::D4>(host::real(DiaInt), host::date(rt::to_whole(FchFnlInt)), host::date(last_interest),
-                     host::date(period_end), host::date(CPR.F_Ini), host::whole(DiaPrd));
+                     host::date(period_end), host::date(period_start), host::whole(DiaPrd));
 
   DiaAno = rules::days_per_year(MSP.Calendar.text());
   if (!rules::actual_days(MSP.Calendar.text())) {

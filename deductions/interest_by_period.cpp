@@ -32,7 +32,7 @@ void Run::interest_by_period() noexcept {
   trace.write<L::P2>(host::whole(DiaPrd), host::real(TNM.Dias_P));
 
   DiaInt = DiaPrd;
-  SldTtl = host::loan_balance(CMP.CODIGO.text(), MSP.PRESTAMO.text());
+  SldTtl = host::loan_balance(host::ServiceText(CMP.CODIGO), host::ServiceText(MSP.PRESTAMO));
   SldTtl = rt::decimal_round(SldTtl - CMP.Vlr_I_Exc.get());
   trace.write<L::P3>(host::text(MSP.EMPLEADO), host::real(SldTtl), host::real(CMP.Vlr_I_Exc));
 

@@ -17,8 +17,9 @@ namespace zendra::deductions {
 void Run::interest_setup() noexcept {
   // Order matters: the first answer is copied before the second lookup, which
   // may reuse the service's answer buffer.
-  LOC.TpCalcInt.assign(host::concept_variable(host::kKeyTpCalcInt, CMP.Cpt_Int.text()));
-  LOC.DebugInt = rules::trace_switch(host::concept_variable(host::kKeyDebugInt, CMP.Cpt_Int.text()));
+  const host::ServiceText concept_code(CMP.Cpt_Int);
+  LOC.TpCalcInt.assign(host::concept_variable(host::kKeyTpCalcInt, concept_code));
+  LOC.DebugInt = rules::trace_switch(host::concept_variable(host::kKeyDebugInt, concept_code));
 
   trace.write<trace_lines::S1>(host::text(MSP.EMPLEADO), host::text(LOC.TpCalcInt));
 

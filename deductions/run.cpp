@@ -15,18 +15,22 @@
 namespace zendra::deductions {
 
 void Run::execute() noexcept {
-  // Order matters: the interest entry goes before the insurance entry.
-  if (rules::interest_gate(CMP.Cpt_Int.text(), MSP.Pag_Interes.text())) {
+  // Order matters: the interest entry goes before the insurance entry. Each
+  // concept code is read once, for its gate and its posting: the module
+  // never writes the loan-class record.
+  const std::string_view cpt_int = CMP.Cpt_Int.text();
+  if (rules::interest_gate(cpt_int, MSP.Pag_Interes.text())) {
     interest_setup();
     // An interest that came out infinite (from an infinite balance or rate)
     // is no amount: only a finite value above zero is posted.
-    if (rules::interest_posted(VlrInt)) post(CMP.Cpt_Int.text(), VlrInt);
+    if (rules::interest_posted(VlrInt)) post(cpt_int, VlrInt);
   }
 
   VlrSeg = 0;
-  if (rules::insurance_gate(CMP.Cpt_Seg.text(), MSP.Tasa_Seg.get())) {
+  const std::string_view cpt_seg = CMP.Cpt_Seg.text();
+  if (rules::insurance_gate(cpt_seg, MSP.Tasa_Seg.get())) {
     insurance();
-    if (VlrSeg > 0) post(CMP.Cpt_Seg.text(), VlrSeg);
+    if (VlrSeg > 0) post(cpt_seg, VlrSeg);
   }
 }
 

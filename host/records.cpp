@@ -1,4 +1,5 @@
-// The calling thread's instances, asked of the host data module by symbol.
+// The calling thread's instances, asked of the host data module by symbol
+// once per thread.
 #include "host/records.h"
 
 #include "zendra/host.h"
@@ -16,13 +17,21 @@ Layout* instance(const char* symbol) noexcept {
 }  // namespace
 
 bool current_records(Records& records) noexcept {
-  records.MSP = instance<MspRecord>(KORDAT_MSP_RECORD);
-  records.CMP = instance<CmpRecord>(KORDAT_CMP_RECORD);
-  records.CPR = instance<CprRecord>(KORDAT_CPR_RECORD);
-  records.TNM = instance<TnmRecord>(KORDAT_TNM_RECORD);
-  records.RRU = instance<RruRecord>(KORDAT_RRU_RECORD);
-  records.TAB_N = instance<TabNEntry>(KORDAT_QUEUE_ENTRY);
-  return records.MSP && records.CMP && records.CPR && records.TNM && records.RRU && records.TAB_N;
+  // The buffers belong to the host data module, outlive every call and are
+  // the calling thread's for the thread's life, so each thread asks for them
+  // once, on its first call, and keeps what it was given; their sizes are
+  // checked then. A thread that finds one missing or too small asks again on
+  // its next call (and runs nothing until it has them all).
+  constinit thread_local Records found{};
+  if (found.TAB_N == nullptr) [[unlikely]] {
+    Records asked{instance<MspRecord>(KORDAT_MSP_RECORD), instance<CmpRecord>(KORDAT_CMP_RECORD),
+                  instance<CprRecord>(KORDAT_CPR_RECORD), instance<TnmRecord>(KORDAT_TNM_RECORD),
+                  instance<RruRecord>(KORDAT_RRU_RECORD), instance<TabNEntry>(KORDAT_QUEUE_ENTRY)};
+    if (!asked.MSP || !asked.CMP || !asked.CPR || !asked.TNM || !asked.RRU || !asked.TAB_N) return false;
+    found = asked;
+  }
+  records = found;
+  return true;
 }
 
 void queue_append() noexcept { kordat_queue_append(); }

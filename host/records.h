@@ -20,6 +20,7 @@
 #ifndef ZENDRA_HOST_RECORDS_H
 #define ZENDRA_HOST_RECORDS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,26 +33,36 @@ namespace zendra::host {
 
 // ---- field types ------------------------------------------------------------
 
+// The little-endian value of the 8 or 4 bytes at BYTES, and its store: one load or
+// store of the whole field (a byte swap on a big-endian host).
+inline std::uint64_t load_le64(const unsigned char* bytes) noexcept {
+  std::uint64_t bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  return bits;
+}
+inline void store_le64(unsigned char* bytes, std::uint64_t bits) noexcept {
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  std::memcpy(bytes, &bits, sizeof bits);
+}
+inline std::uint32_t load_le32(const unsigned char* bytes) noexcept {
+  std::uint32_t bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  return bits;
+}
+inline void store_le32(unsigned char* bytes, std::uint32_t bits) noexcept {
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  std::memcpy(bytes, &bits, sizeof bits);
+}
+
 // A real: 8 bytes, little-endian IEEE double.
 struct RealField {
   unsigned char bytes[8];
 
   // The real the field holds, NaN and infinities included.
-  double get() const noexcept {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  void set(double value) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (auto& b : bytes) {
-      b = static_cast<unsigned char>(bits);
-      bits >>= 8;
-    }
-  }
+  double get() const noexcept { return std::bit_cast<double>(load_le64(bytes)); }
+  void set(double value) noexcept { store_le64(bytes, std::bit_cast<std::uint64_t>(value)); }
 };
 
 // A whole number: 4 bytes, little-endian, signed 32-bit.
@@ -59,18 +70,8 @@ struct WholeField {
   unsigned char bytes[4];
 
   // The whole number the field holds.
-  std::int32_t get() const noexcept {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                               std::uint32_t{bytes[3]} << 24;
-    return static_cast<std::int32_t>(bits);
-  }
-  void set(std::int32_t value) noexcept {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (auto& b : bytes) {
-      b = static_cast<unsigned char>(bits);
-      bits >>= 8;
-    }
-  }
+  std::int32_t get() const noexcept { return static_cast<std::int32_t>(load_le32(bytes)); }
+  void set(std::int32_t value) noexcept { store_le32(bytes, static_cast<std::uint32_t>(value)); }
 };
 
 // A date: 4 bytes, day of month, month, 16-bit little-endian year.
@@ -90,10 +91,22 @@ struct TextField {
   unsigned char bytes[Room];
 
   // The characters before the NUL, or all ROOM bytes when there is none.
-  std::string_view text() const noexcept {
-    const auto* begin = reinterpret_cast<const char*>(bytes);
-    const void* nul = std::memchr(begin, '\0', Room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : Room};
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(bytes), nul_index()}; }
+  // Where the first NUL of the room lies; ROOM when it holds none. Scanned
+  // inline, eight bytes at a time while they lie within the room: in a word
+  // W, (W - 0x01...01) & ~W & 0x80...80 has its lowest set bit in the first
+  // zero byte (a borrow can mark only bytes above a zero one).
+  std::size_t nul_index() const noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= Room; i += 8) {
+      const std::uint64_t word = load_le64(bytes + i);
+      const std::uint64_t zero = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+      if (zero != 0) return i + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    }
+    for (; i < Room; ++i) {
+      if (bytes[i] == 0) return i;
+    }
+    return Room;
   }
   // Stores TEXT cut to ROOM - 1 characters, then a NUL. Bytes after the NUL
   // are left as they were.
@@ -243,9 +256,12 @@ struct Records {
   TabNEntry* TAB_N;
 };
 
-// Asks the host data module for the calling thread's instances. Returns false,
-// leaving RECORDS unspecified, when the host lacks one of them or gives one
-// smaller than its layout.
+// The calling thread's instances. The host data module is asked for them on
+// the thread's first call and they are kept for the thread's life: a host
+// gives each thread one set of buffers that outlives every call (a host that
+// moved a thread's buffers between calls would have to be asked every time).
+// Returns false, leaving RECORDS unspecified, when the host lacks one of them
+// or gives one smaller than its layout; then the next call asks again.
 bool current_records(Records& records) noexcept;
 
 // Appends the entry buffer to the deduction queue.

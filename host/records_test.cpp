@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "runtime/calendar.h"
@@ -101,6 +103,38 @@ TEST(Records, TextFieldsStopAtTheirNulOrTheirRoom) {
     if (c.offset + c.room < full.bytes.size()) full.bytes[c.offset + c.room] = 'y';
     EXPECT_EQ(c.read(full.bytes.data()), std::string(c.room, 'x')) << c.name;
   }
+}
+
+// The scan for the NUL goes eight bytes at a time: every NUL position in
+// every room the layouts use (and the room with none) is found, whatever the
+// bytes before it (0x01, 0x80 and 0xFF are the ones a word test could
+// mistake) and after it.
+template <std::size_t Room>
+void expect_every_nul_found(std::mt19937& random) {
+  constexpr unsigned char kTricky[] = {0x01, 0x7F, 0x80, 0x81, 0xFF, ' ', 'A'};
+  for (std::size_t nul = 0; nul <= Room; ++nul) {
+    for (int round = 0; round < 20; ++round) {
+      TextField<Room> field;
+      for (std::size_t i = 0; i < Room; ++i) {
+        const bool after = i > nul;
+        field.bytes[i] = after && random() % 3 == 0 ? 0 : kTricky[random() % std::size(kTricky)];
+      }
+      if (nul < Room) field.bytes[nul] = 0;
+      ASSERT_EQ(field.text().size(), nul) << "room " << Room;
+      ASSERT_EQ(static_cast<const void*>(field.text().data()), static_cast<const void*>(field.bytes));
+    }
+  }
+}
+
+TEST(Records, TextScanFindsTheFirstNulInEveryRoom) {
+  std::mt19937 random(14);
+  expect_every_nul_found<2>(random);
+  expect_every_nul_found<5>(random);
+  expect_every_nul_found<10>(random);
+  expect_every_nul_found<13>(random);
+  expect_every_nul_found<21>(random);
+  expect_every_nul_found<57>(random);
+  expect_every_nul_found<71>(random);
 }
 
 TEST(Records, FixedTraceTextIsTheWholeRecord) {

@@ -1,36 +1,24 @@
 // The two services, called through the payroll function library's C API.
 #include "host/services.h"
 
-#include <cstring>
-
 #include "zendra/host.h"
 
 namespace zendra::host {
 namespace {
 
-// TEXT as a NUL-terminated string in a buffer of its own. Record texts have
-// rooms of at most 71 bytes and keys are short; a longer text is cut.
-class CText {
- public:
-  explicit CText(std::string_view text) noexcept {
-    const std::size_t n = text.size() < sizeof chars_ ? text.size() : sizeof chars_ - 1;
-    if (n) std::memcpy(chars_, text.data(), n);
-    chars_[n] = '\0';
-  }
-  const char* c_str() const noexcept { return chars_; }
-
- private:
-  char chars_[80];
-};
+// True when KEY's characters are followed by a NUL, so that its bytes go to
+// the service as they are.
+constexpr bool nul_terminated(std::string_view key) noexcept { return key.data()[key.size()] == '\0'; }
+static_assert(nul_terminated(kKeyTpCalcInt) && nul_terminated(kKeyDebugInt) && nul_terminated(kKeySeguro));
 
 }  // namespace
 
-double loan_balance(std::string_view codigo, std::string_view prestamo) noexcept {
-  return O_SLDMSP(CText(codigo).c_str(), CText(prestamo).c_str(), 0, 0, 1);
+double loan_balance(const ServiceText& codigo, const ServiceText& prestamo) noexcept {
+  return O_SLDMSP(codigo.c_str(), prestamo.c_str(), 0, 0, 1);
 }
 
-std::string_view concept_variable(std::string_view key, std::string_view concept_code) noexcept {
-  const char* value = VARCPTGEN(CText(key).c_str(), "No", "No", CText(concept_code).c_str(), 0);
+std::string_view concept_variable(std::string_view key, const ServiceText& concept_code) noexcept {
+  const char* value = VARCPTGEN(key.data(), "No", "No", concept_code.c_str(), 0);
   return value ? std::string_view(value) : std::string_view();
 }
 

@@ -90,6 +90,25 @@ TEST(Calendar, EndsOfTheDayNumberRangeGiveRealDates) {
   EXPECT_EQ(next_day(civil_date(kMin)), civil_date(kMin + 1));
 }
 
+// Day numbers near the present take a 32-bit short cut; it gives what the era
+// algorithm gives on every day from its first to 30 million, on every 997th
+// day from there to its last, and around both ends of its window.
+TEST(Calendar, ShortCutMatchesTheEraAlgorithm) {
+  const auto same = [](std::int64_t n) { return detail::civil_date_near(n) == detail::civil_date_by_eras(n); };
+  for (std::int64_t n = detail::kNearFirst; n <= 30'000'000; ++n) {
+    if (!same(n)) FAIL() << "day " << n;
+  }
+  for (std::int64_t n = 30'000'000; n <= detail::kNearLast; n += 997) {
+    if (!same(n)) FAIL() << "day " << n;
+  }
+  for (std::int64_t n = detail::kNearLast - 100'000; n <= detail::kNearLast; ++n) {
+    if (!same(n)) FAIL() << "day " << n;
+  }
+  for (const std::int64_t n : {detail::kNearFirst - 1, detail::kNearLast + 1}) {
+    EXPECT_EQ(civil_date(n), detail::civil_date_by_eras(n)) << "day " << n;
+  }
+}
+
 TEST(Calendar, MonthLengthsAndValidity) {
   struct Case {
     std::int64_t year;

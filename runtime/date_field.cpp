@@ -1,10 +1,10 @@
 // Date fields: four bytes (day, month, 16-bit little-endian year) to a day
 // number and back.
 //
-// Reading validates the bytes as a calendar date and gives 0 for anything that
-// is not one, so every byte pattern has a defined day number. Storing writes
-// four zero bytes for a day number below 1 or past 31 December 65535. The year
-// is assembled byte by byte, so the host's byte order does not matter.
+// Reading (inline in the header) gives 0 for bytes that form no calendar
+// date. Storing writes four zero bytes for a day number below 1 or past 31
+// December 65535. The year is assembled byte by byte, so the host's byte
+// order does not matter.
 #include "runtime/date_field.h"
 
 #include "runtime/calendar.h"
@@ -16,15 +16,6 @@ namespace {
 constexpr std::int64_t kLastYear = 65535;
 
 }  // namespace
-
-std::int32_t read_date(const unsigned char* field) noexcept {
-  const unsigned day = field[0];
-  const unsigned month = field[1];
-  const unsigned year = field[2] | (unsigned{field[3]} << 8);
-  if (year == 0 || !is_valid_date(year, month, day)) return 0;
-  // Years 1 to 65535 give day numbers below 24 million.
-  return static_cast<std::int32_t>(day_number(year, month, day));
-}
 
 void store_date(unsigned char* field, std::int64_t day_number) noexcept {
   CivilDate date{0, 0, 0};

@@ -78,6 +78,34 @@ TEST(DateField, StoresTheDateFormOrFourZeroBytes) {
   }
 }
 
+// The read counts days from the bytes by its own tables; it gives what the
+// calendar core gives (impossible dates 0) for days 0 to 32 of months 0 to
+// 13 in every year of the form, and for every day and month byte in years
+// around the leap rules' edges.
+TEST(DateField, ReadsAsTheCalendarCore) {
+  const auto by_calendar = [](unsigned day, unsigned month, unsigned year) -> std::int64_t {
+    return year != 0 && is_valid_date(year, month, day) ? day_number(year, month, day) : 0;
+  };
+  const auto check = [&](unsigned day, unsigned month, unsigned year) {
+    const Bytes field = field_of(day, month, year);
+    return read_date(field.data()) == by_calendar(day, month, year);
+  };
+  for (unsigned year = 0; year <= 65535; ++year) {
+    for (unsigned month = 0; month <= 13; ++month) {
+      for (unsigned day = 0; day <= 32; ++day) {
+        if (!check(day, month, year)) FAIL() << day << "." << month << "." << year;
+      }
+    }
+  }
+  for (const unsigned year : {0u, 1u, 4u, 100u, 400u, 1900u, 2000u, 2023u, 2024u, 2100u, 65532u, 65535u}) {
+    for (unsigned month = 0; month < 256; ++month) {
+      for (unsigned day = 0; day < 256; ++day) {
+        if (!check(day, month, year)) FAIL() << day << "." << month << "." << year;
+      }
+    }
+  }
+}
+
 TEST(DateField, EveryStorableDayReadsBack) {
   const std::int64_t last = day_number(65535, 12, 31);
   Bytes field{};

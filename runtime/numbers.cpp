@@ -92,9 +92,35 @@ Scan scan_number(std::string_view text) noexcept {
   return scan;
 }
 
+// The number of a text that holds plain whole digits (after the spaces and
+// the sign, at most 15 digits, then the end or a character that neither
+// continues a number nor starts a fraction or an exponent), exactly as the
+// full reading gives it: such a value is a whole number below 2^53, which a
+// real holds exactly. False for any other text, which the full reading takes.
+bool plain_whole_number(std::string_view text, double& value) noexcept {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t begin = i;
+  std::int64_t whole = 0;
+  for (; i < n && is_digit(text[i]) && i - begin < 15; ++i) whole = whole * 10 + (text[i] - '0');
+  if (i == begin) return false;
+  if (i < n && (is_digit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return false;
+  value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  return true;
+}
+
 }  // namespace
 
 double text_to_number(std::string_view text) noexcept {
+  // Order matters: the plain whole digits of a switch ("0", "1") first.
+  if (double value; plain_whole_number(text, value)) return value;
+  return detail::text_to_number_by_scan(text);
+}
+
+double detail::text_to_number_by_scan(std::string_view text) noexcept {
   const Scan scan = scan_number(text);
   if (scan.begin == scan.end) return 0.0;
   const char* first = text.data() + scan.begin;

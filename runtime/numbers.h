@@ -30,6 +30,15 @@ constexpr std::int32_t to_whole(double real) noexcept {
 // The number that TEXT reads as.
 double text_to_number(std::string_view text) noexcept;
 
+namespace detail {
+
+// The number that TEXT reads as, always by the full scan and the correctly
+// rounded conversion; text_to_number takes a short cut for plain whole
+// digits. Public for the tests that prove the short cut exact.
+double text_to_number_by_scan(std::string_view text) noexcept;
+
+}  // namespace detail
+
 }  // namespace zendra::rt
 
 #endif

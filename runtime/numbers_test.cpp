@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace zendra::rt {
@@ -112,6 +115,24 @@ TEST(TextToNumber, TraceSwitchValues) {
   };
   for (const Case& c : cases) EXPECT_EQ(switch_of(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(to_whole(text_to_number("1e10")), 2147483647);
+}
+
+// The short cut for plain whole digits gives what the full reading gives, bit
+// for bit (the sign of zero included), for texts of spaces, a sign, 1 to 20
+// digits and what may follow them.
+TEST(TextToNumber, PlainDigitsReadAsTheFullReading) {
+  std::mt19937_64 random(14);
+  const std::string_view leads[] = {"", " ", "  ", "+", "-", " -", "--", "+-"};
+  const std::string_view tails[] = {"", " ", "x", ".", ".5", "e", "e3", "E-2", "0", "5 1", "\t", ","};
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(leads[random() % std::size(leads)]);
+    const auto digits = 1 + random() % 20;
+    for (std::uint64_t d = 0; d < digits; ++d) text += static_cast<char>(random() % 3 == 0 ? '0' : '0' + random() % 10);
+    text += tails[random() % std::size(tails)];
+    const double fast = text_to_number(text);
+    const double full = detail::text_to_number_by_scan(text);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(full)) << '"' << text << '"';
+  }
 }
 
 TEST(ToWhole, TruncatesAndSaturates) {

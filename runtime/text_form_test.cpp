@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/calendar.h"
 
@@ -192,6 +193,28 @@ TEST(TextForm, WholeNumbers) {
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   };
   for (const Case& c : cases) EXPECT_EQ(whole_text(c.whole), c.text) << c.text;
+}
+
+// The digits are counted from the bit length and written two at a time:
+// every power of ten and its neighbours, and random values of every length,
+// against printf.
+TEST(TextForm, WholeNumbersMatchPrintf) {
+  std::vector<std::int64_t> values;
+  std::int64_t power = 1;
+  for (int k = 0; k <= 18; ++k) {
+    for (const std::int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+    if (k < 18) power *= 10;  // 10^18 is the last power of ten below 2^63
+  }
+  std::mt19937_64 random(14);
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
+  for (const std::int64_t v : values) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+    ASSERT_EQ(whole_text(v), expected);
+  }
 }
 
 TEST(TextForm, Dates) {

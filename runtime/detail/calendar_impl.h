@@ -9,7 +9,9 @@
 //
 // The method is Howard Hinnant's, from "chrono-Compatible Low-Level Date
 // Algorithms" (days_from_civil and civil_from_days), shifted to this day
-// numbering.
+// numbering. Day numbers within some millions of years of the present take
+// a 32-bit short cut to their civil date (civil_date_near), which the tests
+// hold to the era algorithm.
 //
 // Included by runtime/calendar.h only.
 #ifndef ZENDRA_RUNTIME_DETAIL_CALENDAR_IMPL_H
@@ -59,7 +61,54 @@ constexpr std::int64_t day_number(std::int64_t year, unsigned month, unsigned da
   return era * detail::kDaysPerEra + (detail::kEraZeroStart + static_cast<std::int64_t>(day_of_era));
 }
 
+namespace detail {
+
+// The day numbers whose civil date civil_date_near works out: from about
+// 32,800 years before year 1 to about 2.9 million years after, every day a
+// date field or a trace can hold and far beyond.
+inline constexpr std::int64_t kNearFirst = -11'000'000;
+inline constexpr std::int64_t kNearLast = 1'000'000'000;
+
+// The civil date of DAY_NUMBER, from kNearFirst to kNearLast, in 32-bit
+// arithmetic with no division but by constants: Neri and Schneider's
+// "Euclidean affine functions" (2021). The day is counted from 1 March of
+// 32,800 years before year 0 (82 eras back, so that it is never negative);
+// 4N + 3 over the days of an era gives the century, the century's days
+// times 2939745 over 2^32 the year (the remainder the day of the year), and
+// 2141 times that day plus 197913 over 2^16 the month from March (the
+// remainder over 2141 the day of month).
+constexpr CivilDate civil_date_near(std::int64_t day_number) noexcept {
+  constexpr std::uint32_t kEras = 82;
+  constexpr std::int64_t kShift = -kEraZeroStart + kDaysPerEra * kEras;  // day number 0 is day kShift
+  const auto n = static_cast<std::uint32_t>(day_number + kShift);
+  const std::uint32_t n1 = 4 * n + 3;
+  const std::uint32_t century = n1 / 146097;
+  const std::uint32_t day_of_century = n1 % 146097 / 4;
+  const std::uint64_t p2 = std::uint64_t{2939745} * (4 * day_of_century + 3);
+  const auto year_of_century = static_cast<std::uint32_t>(p2 >> 32);
+  const auto day_of_year = static_cast<std::uint32_t>(p2) / 2939745 / 4;  // 0 is 1 March
+  const std::uint32_t n3 = 2141 * day_of_year + 197913;
+  const std::uint32_t month_from_march = n3 >> 16;  // 3 to 14
+  const std::uint32_t day = (n3 & 0xFFFF) / 2141 + 1;
+  const bool january_or_february = day_of_year >= 306;
+  const std::int64_t year =
+      std::int64_t{100} * century + year_of_century - std::int64_t{400} * kEras + (january_or_february ? 1 : 0);
+  return CivilDate{year, january_or_february ? month_from_march - 12 : month_from_march, day};
+}
+
+// The civil date of any day number, by eras of 400 years in 64 bits.
+constexpr CivilDate civil_date_by_eras(std::int64_t day_number) noexcept;
+
+}  // namespace detail
+
 constexpr CivilDate civil_date(std::int64_t day_number) noexcept {
+  if (day_number >= detail::kNearFirst && day_number <= detail::kNearLast) [[likely]] {
+    return detail::civil_date_near(day_number);
+  }
+  return detail::civil_date_by_eras(day_number);
+}
+
+constexpr CivilDate detail::civil_date_by_eras(std::int64_t day_number) noexcept {
   // Split into era and day of era with floor division first, so that no step
   // leaves the 64-bit range even at its ends. Order matters: the era start is
   // added to the remainder, never to DAY_NUMBER itself.
