@@ -46,6 +46,8 @@ std::string host_date(std::int64_t day_number) {
   return {text, rt::write_date(text, day_number)};
 }
 
+std::string display_date(std::int64_t day_number) { return iso_date(day_number); }
+
 std::string exact_real(double value) {
   std::string out;
   append_exact_real(out, value);
@@ -62,6 +64,52 @@ void append_exact_real(std::string& out, double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
   out.append(text, result.ptr);
+}
+
+std::string plain_real(double value) {
+  std::string out;
+  append_plain_real(out, value);
+  return out;
+}
+
+void append_plain_real(std::string& out, double value) {
+  char text[64];
+  const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::string_view shortest(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = shortest.find('e');
+  if (e == std::string_view::npos) {  // already plain, or inf/nan
+    out.append(shortest);
+    return;
+  }
+  // [-]D[.DDD]e(+|-)XX: the digits, with the point EXPONENT places right of
+  // the first one.
+  std::string_view mantissa = shortest.substr(0, e);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  const char* from = shortest.data() + e + 1;
+  if (*from == '+') ++from;
+  std::from_chars(from, shortest.data() + shortest.size(), exponent);
+  const long point = 1L + exponent;  // digits before the point
+  const auto count = static_cast<long>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
 }
 
 void append_host_real(std::string& out, double value) {
