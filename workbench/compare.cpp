@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "workbench/exact_sum.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
@@ -285,9 +286,22 @@ class StoredFills {
 
 // A concept's totals in the two runs.
 struct ConceptTotal {
+  explicit ConceptTotal(std::string concepto) : Concepto(std::move(concepto)) {}
   std::string Concepto;
-  double from = 0;
+  double from = 0;  // the exact sums so far, rounded once
   double to = 0;
+  ExactSum from_sum, to_sum;
+  // Adds a row's values, those it has.
+  void add(const std::optional<double>& f, const std::optional<double>& t) {
+    if (f) {
+      from_sum.add(*f);
+      from = from_sum.value();
+    }
+    if (t) {
+      to_sum.add(*t);
+      to = to_sum.value();
+    }
+  }
 };
 
 struct Heading {
@@ -692,8 +706,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
     pair_rows(from_entries, to_entries, rows);
     bool differs = false;
     for (const Row& r : rows) {
-      if (r.from) total(r.Concepto).from += *r.from;
-      if (r.to) total(r.Concepto).to += *r.to;
+      total(r.Concepto).add(r.from, r.to);
       differs = differs || r.status != Status::kSame;
       switch (r.status) {
         case Status::kNew: ++summary.added; break;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace zendra::workbench {
 namespace {
@@ -37,6 +38,42 @@ TEST(ExactReal, ReadsBackAsTheSameDouble) {
   for (const double v : values) EXPECT_EQ(std::strtod(exact_real(v).c_str(), nullptr), v) << exact_real(v);
   EXPECT_EQ(exact_real(180), "180");
   EXPECT_EQ(host_real(0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0)), "1.8");
+}
+
+TEST(PlainReal, WritesTheExactDigitsWithoutAnExponent) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {180, "180"},
+      {0.6, "0.6"},
+      {16.35, "16.35"},
+      {2e15, "2000000000000000"},
+      {1e16, "10000000000000000"},
+      {1.2345e20, "123450000000000000000"},
+      {3e-08, "0.00000003"},
+      {1.5e-7, "0.00000015"},
+      {-3e-08, "-0.00000003"},
+      {-2.5e17, "-250000000000000000"},
+      {0.24 / 365.25 * 15, "0.009856262833675564"},
+      {1.0 / 3, "0.3333333333333333"},
+      {0, "0"},
+      {-0.0, "-0"},
+      {5e-324, "0." + std::string(323, '0') + "5"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plain_real(c.value), c.text) << exact_real(c.value);
+    EXPECT_EQ(std::strtod(plain_real(c.value).c_str(), nullptr), c.value) << c.text;
+  }
+  const double max = std::numeric_limits<double>::max();
+  EXPECT_EQ(plain_real(max), "17976931348623157" + std::string(292, '0'));
+}
+
+TEST(DisplayDate, IsTheIsoFormEverywhereTheWorkbenchWrites) {
+  EXPECT_EQ(display_date(*parse_iso_date("2026-02-05")), "2026-02-05");
+  EXPECT_EQ(display_date(0), "");
 }
 
 TEST(Names, QuoteOnlyWhatNeedsIt) {
