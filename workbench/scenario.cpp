@@ -25,6 +25,7 @@
 
 #include "workbench/failure.h"
 #include "workbench/output.h"
+#include "workbench/progress.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -773,7 +774,8 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
                              std::uint64_t max_bytes) {
   ImportReport report;
   Checker check(report.problems);
-  ScenarioSource source(read, max_bytes);
+  Progress progress(0, stderr_is_terminal(), "MB read");
+  ScenarioSource source(counting_megabytes(read, progress), max_bytes);
   std::istream input(&source);
   WriteTransaction transaction(book);
   RowSink sink(book, check, report);
@@ -859,7 +861,8 @@ void export_scenario(Book& book, std::FILE* out) {
   LoanReader reader(book);
   Loan r;
   bool first = true;
-  while (reader.next(r)) {
+  Progress progress(stderr_is_terminal() ? book.loan_count() : 0, stderr_is_terminal());
+  for (std::int64_t done = 1; reader.next(r); progress.update(done++)) {
     std::fprintf(out, "%s\n    ", first ? "" : ",");
     const std::string row =
         "{\"EMPLEADO\": " + json_string(r.EMPLEADO) + ", \"PRESTAMO\": " + json_string(r.PRESTAMO) +
