@@ -42,6 +42,13 @@ class ExactSum {
     partials_.push_back(value);
   }
 
+  // Takes away everything OTHER holds, exactly: the sum becomes the exact
+  // difference.
+  void subtract(const ExactSum& other) {
+    for (const double partial : other.partials_) add(-partial);
+    if (other.has_special_) add(-other.special_);
+  }
+
   // The exact sum of the values added, correctly rounded; 0 for none.
   double value() const {
     if (has_special_) return special_;

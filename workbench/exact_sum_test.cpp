@@ -54,6 +54,29 @@ TEST(ExactSum, RoundsTheExactSumOnce) {
   EXPECT_TRUE(std::isnan(exact_sum({kInf, -kInf})));
 }
 
+TEST(ExactSum, SubtractsAnotherSumExactly) {
+  // 1e16 + 1 is no double: each sum rounded on its own, the difference is lost.
+  ExactSum from, to;
+  from.add(1e16);
+  to.add(1e16);
+  to.add(1);
+  EXPECT_EQ(to.value() - from.value(), 0);
+  to.subtract(from);
+  EXPECT_EQ(to.value(), 1);
+  // The demo's SEGV totals of its two periods: the change, rounded once.
+  ExactSum january, february, change;
+  for (const double v : {1.8, 1.8, 1.8, 1.8, 1.8, 1.8, 1.2, 0.75, 0.45, 1.35, 1.8}) {
+    january.add(v);
+    change.add(-v);
+  }
+  for (const double v : {1.68, 1.68, 1.68, 1.68, 1.68, 1.68, 1.12, 0.7, 0.42, 1.26, 1.68}) {
+    february.add(v);
+    change.add(v);
+  }
+  february.subtract(january);
+  EXPECT_EQ(february.value(), change.value());
+}
+
 TEST(ExactSum, IsTheSameInEveryOrder) {
   std::vector<double> values;
   for (int i = 1; i <= 200; ++i) values.push_back((i % 7 ? 1 : -1) * std::ldexp(1.0 + i / 1000.0, (i * 37) % 120 - 60));
