@@ -48,6 +48,18 @@ std::string host_date(std::int64_t day_number) {
 
 std::string display_date(std::int64_t day_number) { return iso_date(day_number); }
 
+std::string display_date(std::string_view host_text) {
+  if (host_text.size() != 10 || host_text[2] != '.' || host_text[5] != '.') return std::string(host_text);
+  const int day = digits_at(host_text, 0, 2);
+  const int month = digits_at(host_text, 3, 2);
+  const int year = digits_at(host_text, 6, 4);
+  if (year < 1 || month < 0 || day < 0 ||
+      !rt::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
+    return std::string(host_text);
+  }
+  return iso_date(rt::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+}
+
 std::string exact_real(double value) {
   std::string out;
   append_exact_real(out, value);

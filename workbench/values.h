@@ -49,6 +49,12 @@ std::string host_date(std::int64_t day_number);
 // host's own trace lines keep their dd.mm.yyyy and are shown as they are.
 std::string display_date(std::int64_t day_number);
 
+// A date the host wrote, dd.mm.yyyy (a value of a trace line), as the
+// workbench shows a date when it speaks of it: YYYY-MM-DD; any other text
+// (the empty one, a text that is no calendar date) as it is. The trace lines
+// themselves are shown as the host wrote them.
+std::string display_date(std::string_view host_text);
+
 // The shortest text that reads back as exactly VALUE ("180", "0.6", "1e+16").
 std::string exact_real(double value);
 

@@ -74,6 +74,24 @@ TEST(PlainReal, WritesTheExactDigitsWithoutAnExponent) {
 TEST(DisplayDate, IsTheIsoFormEverywhereTheWorkbenchWrites) {
   EXPECT_EQ(display_date(*parse_iso_date("2026-02-05")), "2026-02-05");
   EXPECT_EQ(display_date(0), "");
+  struct Case {
+    const char* host_text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"05.02.2026", "2026-02-05"},
+      {"29.02.2024", "2024-02-29"},
+      {"31.12.9999", "9999-12-31"},
+      {"29.02.2026", "29.02.2026"},  // no such day: as it is
+      {"", ""},
+      {"5.2.2026", "5.2.2026"},
+      {"05.02.2026 ", "05.02.2026 "},
+      {"0", "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_date(std::string_view(c.host_text)), c.shown) << c.host_text;
+  // What the host writes reads back to the same day.
+  const std::int32_t day = *parse_iso_date("2026-01-31");
+  EXPECT_EQ(display_date(std::string_view(host_date(day))), iso_date(day));
 }
 
 TEST(Names, QuoteOnlyWhatNeedsIt) {
