@@ -39,23 +39,23 @@ TEST(DisplayWidth, DecodesOnlyValidUtf8) {
   struct Case {
     const char* name;
     std::string text;
-    char32_t code_point;
     std::size_t bytes;
+    char32_t code_point;
     bool valid;
   };
   const Case cases[] = {
-      {"ascii", "A", 'A', 1, true},
-      {"two bytes", "\xC3\xB1", 0xF1, 2, true},
-      {"three bytes", "\xE2\x80\xAE", 0x202E, 3, true},
-      {"four bytes", "\xF0\x9F\x98\x80", 0x1F600, 4, true},
-      {"overlong three", "\xE0\x80\xAF", 0, 1, false},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 1, false},
-      {"lead F5", "\xF5\x80\x80\x80", 0, 1, false},
-      {"continuation alone", "\xBF", 0, 1, false},
+      {"ascii", "A", 1, 'A', true},
+      {"two bytes", "\xC3\xB1", 2, 0xF1, true},
+      {"three bytes", "\xE2\x80\xAE", 3, 0x202E, true},
+      {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600, true},
+      {"overlong three", "\xE0\x80\xAF", 1, 0, false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 1, 0, false},
+      {"lead F5", "\xF5\x80\x80\x80", 1, 0, false},
+      {"continuation alone", "\xBF", 1, 0, false},
       {"lead then ascii",
        "\xC3"
        "A",
-       0, 1, false},
+       1, 0, false},
   };
   for (const Case& c : cases) {
     const Utf8Char got = decode_utf8(c.text, 0);
