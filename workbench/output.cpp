@@ -139,18 +139,6 @@ void append_csv_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-namespace {
-
-// True for the characters a terminal must not get as they are: C1 controls,
-// line and paragraph separators, and the marks, embeddings, overrides and
-// isolates that reorder the text around them.
-bool escaped_char(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
-
 std::string cell(std::string_view text) {
   std::string out;
   char escape[16];
@@ -159,7 +147,7 @@ std::string cell(std::string_view text) {
     if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
       std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
       out += escape;
-    } else if (escaped_char(c.code_point)) {
+    } else if (escaped_on_terminal(c.code_point)) {
       std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
       out += escape;
     } else {

@@ -79,6 +79,11 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept {
   return {value, length, true};
 }
 
+bool escaped_on_terminal(char32_t c) noexcept {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 int char_width(char32_t code_point) noexcept {
   if (code_point < 0x300) return 1;  // the common case, and no mark lies below
   if (in(kZeroWidth, code_point)) return 0;

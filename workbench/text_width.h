@@ -26,6 +26,12 @@ struct Utf8Char {
 // The character at TEXT[AT] (AT below TEXT's size).
 Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept;
 
+// True for the characters beyond ASCII that a terminal must not get as they
+// are: C1 controls (U+0080 to U+009F), the line and paragraph separators, and
+// the marks, embeddings, overrides and isolates that reorder the text around
+// them (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool escaped_on_terminal(char32_t code_point) noexcept;
+
 // The columns CODE_POINT takes: 0, 1 or 2.
 int char_width(char32_t code_point) noexcept;
 

@@ -131,18 +131,22 @@ void append_host_real(std::string& out, double value) {
 
 std::string in_quotes(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  char escape[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.code_point == '"' || c.code_point == '\\') {
       out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += text[i];
+    } else if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += escape;
+    } else if (escaped_on_terminal(c.code_point)) {
+      std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
       out += escape;
     } else {
-      out += c;
+      out.append(text, i, c.bytes);
     }
+    i += c.bytes;
   }
   out += '"';
   return out;
@@ -150,9 +154,11 @@ std::string in_quotes(std::string_view text) {
 
 std::string name_of(std::string_view text) {
   bool plain = !text.empty();
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7f || c == '"' || c == '\\') plain = false;
+  for (std::size_t i = 0; plain && i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    plain = c.valid && c.code_point > 0x20 && c.code_point != 0x7f && c.code_point != '"' && c.code_point != '\\' &&
+            !escaped_on_terminal(c.code_point);
+    i += c.bytes;
   }
   return plain ? std::string(text) : in_quotes(text);
 }

@@ -71,12 +71,15 @@ void append_exact_real(std::string& out, double value);
 void append_host_real(std::string& out, double value);
 void append_plain_real(std::string& out, double value);
 
-// TEXT in double quotes, with quotes and backslashes escaped and control
-// bytes as \xNN, so that spaces at either end show.
+// TEXT in double quotes, with quotes and backslashes escaped, control bytes
+// and bytes that are no UTF-8 as \xNN and the characters a terminal must
+// not get (escaped_on_terminal) as \u{XXXX}, so that spaces at either end
+// show and nothing in it can move what is around it.
 std::string in_quotes(std::string_view text);
 
 // TEXT as it names a row in a message: as it is when it is a plain word,
-// quoted when it is empty or holds spaces, quotes or control bytes.
+// quoted (in_quotes) when it is empty or holds spaces, quotes, control bytes,
+// bytes that are no UTF-8 or characters a terminal must not get.
 std::string name_of(std::string_view text);
 
 }  // namespace zendra::workbench

@@ -99,6 +99,10 @@ TEST(Names, QuoteOnlyWhatNeedsIt) {
   EXPECT_EQ(name_of("L 1"), "\"L 1\"");
   EXPECT_EQ(name_of(""), "\"\"");
   EXPECT_EQ(in_quotes("a\"b\\c\n"), "\"a\\\"b\\\\c\\x0A\"");
+  EXPECT_EQ(name_of("P-\u65E5\u672C"), "P-\u65E5\u672C");
+  EXPECT_EQ(name_of("P-1\u202Ecod"), R"("P-1\u{202E}cod")");
+  EXPECT_EQ(name_of("P-\xFF"), R"("P-\xFF")");
+  EXPECT_EQ(in_quotes("\u2067a\xC2\x85"), R"("\u{2067}a\u{0085}")");
   EXPECT_EQ(display_width("a\xC3\xB1o"), 3u);
 }
 
