@@ -169,7 +169,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
 
   LoanReader reader(book);
   Loan loan;
-  Progress progress(stderr_is_terminal() ? book.loan_count() : 0, stderr_is_terminal());
+  Progress progress(progress_beside(out) ? book.loan_count() : 0, progress_beside(out));
   for (std::int64_t checked = 1; reader.next(loan); progress.update(checked++)) {
     list_broken();
     if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {

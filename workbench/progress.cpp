@@ -1,6 +1,7 @@
 // The progress bar and its rate.
 #include "workbench/progress.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,15 @@
 namespace zendra::workbench {
 
 bool stderr_is_terminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+bool progress_beside(std::FILE* out) noexcept {
+  if (!stderr_is_terminal()) return false;
+  struct stat err_stat {
+  }, out_stat{};
+  if (::fstat(STDERR_FILENO, &err_stat) != 0 || ::fstat(::fileno(out), &out_stat) != 0) return false;
+  return err_stat.st_rdev != out_stat.st_rdev || err_stat.st_ino != out_stat.st_ino ||
+         err_stat.st_dev != out_stat.st_dev;
+}
 
 void RateEstimate::update(double seconds, std::int64_t done) noexcept {
   const double dt = seconds - last_seconds_;

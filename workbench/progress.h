@@ -14,12 +14,18 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zendra::workbench {
 
 // True when stderr is a terminal.
 bool stderr_is_terminal() noexcept;
+
+// True when stderr is a terminal and OUT is not that same terminal: a
+// command that prints as it goes shows a bar only then, so the bar never
+// lands between its lines.
+bool progress_beside(std::FILE* out) noexcept;
 
 // The rate of some work as an exponentially weighted moving average of the
 // rates between updates: an interval of DT seconds weighs 1 - exp(-DT / TAU)

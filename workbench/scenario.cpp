@@ -861,7 +861,7 @@ void export_scenario(Book& book, std::FILE* out) {
   LoanReader reader(book);
   Loan r;
   bool first = true;
-  Progress progress(stderr_is_terminal() ? book.loan_count() : 0, stderr_is_terminal());
+  Progress progress(progress_beside(out) ? book.loan_count() : 0, progress_beside(out));
   for (std::int64_t done = 1; reader.next(r); progress.update(done++)) {
     std::fprintf(out, "%s\n    ", first ? "" : ",");
     const std::string row =
