@@ -146,7 +146,6 @@ void write_demo(Book& book, std::int64_t loans) {
 }
 
 void init_book(const std::string& path, bool demo, std::int64_t loans) {
-  check_demo_size(demo ? loans : 0, stderr);
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
   for (const char* side : {"-wal", "-shm", "-journal"}) {
@@ -156,6 +155,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
                 "book's own; remove it first");
     }
   }
+  check_demo_size(demo ? loans : 0, stderr);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
   for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));
