@@ -10,6 +10,7 @@
 #include "host/services.h"
 #include "host/text.h"
 #include "runtime/numbers.h"
+#include "workbench/progress.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -168,7 +169,8 @@ std::int64_t check_book(Book& book, std::FILE* out) {
 
   LoanReader reader(book);
   Loan loan;
-  while (reader.next(loan)) {
+  Progress progress(progress_beside(out) ? book.loan_count() : 0, progress_beside(out));
+  for (std::int64_t checked = 1; reader.next(loan); progress.update(checked++)) {
     list_broken();
     if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {
       findings.add("loan", loan.PRESTAMO,

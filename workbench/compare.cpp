@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbench/exact_sum.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
@@ -285,9 +286,28 @@ class StoredFills {
 
 // A concept's totals in the two runs.
 struct ConceptTotal {
+  explicit ConceptTotal(std::string concepto) : Concepto(std::move(concepto)) {}
   std::string Concepto;
-  double from = 0;
+  double from = 0;  // the exact sums so far, rounded once
   double to = 0;
+  ExactSum from_sum, to_sum;
+  // TO less FROM, from the exact sums: rounded once.
+  double change() const {
+    ExactSum difference = to_sum;
+    difference.subtract(from_sum);
+    return difference.value();
+  }
+  // Adds a row's values, those it has.
+  void add(const std::optional<double>& f, const std::optional<double>& t) {
+    if (f) {
+      from_sum.add(*f);
+      from = from_sum.value();
+    }
+    if (t) {
+      to_sum.add(*t);
+      to = to_sum.value();
+    }
+  }
 };
 
 struct Heading {
@@ -336,7 +356,7 @@ class TableForm final : public Sink {
       std::fputs("No rows.\n", out);
     }
     TableSpool t({"Concepto", "from", "to", "change"}, {false, true, true, true});
-    for (const auto& c : totals) t.row({c.Concepto, host_real(c.from), host_real(c.to), host_real(c.to - c.from)});
+    for (const auto& c : totals) t.row({c.Concepto, host_real(c.from), host_real(c.to), host_real(c.change())});
     if (t.rows()) {
       std::fputs("\nTotals\n", out);
       t.write(out);
@@ -403,7 +423,7 @@ class JsonForm final : public Sink {
     for (const auto& c : totals) {
       std::fprintf(out, "%s\n    %s: {\"from\": %s, \"to\": %s, \"change\": %s}", first ? "" : ",",
                    json_string(c.Concepto).c_str(), json_number(c.from).c_str(), json_number(c.to).c_str(),
-                   json_number(c.to - c.from).c_str());
+                   json_number(c.change()).c_str());
       first = false;
     }
     std::fputs(totals.empty() ? "}\n}\n" : "\n  }\n}\n", out);
@@ -496,7 +516,7 @@ class HtmlForm final : public Sink {
         page += "<tr><td>";
         text(page, c.Concepto);
         page += "</td><td class=\"n\">" + host_real(c.from) + "</td><td class=\"n\">" + host_real(c.to) +
-                "</td><td class=\"n\">" + host_real(c.to - c.from) + "</td></tr>\n";
+                "</td><td class=\"n\">" + host_real(c.change()) + "</td></tr>\n";
       }
       page += "</tbody>\n</table>\n";
     }
@@ -692,8 +712,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
     pair_rows(from_entries, to_entries, rows);
     bool differs = false;
     for (const Row& r : rows) {
-      if (r.from) total(r.Concepto).from += *r.from;
-      if (r.to) total(r.Concepto).to += *r.to;
+      total(r.Concepto).add(r.from, r.to);
       differs = differs || r.status != Status::kSame;
       switch (r.status) {
         case Status::kNew: ++summary.added; break;

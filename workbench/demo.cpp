@@ -19,8 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#include "workbench/demo_size.h"
 #include "workbench/failure.h"
 #include "workbench/output_file.h"
+#include "workbench/progress.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -114,6 +116,7 @@ void write_demo(Book& book, std::int64_t loans) {
   if (loans <= 0) loans = demo_loan_count();
   WriteTransaction transaction(book);
   write_setup(book);
+  Progress progress(loans, stderr_is_terminal());
   Loan loan;
   char text[32];
   for (std::int64_t i = 0; i < loans; ++i) {
@@ -137,6 +140,7 @@ void write_demo(Book& book, std::int64_t loans) {
     loan.VALOR = own ? d.VALOR : varied(d.VALOR, 2 * n);
     loan.balance = own ? d.balance : varied(d.balance, 2 * n + 1);
     book.insert(loan);
+    progress.update(i + 1);
   }
   transaction.commit();
 }
@@ -151,6 +155,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
                 "book's own; remove it first");
     }
   }
+  check_demo_size(demo ? loans : 0, stderr);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
   for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));

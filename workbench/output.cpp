@@ -91,14 +91,11 @@ void Spool::copy_to(std::FILE* out) {
 // ---- Totals -----------------------------------------------------------------
 
 void Totals::add(std::string_view concept_code, double value) {
-  for (auto& t : totals_) {
-    if (t.concept_code == concept_code) {
-      ++t.entries;
-      t.value += value;
-      return;
-    }
-  }
-  totals_.push_back({std::string(concept_code), 1, value});
+  auto t = std::find_if(totals_.begin(), totals_.end(), [&](const Total& x) { return x.concept_code == concept_code; });
+  if (t == totals_.end()) t = totals_.insert(totals_.end(), Total{std::string(concept_code), 0, 0, {}});
+  ++t->entries;
+  t->sum.add(value);
+  t->value = t->sum.value();
 }
 
 // ---- cells ------------------------------------------------------------------
@@ -144,15 +141,19 @@ void append_csv_field(std::string& out, std::string_view text) {
 
 std::string cell(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+  char escape[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += escape;
+    } else if (escaped_on_terminal(c.code_point)) {
+      std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
       out += escape;
     } else {
-      out += c;
+      out.append(text, i, c.bytes);
     }
+    i += c.bytes;
   }
   return out;
 }
@@ -160,36 +161,32 @@ std::string cell(std::string_view text) {
 // ---- TableSpool -------------------------------------------------------------
 namespace {
 
-// The bytes of TEXT's first COLUMNS characters (UTF-8).
-std::size_t prefix_bytes(std::string_view text, std::size_t columns) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == columns) return i;
-  }
-  return text.size();
-}
+// The bytes of a number cell before its decimal point: all of them when it
+// has none.
+std::size_t whole_part(std::string_view text) { return std::min(text.find('.'), text.size()); }
 
 }  // namespace
 
 TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
     : header_(std::move(header)), right_(std::move(right)) {
   for (const auto& h : header_) widths_.push_back(display_width(h));
+  whole_widths_.assign(header_.size(), 0);
+  fraction_widths_.assign(header_.size(), 0);
 }
 
 void TableSpool::row(std::initializer_list<std::string_view> cells) {
   std::size_t i = 0;
   for (const std::string_view c : cells) {
-    // One pass: the columns the cell takes, and whether it holds a control
-    // byte; most hold none and go as they are.
-    std::size_t width = 0;
-    bool plain = true;
+    // One pass: whether the cell is printable ASCII, as most are, which
+    // goes as it is and takes a column a byte.
+    bool ascii = true;
     for (const char ch : c) {
       const auto byte = static_cast<unsigned char>(ch);
-      width += (byte & 0xC0) != 0x80;
-      plain = plain && byte >= 0x20 && byte != 0x7f;
+      ascii = ascii && byte >= 0x20 && byte < 0x7f;
     }
     std::string_view shown = c;
-    if (!plain) {
+    std::size_t width = c.size();
+    if (!ascii) {
       shown_ = cell(c);
       shown = shown_;
       width = display_width(shown);
@@ -197,12 +194,17 @@ void TableSpool::row(std::initializer_list<std::string_view> cells) {
     // The last column is never padded; any other is cut to its cap.
     if (width > kCellCap && i + 1 < header_.size()) {
       if (shown.data() != shown_.data()) shown_.assign(shown);
-      shown_.resize(prefix_bytes(shown_, kCellCap - 1));
+      shown_.resize(prefix_within(shown_, kCellCap - 1));
       shown_ += "\u2026";
       shown = shown_;
-      width = kCellCap;
+      width = display_width(shown_);
     }
     widths_[i] = std::max(widths_[i], width);
+    if (right_[i]) {
+      const std::size_t whole = display_width(shown.substr(0, whole_part(shown)));
+      whole_widths_[i] = std::max(whole_widths_[i], whole);
+      fraction_widths_[i] = std::max(fraction_widths_[i], width - whole);
+    }
     spool_.put_field(shown, static_cast<std::uint32_t>(width));
     ++i;
   }
@@ -210,14 +212,19 @@ void TableSpool::row(std::initializer_list<std::string_view> cells) {
 }
 
 void TableSpool::write(std::FILE* out) {
+  const std::size_t columns = header_.size();
+  for (std::size_t i = 0; i < columns; ++i) {
+    if (right_[i]) widths_[i] = std::max(widths_[i], whole_widths_[i] + fraction_widths_[i]);
+  }
   // Lines gather in memory and go out 256 KiB at a time.
   std::string lines;
-  auto put = [&](std::size_t i, std::string_view text, std::size_t width) {
-    const std::size_t pad = widths_[i] - std::min(widths_[i], width);
+  // LEFT and RIGHT: the spaces before and after TEXT; the last column gets
+  // none after.
+  auto put = [&](std::size_t i, std::string_view text, std::size_t left, std::size_t right) {
     if (i) lines += "  ";
-    if (right_[i]) lines.append(pad, ' ');
+    lines.append(left, ' ');
     lines += text;
-    if (!right_[i] && i + 1 < header_.size()) lines.append(pad, ' ');
+    if (i + 1 < columns) lines.append(right, ' ');
   };
   auto end_line = [&] {
     lines += '\n';
@@ -226,7 +233,10 @@ void TableSpool::write(std::FILE* out) {
       lines.clear();
     }
   };
-  for (std::size_t i = 0; i < header_.size(); ++i) put(i, header_[i], display_width(header_[i]));
+  for (std::size_t i = 0; i < columns; ++i) {
+    const std::size_t pad = widths_[i] - display_width(header_[i]);
+    put(i, header_[i], right_[i] ? pad : 0, right_[i] ? 0 : pad);
+  }
   end_line();
   spool_.rewind();
   std::string_view text;
@@ -234,9 +244,16 @@ void TableSpool::write(std::FILE* out) {
   for (std::int64_t r = 0; r < rows_; ++r) {
     // Order matters: a cell's view lasts only until the next read, so each
     // goes into the line before the next is read.
-    for (std::size_t i = 0; i < header_.size(); ++i) {
+    for (std::size_t i = 0; i < columns; ++i) {
       spool_.get_field(text, width);
-      put(i, text, width);
+      if (!right_[i]) {
+        put(i, text, 0, widths_[i] - width);
+        continue;
+      }
+      // Every cell's point sits the column's fraction width from its right edge.
+      const std::string_view whole_text = text.substr(0, whole_part(text));
+      const std::size_t whole = text.size() == width ? whole_text.size() : display_width(whole_text);
+      put(i, text, widths_[i] - fraction_widths_[i] - whole, fraction_widths_[i] - (width - whole));
     }
     end_line();
   }
@@ -254,7 +271,7 @@ class TableSink final : public ResultSink {
   void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
                  double valor) override {
     value_.clear();
-    append_host_real(value_, valor);
+    append_plain_real(value_, valor);
     deductions_.row({prestamo, empleado, concepto, value_});
     totals_.add(concepto, valor);
   }
@@ -272,7 +289,7 @@ class TableSink final : public ResultSink {
       std::fputs("No deductions.\n", out);
     }
     TableSpool totals({"Concepto", "Entries", "Valor"}, {false, true, true});
-    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), host_real(t.value)});
+    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), plain_real(t.value)});
     if (totals.rows()) {
       std::fputs("\nTotals\n", out);
       totals.write(out);

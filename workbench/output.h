@@ -2,15 +2,17 @@
 //
 //   table  aligned columns: the deductions (PRESTAMO, EMPLEADO, Concepto,
 //          Valor), the totals per concept, the loan fields filled in, and
-//          the trace lines when asked for; values as the host shows reals
+//          the trace lines when asked for; values exact, in plain decimal
+//          notation, each column of numbers aligned on the decimal point;
+//          columns padded by the columns their texts take on a terminal
 //   csv    the deductions only, with a header row; values exact
 //   json   {"period", "type", "deductions", "loans", "trace", "totals"};
 //          values are JSON numbers that read back as the same double
 //
 // A sink takes the rows in any order and holds them in temporary files, so
 // memory stays flat however large the run; write() prints the whole result
-// once the run is stored, so a failed run prints nothing. Totals add the
-// values in the order they came.
+// once the run is stored, so a failed run prints nothing. Totals are exact
+// sums, rounded once, the same in every order the values may come in.
 #ifndef ZENDRA_WORKBENCH_OUTPUT_H
 #define ZENDRA_WORKBENCH_OUTPUT_H
 
@@ -21,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "workbench/exact_sum.h"
 
 namespace zendra::workbench {
 
@@ -67,7 +71,8 @@ class Totals {
   struct Total {
     std::string concept_code;
     std::int64_t entries = 0;
-    double value = 0;
+    double value = 0;  // the exact sum so far, rounded once
+    ExactSum sum;
   };
   void add(std::string_view concept_code, double value);
   const std::vector<Total>& all() const noexcept { return totals_; }
@@ -107,16 +112,21 @@ std::string json_number(double value);
 std::string csv_field(std::string_view text);
 void append_csv_field(std::string& out, std::string_view text);
 
-// TEXT for a table cell: control bytes shown as \xNN.
+// TEXT for a table cell or a line on a terminal: control bytes and bytes
+// that are no UTF-8 shown as \xNN; C1 controls, line and paragraph
+// separators and the controls that reorder text (U+200E, U+200F, U+061C,
+// U+202A to U+202E, U+2066 to U+2069) as \u{XXXX}, so no text can move or
+// hide what the terminal shows around it.
 std::string cell(std::string_view text);
 
 // The most columns a table cell takes but in the last column: a longer one
-// is cut and ends in an ellipsis. Every host text but Calendar (70) fits.
+// is cut, never within a character, and ends in an ellipsis. Every host text but Calendar (70) fits.
 inline constexpr std::size_t kCellCap = 60;
 
 // A table of text columns: the header, then each row, the columns padded to
-// their widest cell (at most kCellCap); RIGHT marks the columns aligned to
-// the right.
+// their widest cell (at most kCellCap) by display width; RIGHT marks the
+// columns of numbers: their cells line up on the decimal point (a cell
+// without one ends where the points are), the header to the right.
 class TableSpool {
  public:
   TableSpool(std::vector<std::string> header, std::vector<bool> right);
@@ -128,6 +138,8 @@ class TableSpool {
   std::vector<std::string> header_;
   std::vector<bool> right_;
   std::vector<std::size_t> widths_;
+  // Per column of numbers: the widest part before the point and from it on.
+  std::vector<std::size_t> whole_widths_, fraction_widths_;
   Spool spool_;
   std::string shown_;
   std::int64_t rows_ = 0;

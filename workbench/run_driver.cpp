@@ -122,6 +122,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
         }
       }
     } else {
+      const Activity clearing("removing the rows of the earlier run", options.progress);
       Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
       Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
     }

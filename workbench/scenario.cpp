@@ -25,6 +25,7 @@
 
 #include "workbench/failure.h"
 #include "workbench/output.h"
+#include "workbench/progress.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -787,7 +788,8 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
                              std::uint64_t max_bytes) {
   ImportReport report;
   Checker check(report.problems);
-  ScenarioSource source(read, max_bytes);
+  Progress progress(0, stderr_is_terminal(), "MB read");
+  ScenarioSource source(counting_megabytes(read, progress), max_bytes);
   std::istream input(&source);
   WriteTransaction transaction(book);
   RowSink sink(book, check, report);
@@ -886,7 +888,8 @@ void export_scenario(Book& book, std::FILE* out) {
   LoanReader reader(book);
   Loan r;
   bool first = true;
-  while (reader.next(r)) {
+  Progress progress(progress_beside(out) ? book.loan_count() : 0, progress_beside(out));
+  for (std::int64_t done = 1; reader.next(r); progress.update(done++)) {
     std::fprintf(out, "%s\n    ", first ? "" : ",");
     std::fputs(json_row(kLoanColumns, r).c_str(), out);
     first = false;

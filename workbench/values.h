@@ -5,7 +5,8 @@
 // Texts that go into a host record must fit the room of their field less the
 // NUL, counted in bytes (the field tables, see columns.h). Reals are written in two forms: exactly (the
 // shortest text that reads back as the same double, for JSON and CSV) and as
-// the host shows them (15 significant digits, for tables and explanations).
+// the host shows them (15 significant digits, for explanations); tables
+// write the exact digits without an exponent.
 #ifndef ZENDRA_WORKBENCH_VALUES_H
 #define ZENDRA_WORKBENCH_VALUES_H
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "workbench/text_width.h"  // display_width: the columns a text takes
 
 namespace zendra::workbench {
 
@@ -24,8 +27,20 @@ std::optional<std::int32_t> parse_iso_date(std::string_view text);
 // DAY_NUMBER as YYYY-MM-DD; the empty text for a day number below 1.
 std::string iso_date(std::int64_t day_number);
 
-// DAY_NUMBER as the host writes it, dd.mm.yyyy; empty below 1.
+// DAY_NUMBER as the host writes it, dd.mm.yyyy; empty below 1. Only for
+// reading the host's trace lines: the workbench shows dates as display_date.
 std::string host_date(std::int64_t day_number);
+
+// DAY_NUMBER as the workbench shows a date in everything it writes itself
+// (tables, reports, explanations, findings): YYYY-MM-DD; empty below 1. The
+// host's own trace lines keep their dd.mm.yyyy and are shown as they are.
+std::string display_date(std::int64_t day_number);
+
+// A date the host wrote, dd.mm.yyyy (a value of a trace line), as the
+// workbench shows a date when it speaks of it: YYYY-MM-DD; any other text
+// (the empty one, a text that is no calendar date) as it is. The trace lines
+// themselves are shown as the host wrote them.
+std::string display_date(std::string_view host_text);
 
 // The shortest text that reads back as exactly VALUE ("180", "0.6", "1e+16").
 std::string exact_real(double value);
@@ -33,24 +48,26 @@ std::string exact_real(double value);
 // VALUE as the host shows a real: 15 significant digits ("0.6", "180").
 std::string host_real(double value);
 
-// Append exact_real(VALUE) or host_real(VALUE) to OUT.
+// VALUE as a table shows it: the digits of exact_real in plain decimal
+// notation, never with an exponent ("2000000000000000", "0.00000003",
+// "16.35"); "inf", "-inf" or "nan" when not finite.
+std::string plain_real(double value);
+
+// Append exact_real(VALUE), host_real(VALUE) or plain_real(VALUE) to OUT.
 void append_exact_real(std::string& out, double value);
 void append_host_real(std::string& out, double value);
+void append_plain_real(std::string& out, double value);
 
-// TEXT in double quotes, with quotes and backslashes escaped and control
-// bytes as \xNN, so that spaces at either end show.
+// TEXT in double quotes, with quotes and backslashes escaped, control bytes
+// and bytes that are no UTF-8 as \xNN and the characters a terminal must
+// not get (escaped_on_terminal) as \u{XXXX}, so that spaces at either end
+// show and nothing in it can move what is around it.
 std::string in_quotes(std::string_view text);
 
 // TEXT as it names a row in a message: as it is when it is a plain word,
-// quoted when it is empty or holds spaces, quotes or control bytes.
+// quoted (in_quotes) when it is empty or holds spaces, quotes, control bytes,
+// bytes that are no UTF-8 or characters a terminal must not get.
 std::string name_of(std::string_view text);
-
-// The columns TEXT takes on a terminal: its UTF-8 characters.
-inline std::size_t display_width(std::string_view text) {
-  std::size_t continuations = 0;
-  for (const char c : text) continuations += (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-  return text.size() - continuations;
-}
 
 }  // namespace zendra::workbench
 

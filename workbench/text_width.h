@@ -1,0 +1,48 @@
+// The columns a text takes on a terminal, read as UTF-8 whatever the locale.
+//
+// Each character takes 0, 1 or 2 columns: combining marks and other
+// zero-width characters none, East Asian wide and fullwidth characters two,
+// every other character one. The ranges are those of the scripts a loan book
+// may hold (Latin, Greek, Cyrillic, Hebrew, Arabic, Indic and Thai marks,
+// Hangul, Kana, CJK ideographs, fullwidth forms, emoji), not every rare one.
+// A byte that starts no valid UTF-8 character counts as one column.
+#ifndef ZENDRA_WORKBENCH_TEXT_WIDTH_H
+#define ZENDRA_WORKBENCH_TEXT_WIDTH_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace zendra::workbench {
+
+// One character of a UTF-8 text: its code point and its bytes; BYTES is 1
+// and VALID false for a byte that starts no valid character (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, past U+10FFFF).
+struct Utf8Char {
+  char32_t code_point = 0;
+  std::size_t bytes = 1;
+  bool valid = false;
+};
+
+// The character at TEXT[AT] (AT below TEXT's size).
+Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept;
+
+// True for the characters beyond ASCII that a terminal must not get as they
+// are: C1 controls (U+0080 to U+009F), the line and paragraph separators, and
+// the marks, embeddings, overrides and isolates that reorder the text around
+// them (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool escaped_on_terminal(char32_t code_point) noexcept;
+
+// The columns CODE_POINT takes: 0, 1 or 2.
+int char_width(char32_t code_point) noexcept;
+
+// The columns TEXT takes.
+std::size_t display_width(std::string_view text) noexcept;
+
+// The bytes of the longest start of TEXT that takes at most COLUMNS columns,
+// never splitting a character and keeping the zero-width characters that
+// follow the last one taken (its combining marks).
+std::size_t prefix_within(std::string_view text, std::size_t columns) noexcept;
+
+}  // namespace zendra::workbench
+
+#endif
