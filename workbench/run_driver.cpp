@@ -17,6 +17,7 @@
 #include "workbench/host_call.h"
 #include "workbench/html_report.h"
 #include "workbench/progress.h"
+#include "workbench/run_writer.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -108,27 +109,23 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
                                      options.all_rows)
                   : make_sink(options.format, period.id, type.id, options.trace);
 
-  std::optional<Statement> insert_deduction, insert_trace, update_loan, insert_fill, drop_deductions, drop_trace;
-  std::int64_t run = 0;
+  std::optional<RunWriter> writer;
   if (!options.dry_run) {
-    run = run_id(book, period.id, type.id);
+    const std::int64_t run = run_id(book, period.id, type.id);
     if (some) {
-      drop_deductions.emplace(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
-      drop_trace.emplace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
+      Statement drop_deductions(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
+      Statement drop_trace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
       for (const std::int64_t id : ids) {
-        for (auto* drop : {&drop_deductions, &drop_trace}) {
-          (*drop)->reset();
-          (*drop)->bind(1, run).bind(2, id).run();
+        for (Statement* drop : {&drop_deductions, &drop_trace}) {
+          drop->reset();
+          drop->bind(1, run).bind(2, id).run();
         }
       }
     } else {
       Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
       Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
     }
-    insert_deduction.emplace(book, "INSERT INTO deductions (run, loan, Concepto, Valor) VALUES (?, ?, ?, ?)");
-    insert_trace.emplace(book, "INSERT INTO trace_lines (run, loan, Texto) VALUES (?, ?, ?)");
-    update_loan.emplace(book, "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?");
-    insert_fill.emplace(book, "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
+    writer.emplace(book, run);
   }
   // The loans whose fields an earlier run of this period and type filled in:
   // the stored run keeps them, so this run lists them as `report` does.
@@ -142,30 +139,19 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
     const CallResult& result = host.call(loan);
     for (const Posting& p : result.postings) {
       sink->deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
-      if (insert_deduction) {
-        insert_deduction->reset();
-        insert_deduction->bind(1, run).bind(2, loan.id).bind_static(3, p.Concepto).bind(4, p.Valor).run();
-      }
+      if (writer) writer->deduction(loan.id, p.Concepto, p.Valor);
     }
     for (const std::string_view texto : result.trace) {
       sink->trace(loan.PRESTAMO, texto);
-      if (insert_trace) {
-        insert_trace->reset();
-        insert_trace->bind(1, run).bind(2, loan.id).bind_static(3, texto).run();
-      }
+      if (writer) writer->trace(loan.id, texto);
     }
     sink->loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
                result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) {
       ++summary.filled;
-      if (update_loan) {
-        // Safe while the SELECT is open: it changes the current row, never
-        // its place in book order.
-        update_loan->reset();
-        update_loan->bind_date(1, result.F_Ult_Int).bind(2, result.Per_I).bind(3, loan.id).run();
-        insert_fill->reset();
-        insert_fill->bind(1, run).bind(2, loan.id).bind_date(3, result.F_Ult_Int).bind(4, result.Per_I).run();
-      }
+      // Safe while the SELECT is open: it changes a row read already, never
+      // its place in book order.
+      if (writer) writer->fill(loan.id, result.F_Ult_Int, result.Per_I);
     }
     summary.deductions += static_cast<std::int64_t>(result.postings.size());
     summary.trace_lines += static_cast<std::int64_t>(result.trace.size());
@@ -174,6 +160,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   progress.finish();
 
   if (transaction) {
+    writer->flush();
     transaction->commit();
     summary.stored = true;
   } else {
