@@ -1,9 +1,12 @@
 // The run driver and the report.
 //
-// One prepared SELECT streams the loans; the INSERTs and the UPDATE are
-// prepared once and reused for every loan. The run's record in `runs` is
-// found or made first, its old rows for the loans being run are deleted, and
-// the new ones go in, all inside the one write transaction.
+// The run's record in `runs` is found or made first, its old rows for the
+// loans being run are deleted, and the new ones go in, all inside the one
+// write transaction. The loans are read and the module called on a thread of
+// their own (through a second connection, for a stored run), a group of
+// loans at a time, while this thread writes the rows of the groups before:
+// the book is written from one connection on one thread, and the module
+// called from one thread, one call at a time.
 #include "workbench/run_driver.h"
 
 #include <algorithm>
@@ -291,7 +294,13 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   // sees the book the run stores on top of; it never sees this run's
   // writes, and needs not: each loan is read before the run fills it in.
   std::optional<Book> reading;
-  if (writer) reading.emplace(book.path(), Access::kRead, kDefaultBusyTimeoutMs);
+  if (writer) {
+    reading.emplace(book.path(), Access::kRead, kDefaultBusyTimeoutMs);
+    // The same file, not another put in its place since it was opened.
+    if (!(reading->file_id() == book.file_id())) {
+      failed(name_of(book.path()) + " was replaced while it was open; nothing was changed, try again");
+    }
+  }
   Handoff handoff;
   std::thread calls([&] {
     handoff.produce([&] {
