@@ -38,7 +38,9 @@ class RunWriter {
   // A trace line of LOAN.
   void trace(std::int64_t loan, std::string_view texto);
   // The fields the module filled into LOAN: set in the loan and kept in the
-  // run's record of fills.
+  // run's record of fills. Each loan is filled in at most once a run (a run
+  // calls the module once a loan): a group of fills sets each of its loans
+  // once.
   void fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I);
   // Writes every row still held.
   void flush();
@@ -53,24 +55,35 @@ class RunWriter {
     std::int64_t loan = 0;
     std::string Texto;
   };
-  // Binds ROW as the values of the row at place AT (from 0) of a statement.
-  void bind(Statement& s, std::size_t at, const Deduction& row) const;
-  void bind(Statement& s, std::size_t at, const TraceLine& row) const;
+  struct Fill {
+    std::int64_t loan = 0;
+    std::int32_t F_Ult_Int = 0;
+    std::int32_t Per_I = 0;
+  };
   // Writes the first COUNT rows of ROWS: by the multi-row statement MANY
-  // while a whole group is there, then row by row by ONE.
-  template <class Row>
-  void write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count) const;
+  // while a whole group is there, then row by row by ONE. BIND(s, first,
+  // row) binds a row's values from parameter FIRST on; each row takes
+  // COLUMNS parameters.
+  template <class Row, class Bind>
+  static void write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count, int columns,
+                    Bind bind);
+  void write_deductions();
+  void write_traces();
+  void write_fills();
 
   std::int64_t run_;
   Statement insert_deductions_, insert_deduction_;
   Statement insert_traces_, insert_trace_;
-  Statement update_loan_, insert_fill_;
+  Statement update_loans_, update_loan_;
+  Statement insert_fills_, insert_fill_;
   // Rows held: the first *_held_ of each vector; the rest keep their storage
   // for the rows to come.
   std::vector<Deduction> deductions_;
   std::vector<TraceLine> traces_;
+  std::vector<Fill> fills_;
   std::size_t deductions_held_ = 0;
   std::size_t traces_held_ = 0;
+  std::size_t fills_held_ = 0;
 };
 
 }  // namespace zendra::workbench
