@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace {
 
 using testing::BookTest;
 
+// The columns given, joined by | as BookTest::rows gives a row.
+std::string row_of(std::initializer_list<std::string> columns) {
+  std::string row;
+  for (const std::string& c : columns) {
+    if (!row.empty() || &c != columns.begin()) row += '|';
+    row += c;
+  }
+  return row;
+}
+
 class RunWriterTest : public BookTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
   static constexpr std::int64_t kLoans = 200;  // more than three groups of fills
@@ -26,7 +37,7 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   const std::string path = this->path("writer.book");
   init_book(path, true, kLoans);
   const std::int32_t first_day = *parse_iso_date("2026-01-01");
-  std::vector<std::string> deductions, traces, fills, loans;
+  std::vector<std::string> deductions, traces, fills;
   {
     Book book(path, Access::kWrite);
     WriteTransaction transaction(book);
@@ -42,14 +53,13 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
       const std::string concepto = std::string(1, 'C').append(n, 0, 3);
       writer.deduction(loan, concepto, static_cast<double>(i) + 0.5);
       writer.trace(loan, "line " + n);
-      deductions.push_back(std::to_string(loan) + "|" + concepto + "|" + n + ".5");
-      traces.push_back(std::to_string(loan) + "|line " + n);
+      deductions.push_back(row_of({std::to_string(loan), concepto, n + ".5"}));
+      traces.push_back(row_of({std::to_string(loan), "line " + n}));
       if (i < static_cast<std::size_t>(kLoans)) {
         const std::int32_t day = i == 1 ? 0 : first_day + static_cast<std::int32_t>(i);
         const std::string date = day ? iso_date(day) : "";
         writer.fill(loan, day, static_cast<std::int32_t>(i) + 7);
-        fills.push_back(std::to_string(loan) + "|" + date + "|" + std::to_string(i + 7));
-        loans.push_back(std::to_string(loan) + "|" + date + "|" + std::to_string(i + 7));
+        fills.push_back(row_of({std::to_string(loan), date, std::to_string(i + 7)}));
       }
     }
     writer.flush();
@@ -58,8 +68,10 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   EXPECT_EQ(rows(path, "SELECT loan, Concepto, Valor FROM deductions WHERE run = 1 ORDER BY rowid"), deductions);
   EXPECT_EQ(rows(path, "SELECT loan, Texto FROM trace_lines WHERE run = 1 ORDER BY rowid"), traces);
   EXPECT_EQ(rows(path, "SELECT loan, F_Ult_Int, Per_I FROM filled_fields WHERE run = 1 ORDER BY loan"), fills);
-  EXPECT_EQ(rows(path, "SELECT id, F_Ult_Int, Per_I FROM loans WHERE id <= " + std::to_string(count) + " ORDER BY id"),
-            loans);
+  // The loans filled in hold what their record of fills holds.
+  EXPECT_EQ(
+      rows(path, "SELECT id, F_Ult_Int, Per_I FROM loans WHERE id IN (SELECT loan FROM filled_fields) ORDER BY id"),
+      fills);
 }
 
 // No row, one, a group less one, a group, a group and one, several groups
