@@ -7,15 +7,17 @@
 # and a copy of it; times `zendra run` on the book (its printed table goes to
 # /dev/null); counts the deduction, trace and filled-in rows the run stored
 # and the trace lines' mean length; times baseline_book writing as many rows
-# of that length into the copy. Each is timed REPEAT times (default 3) on a
-# fresh copy of the book and the fastest is kept. Prints loans per second,
-# the ratio of the two times (target at most 1.5) and each program's peak
-# resident memory (from /usr/bin/time, or else sampled from /proc while the
-# program runs). Then SQLite's own floor: the sqlite3 shell, on another fresh
-# copy, writes the same rows itself in one transaction (the run's row; as many
-# deductions, trace lines of the same mean length and filled-in loans, the
-# UPDATE and the filled_fields row, each by one INSERT ... SELECT or UPDATE
-# over a counting CTE), WAL, foreign keys on; it prints `zendra run` / floor.
+# of that length into the copy. Then SQLite's own floor: the sqlite3 shell, on
+# another fresh copy, writes the same rows itself in one transaction (the
+# run's row; as many deductions, trace lines of the same mean length and
+# filled-in loans, the UPDATE and the filled_fields row, each by one
+# INSERT ... SELECT or UPDATE over a counting CTE), WAL, foreign keys on.
+# The three are timed in turn, REPEAT times (default 3), each time on a fresh
+# copy of the book, so that a busy moment of the machine falls on all three
+# alike; each figure is the median of its REPEAT times, and each peak memory
+# the largest of its REPEAT runs (from /usr/bin/time, or else sampled from
+# /proc while the program runs). Prints loans per second, the ratio to the
+# baseline (target at most 1.5) and `zendra run` / floor (target at most 1.25).
 # Needs a build in build/ (or $BUILD_DIR) and the sqlite3 command-line shell.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,19 +69,22 @@ measure() {
   SECONDS_TAKEN=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
 }
 
-# The fastest of REPEAT runs of "$@" on a fresh copy of $work/pristine.book
-# in $work/run.book: sets BEST and BEST_KIB (the peak memory of that run).
-fastest() {
-  BEST="" BEST_KIB=0
-  for ((r = 0; r < repeat; ++r)); do
-    rm -f "$work"/run.book*
-    cp "$work/pristine.book" "$work/run.book"
-    measure "$@"
-    if [ -z "$BEST" ] || awk -v a="$SECONDS_TAKEN" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then
-      BEST=$SECONDS_TAKEN BEST_KIB=$PEAK_KIB
-    fi
-  done
+# One timed run of "$@" on a fresh copy of $work/pristine.book in
+# $work/run.book: appends its time to the array named $1 and keeps in the
+# variable named $2 the largest peak memory so far.
+timed() {
+  local -n times=$1 peak=$2
+  shift 2
+  rm -f "$work"/run.book*
+  cp "$work/pristine.book" "$work/run.book"
+  measure "$@"
+  times+=("$SECONDS_TAKEN")
+  ((PEAK_KIB > peak)) && peak=$PEAK_KIB
+  return 0
 }
+
+# The median of the times given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # The SQL by which the sqlite3 shell writes the rows of a run itself: $1
 # deductions, $2 trace lines of $3 characters, $4 filled-in loans, spread in
@@ -111,22 +116,24 @@ rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }';
 printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s %9s %8s %10s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
   "run MiB" "base MiB" deductions "trace" "floor s" "/floor" "floor MiB"
 for n in "${sizes[@]}"; do
+  run_times=() run_kib=0
   rm -f "$work"/pristine.book*
   "$zendra" init "$work/pristine.book" --demo --loans "$n" >/dev/null
 
-  fastest "$zendra" run "$work/run.book" --period 2026-01  # the figures below are of January
-  run_s=$BEST run_kib=$BEST_KIB
+  # The run once first, for the rows it stores: the baseline and the floor write as many.
+  timed run_times run_kib "$zendra" run "$work/run.book" --period 2026-01  # the figures below are of January
   read -r deductions trace_lines filled text_length < <(sqlite3 -separator ' ' "$work/run.book" \
     "SELECT (SELECT count(*) FROM deductions), (SELECT count(*) FROM trace_lines),
             (SELECT count(*) FROM filled_fields), (SELECT CAST(round(coalesce(avg(length(Texto)), 0)) AS INTEGER) FROM trace_lines)")
-
-  fastest "$baseline" "$work/run.book" --deductions "$deductions" --trace-lines "$trace_lines" \
-    --filled "$filled" --text-length "$text_length"
-  base_s=$BEST base_kib=$BEST_KIB
-
   floor_sql "$deductions" "$trace_lines" "$text_length" "$filled" "$n" >"$work/floor.sql"
-  fastest sqlite3 -bail "$work/run.book" ".read $work/floor.sql"
-  floor_s=$BEST floor_kib=$BEST_KIB
+  run_times=() base_times=() floor_times=() run_kib=0 base_kib=0 floor_kib=0
+  for ((r = 0; r < repeat; ++r)); do
+    timed run_times run_kib "$zendra" run "$work/run.book" --period 2026-01
+    timed base_times base_kib "$baseline" "$work/run.book" --deductions "$deductions" --trace-lines "$trace_lines" \
+      --filled "$filled" --text-length "$text_length"
+    timed floor_times floor_kib sqlite3 -bail "$work/run.book" ".read $work/floor.sql"
+  done
+  run_s=$(median "${run_times[@]}") base_s=$(median "${base_times[@]}") floor_s=$(median "${floor_times[@]}")
 
   ratio=$(awk -v a="$run_s" -v b="$base_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   floor_ratio=$(awk -v a="$run_s" -v b="$floor_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
@@ -135,5 +142,6 @@ for n in "${sizes[@]}"; do
     "$(awk -v k="$base_kib" 'BEGIN { print k / 1024 }')" "$deductions" "$trace_lines" "$floor_s" "$floor_ratio" \
     "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')"
 done
+echo "medians of $repeat interleaved runs; peak memory: the largest of them"
 echo "ratio: zendra run time / baseline time, target at most 1.5x; peak memory should not grow with the loans"
 echo "/floor: zendra run time / the sqlite3 shell writing the same rows itself in one transaction, target at most 1.25x"

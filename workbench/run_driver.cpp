@@ -1,14 +1,23 @@
 // The run driver and the report.
 //
-// One prepared SELECT streams the loans; the INSERTs and the UPDATE are
-// prepared once and reused for every loan. The run's record in `runs` is
-// found or made first, its old rows for the loans being run are deleted, and
-// the new ones go in, all inside the one write transaction.
+// The run's record in `runs` is found or made first, its old rows for the
+// loans being run are deleted, and the new ones go in, all inside the one
+// write transaction. The loans are read and the module called on a thread of
+// their own (through a second connection, for a stored run), a group of
+// loans at a time, while this thread writes the rows of the groups before:
+// the book is written from one connection on one thread, and the module
+// called from one thread, one call at a time.
 #include "workbench/run_driver.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "host/text.h"
@@ -17,6 +26,7 @@
 #include "workbench/host_call.h"
 #include "workbench/html_report.h"
 #include "workbench/progress.h"
+#include "workbench/run_writer.h"
 #include "workbench/values.h"
 
 namespace zendra::workbench {
@@ -74,6 +84,152 @@ std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& per
   return loans;
 }
 
+// What the module's calls on a group of loans left for the book: the rows
+// to store, in the order the calls made them.
+struct LoanBatch {
+  struct Deduction {
+    std::int64_t loan;
+    std::string Concepto;
+    double Valor;
+  };
+  struct TraceLine {
+    std::int64_t loan;
+    std::string Texto;
+  };
+  struct Fill {
+    std::int64_t loan;
+    std::int32_t F_Ult_Int;
+    std::int32_t Per_I;
+  };
+  std::int64_t loans = 0;
+  std::vector<Deduction> deductions;
+  std::vector<TraceLine> traces;
+  std::vector<Fill> fills;
+
+  void clear() {
+    loans = 0;
+    deductions.clear();
+    traces.clear();
+    fills.clear();
+  }
+};
+
+// Loans per batch, and batches in flight: the calls run ahead of the writing
+// by at most kBatches * kLoansPerBatch loans, so memory stays the same
+// however many loans run.
+constexpr std::int64_t kLoansPerBatch = 256;
+constexpr std::size_t kBatches = 4;
+
+// Hands batches from the thread that calls the module to the one that
+// writes the book, and back. A failure on either side ends both: the
+// calling side's is kept for the writing side to throw.
+class Handoff {
+ public:
+  Handoff() {
+    for (auto& batch : store_) free_.push_back(&batch);
+  }
+
+  // Calling side: runs WORK, keeping its failure, then says it is done.
+  template <class Work>
+  void produce(Work work) noexcept {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    produced_ = true;
+    changed_.notify_all();
+  }
+  // Calling side: an empty batch to fill, once one is free; nullptr when the
+  // writing side has stopped.
+  LoanBatch* take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    if (stopped_) return nullptr;
+    LoanBatch* batch = free_.back();
+    free_.pop_back();
+    batch->clear();
+    return batch;
+  }
+  // Calling side: BATCH is filled.
+  void pass(LoanBatch* batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    full_.push_back(batch);
+    changed_.notify_all();
+  }
+
+  // Writing side: the next filled batch, in the order filled; nullptr when
+  // the calling side is done (or failed) and every batch is written.
+  LoanBatch* next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || produced_; });
+    if (error_ || full_.empty()) return nullptr;
+    LoanBatch* batch = full_.front();
+    full_.pop_front();
+    return batch;
+  }
+  // Writing side: BATCH is written and may be filled again.
+  void give_back(LoanBatch* batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(batch);
+    changed_.notify_all();
+  }
+  // Writing side: it failed; the calling side stops at its next batch.
+  void stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  // Throws the calling side's failure, if any.
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::array<LoanBatch, kBatches> store_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<LoanBatch*> free_;
+  std::deque<LoanBatch*> full_;
+  bool produced_ = false;
+  bool stopped_ = false;
+  std::exception_ptr error_;
+};
+
+// Runs the module on the loans of SOURCE (those of IDS, or all), in book
+// order, on this thread: it has its own record buffers. Shows each result
+// to SINK and passes the rows to store through HANDOFF.
+void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
+               const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
+               ResultSink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff) {
+  HostSession host(period, type, classes, variables);
+  if (trace) host.force_trace_all();
+  LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
+  LoanBatch* batch = handoff.take();
+  Loan loan;
+  while (batch && reader.next(loan)) {
+    const CallResult& result = host.call(loan);
+    for (const Posting& p : result.postings) {
+      sink.deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
+      batch->deductions.push_back({loan.id, p.Concepto, p.Valor});
+    }
+    for (const std::string_view texto : result.trace) {
+      sink.trace(loan.PRESTAMO, texto);
+      batch->traces.push_back({loan.id, std::string(texto)});
+    }
+    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
+              result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
+    if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
+    if (++batch->loans == kLoansPerBatch) {
+      handoff.pass(batch);
+      batch = handoff.take();
+    }
+  }
+  if (batch) handoff.pass(batch);
+}
+
 }  // namespace
 
 RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
@@ -101,24 +257,23 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   std::vector<std::int64_t> ids;
   if (some) ids = loan_ids(book, options.loans);
 
-  HostSession host(period, type, book.loan_classes(), book.concept_variables());
-  if (options.trace) host.force_trace_all();
+  const std::vector<LoanClass> classes = book.loan_classes();
+  const std::vector<ConceptVariable> variables = book.concept_variables();
   auto sink = options.format == Format::kHtml
                   ? make_html_report(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
                                      options.all_rows)
                   : make_sink(options.format, period.id, type.id, options.trace);
 
-  std::optional<Statement> insert_deduction, insert_trace, update_loan, insert_fill, drop_deductions, drop_trace;
-  std::int64_t run = 0;
+  std::optional<RunWriter> writer;
   if (!options.dry_run) {
-    run = run_id(book, period.id, type.id);
+    const std::int64_t run = run_id(book, period.id, type.id);
     if (some) {
-      drop_deductions.emplace(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
-      drop_trace.emplace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
+      Statement drop_deductions(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
+      Statement drop_trace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
       for (const std::int64_t id : ids) {
-        for (auto* drop : {&drop_deductions, &drop_trace}) {
-          (*drop)->reset();
-          (*drop)->bind(1, run).bind(2, id).run();
+        for (Statement* drop : {&drop_deductions, &drop_trace}) {
+          drop->reset();
+          drop->bind(1, run).bind(2, id).run();
         }
       }
     } else {
@@ -126,10 +281,7 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
       Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
       Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
     }
-    insert_deduction.emplace(book, "INSERT INTO deductions (run, loan, Concepto, Valor) VALUES (?, ?, ?, ?)");
-    insert_trace.emplace(book, "INSERT INTO trace_lines (run, loan, Texto) VALUES (?, ?, ?)");
-    update_loan.emplace(book, "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?");
-    insert_fill.emplace(book, "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
+    writer.emplace(book, run);
   }
   // The loans whose fields an earlier run of this period and type filled in:
   // the stored run keeps them, so this run lists them as `report` does.
@@ -137,44 +289,56 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
-  LoanReader reader = some ? LoanReader(book, ids) : LoanReader(book);
-  Loan loan;
-  while (reader.next(loan)) {
-    const CallResult& result = host.call(loan);
-    for (const Posting& p : result.postings) {
-      sink->deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
-      if (insert_deduction) {
-        insert_deduction->reset();
-        insert_deduction->bind(1, run).bind(2, loan.id).bind_static(3, p.Concepto).bind(4, p.Valor).run();
-      }
+
+  // A stored run reads its loans through a connection of its own, so that
+  // this one only writes. It reads under the write lock taken above, so it
+  // sees the book the run stores on top of; it never sees this run's
+  // writes, and needs not: each loan is read before the run fills it in.
+  std::optional<Book> reading;
+  if (writer) {
+    reading.emplace(book.path(), Access::kRead, kDefaultBusyTimeoutMs);
+    // The same file, not another put in its place since it was opened.
+    if (!(reading->file_id() == book.file_id())) {
+      failed(name_of(book.path()) + " was replaced while it was open; nothing was changed, try again");
     }
-    for (const std::string_view texto : result.trace) {
-      sink->trace(loan.PRESTAMO, texto);
-      if (insert_trace) {
-        insert_trace->reset();
-        insert_trace->bind(1, run).bind(2, loan.id).bind_static(3, texto).run();
-      }
-    }
-    sink->loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
-               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
-    if (result.fields_changed) {
-      ++summary.filled;
-      if (update_loan) {
-        // Safe while the SELECT is open: it changes the current row, never
-        // its place in book order.
-        update_loan->reset();
-        update_loan->bind_date(1, result.F_Ult_Int).bind(2, result.Per_I).bind(3, loan.id).run();
-        insert_fill->reset();
-        insert_fill->bind(1, run).bind(2, loan.id).bind_date(3, result.F_Ult_Int).bind(4, result.Per_I).run();
-      }
-    }
-    summary.deductions += static_cast<std::int64_t>(result.postings.size());
-    summary.trace_lines += static_cast<std::int64_t>(result.trace.size());
-    progress.update(++summary.loans);
   }
+  Handoff handoff;
+  std::thread calls([&] {
+    handoff.produce([&] {
+      Book& source = reading ? *reading : book;
+      std::optional<ReadSnapshot> view;
+      if (reading) view.emplace(source);
+      run_loans(source, some ? &ids : nullptr, period, type, classes, variables, options.trace, *sink, filled_before,
+                handoff);
+      if (view) view->finish();
+    });
+  });
+  try {
+    while (LoanBatch* batch = handoff.next()) {
+      if (writer) {
+        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor);
+        for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
+        for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
+      }
+      summary.loans += batch->loans;
+      summary.deductions += static_cast<std::int64_t>(batch->deductions.size());
+      summary.trace_lines += static_cast<std::int64_t>(batch->traces.size());
+      summary.filled += static_cast<std::int64_t>(batch->fills.size());
+      progress.update(summary.loans);
+      handoff.give_back(batch);
+    }
+  } catch (...) {
+    handoff.stop();
+    calls.join();
+    throw;
+  }
+  calls.join();
+  handoff.rethrow();
   progress.finish();
+  reading.reset();
 
   if (transaction) {
+    writer->flush();
     transaction->commit();
     summary.stored = true;
   } else {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "workbench/demo.h"
 #include "workbench/failure.h"
 #include "workbench/test_support.h"
 
@@ -260,6 +261,67 @@ TEST_F(RunTest, AFailureMidwayLeavesTheBookAsItWas) {
   EXPECT_EQ(rows(book_, "SELECT count(*) FROM runs"), std::vector<std::string>{"0"});
   EXPECT_EQ(rows(book_, "SELECT count(*) FROM deductions"), std::vector<std::string>{"0"});
   EXPECT_EQ(rows(book_, "SELECT * FROM loans"), loans);  // LDF not filled in
+}
+
+// A run of more loans than the calls run ahead of the writing, with more
+// rows than one multi-row INSERT holds.
+class LongRunTest : public BookTest {
+ protected:
+  static constexpr std::int64_t kLoans = 3000;
+
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = path("long.book");
+    init_book(book_, true, kLoans);
+  }
+
+  // The JSON a run of OPTIONS prints, with the trace on.
+  Json run_json(RunOptions options) {
+    options.format = Format::kJson;
+    options.period = "2026-01";
+    options.trace = true;
+    options.warnings = nullptr;
+    Book book(book_, options.dry_run ? Access::kRead : Access::kWrite);
+    return Json::parse(printed([&](std::FILE* out) { run_book(book, options, out); }));
+  }
+
+  std::string book_;
+};
+
+TEST_F(LongRunTest, StoresWhatItPrintsAsADryRunPrintsIt) {
+  RunOptions dry;
+  dry.dry_run = true;
+  const Json shown = run_json(dry);
+  const Json ran = run_json(RunOptions{});
+  EXPECT_EQ(ran, shown);
+  ASSERT_GT(ran["deductions"].size(), 1000u);
+  Book book(book_, Access::kRead);
+  const Json reported =
+      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-01", "", Format::kJson, true, out); }));
+  EXPECT_EQ(reported["deductions"], ran["deductions"]);
+  EXPECT_EQ(reported["trace"], ran["trace"]);
+  EXPECT_EQ(reported["totals"], ran["totals"]);
+}
+
+TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
+  {
+    // A date that is no date, written past the checks, in a loan read long
+    // after the first rows were written.
+    Book book(book_, Access::kWrite);
+    book.exec("PRAGMA ignore_check_constraints = ON");
+    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
+  }
+  const auto loans = rows(book_, "SELECT * FROM loans");
+  try {
+    run_json(RunOptions{});
+    FAIL() << "the run went through";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();
+  }
+  for (const char* table : {"runs", "deductions", "trace_lines", "filled_fields"}) {
+    EXPECT_EQ(rows(book_, std::string("SELECT count(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
+  }
+  EXPECT_EQ(rows(book_, "SELECT * FROM loans"), loans);
 }
 
 }  // namespace
