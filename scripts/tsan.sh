@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds the threads test with ThreadSanitizer into build-tsan/ (or
-# $BUILD_DIR) and runs it alone: several host threads calling the module with
-# the calls serialised by the host. Any report fails it.
+# Builds the threads test and the workbench with ThreadSanitizer into
+# build-tsan/ (or $BUILD_DIR) and runs them: several host threads calling the
+# module with the calls serialised by the host, then the workbench storing a
+# run, whose loans are read and run on a thread of their own while the main
+# thread writes. Any report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build_dir=${BUILD_DIR:-build-tsan}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread" >/dev/null
-cmake --build "$build_dir" --target zendra_threads_test
+cmake --build "$build_dir" --target zendra_threads_test zendra_workbench
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
 "$build_dir/zendra_threads_test"
-echo "tsan: the threads test passed under ThreadSanitizer"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build_dir/zendra" init "$work/t.book" --loans 3000 >/dev/null
+"$build_dir/zendra" run "$work/t.book" --period 2026-01 --trace --format csv >/dev/null
+"$build_dir/zendra" run "$work/t.book" --period 2026-01 --format json >/dev/null
+"$build_dir/zendra" run "$work/t.book" --period 2026-02 --dry-run >/dev/null
+echo "tsan: the threads test and the workbench's runs passed under ThreadSanitizer"
