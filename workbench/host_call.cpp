@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/services.h"
 #include "workbench/failure.h"
 #include "zendra/host.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -97,7 +97,7 @@ void HostSession::keep_calls(bool keep) noexcept {
 }
 
 void HostSession::force_trace(std::string_view concept_code) {
-  vespin_set_variable(std::string(concept_code).c_str(), std::string(host::kKeyDebugInt).c_str(), "1");
+  vespin_set_variable(std::string(concept_code).c_str(), std::string(rules::kKeyDebugInt).c_str(), "1");
 }
 
 void HostSession::force_trace_all() {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include "host/text.h"
 #include "workbench/check.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"

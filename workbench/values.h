@@ -16,18 +16,18 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "zendra/host.h"
 
 namespace zendra::workbench {
 
 // Characters (bytes) each host text field holds: its room less the NUL.
-inline constexpr std::size_t kRoomEMPLEADO = sizeof(host::MspRecord::EMPLEADO) - 1;
-inline constexpr std::size_t kRoomPRESTAMO = sizeof(host::MspRecord::PRESTAMO) - 1;
-inline constexpr std::size_t kRoomPag_Interes = sizeof(host::MspRecord::Pag_Interes) - 1;
-inline constexpr std::size_t kRoomCalendar = sizeof(host::MspRecord::Calendar) - 1;
-inline constexpr std::size_t kRoomCODIGO = sizeof(host::CmpRecord::CODIGO) - 1;
-inline constexpr std::size_t kRoomCpt_Int = sizeof(host::CmpRecord::Cpt_Int) - 1;
-inline constexpr std::size_t kRoomCpt_Seg = sizeof(host::CmpRecord::Cpt_Seg) - 1;
+inline constexpr std::size_t kRoomEMPLEADO = std::size_t{ZENDRA_MSP_EMPLEADO_ROOM} - 1;
+inline constexpr std::size_t kRoomPRESTAMO = std::size_t{ZENDRA_MSP_PRESTAMO_ROOM} - 1;
+inline constexpr std::size_t kRoomPag_Interes = std::size_t{ZENDRA_MSP_Pag_Interes_ROOM} - 1;
+inline constexpr std::size_t kRoomCalendar = std::size_t{ZENDRA_MSP_Calendar_ROOM} - 1;
+inline constexpr std::size_t kRoomCODIGO = std::size_t{ZENDRA_CMP_CODIGO_ROOM} - 1;
+inline constexpr std::size_t kRoomCpt_Int = std::size_t{ZENDRA_CMP_Cpt_Int_ROOM} - 1;
+inline constexpr std::size_t kRoomCpt_Seg = std::size_t{ZENDRA_CMP_Cpt_Seg_ROOM} - 1;
 static_assert(kRoomEMPLEADO == 20 && kRoomPRESTAMO == 56 && kRoomPag_Interes == 1 && kRoomCalendar == 70 &&
               kRoomCODIGO == 9 && kRoomCpt_Int == 4 && kRoomCpt_Seg == 12);
 
