@@ -128,7 +128,7 @@ const Arg kOutput{"--output", Kind::kFile, "Write to this file instead of standa
 const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most 10000 of each table)",
                    false,        nullptr,     &Options::all_rows};
 const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds,
-                       "Milliseconds to wait for a book another process is writing (default 5000)", false,
+                       "How long to wait for a book another process is writing", false,
                        &Options::busy_timeout};
 const Arg kFormatArg{"--format", Kind::kFormat, "", false, &Options::format};  // help: from the formats
 
@@ -558,7 +558,9 @@ int compare_command(const Options& o) {
 
 // Declares ARG of SUB, bound to O.
 void declare(CLI::App& sub, const Arg& arg, Options& o) {
-  const std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
+  std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
+  if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
+  if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
   CLI::Option* option = nullptr;
   if (arg.flag) {
     option = sub.add_flag(arg.name, o.*arg.flag, help);
@@ -574,7 +576,7 @@ void declare(CLI::App& sub, const Arg& arg, Options& o) {
     case Kind::kFormat: option->type_name("FORMAT"); break;
     case Kind::kFile: option->type_name("FILE"); break;
     case Kind::kText: option->type_name("ID"); break;
-    default: break;
+    default: option->type_name(""); break;  // an argument: its name says it
   }
 }
 
