@@ -386,7 +386,7 @@ void print_completion_words() {
       values += std::string(" ") + a.name;
       if (a.kind == Kind::kFile) files += std::string(" ") + a.name;
     }
-    per_command += options + "\n" + args + "\n";
+    per_command.append(options).append("\n").append(args).append("\n");
   }
   std::string formats = "formats";
   for (const wb::FormatEntry& f : wb::formats()) formats += " " + std::string(f.name);
