@@ -102,6 +102,7 @@ struct Arg {
   bool positional() const { return name[0] != '-'; }
 };
 
+// The commands: each runs with the options O and returns its exit status.
 int init_command(const Options& o);
 int import_command(const Options& o);
 int export_command(const Options& o);
@@ -127,9 +128,8 @@ const Arg kType{"--type", Kind::kText, "The payroll type (may be left out when t
 const Arg kOutput{"--output", Kind::kFile, "Write to this file instead of standard output", false, &Options::output};
 const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most 10000 of each table)",
                    false,        nullptr,     &Options::all_rows};
-const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds,
-                       "How long to wait for a book another process is writing", false,
-                       &Options::busy_timeout};
+const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds, "How long to wait for a book another process is writing",
+                       false, &Options::busy_timeout};
 const Arg kFormatArg{"--format", Kind::kFormat, "", false, &Options::format};  // help: from the formats
 
 const std::vector<Command>& commands() {
@@ -395,7 +395,10 @@ void print_completion_words() {
 }
 
 // ---- the commands ------------------------------------------------------------------
+//
+// Each runs with the options O, checked above, and returns its exit status.
 
+// N and ONE or MANY: "1 loan", "2 loans".
 std::string plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -556,7 +559,8 @@ int compare_command(const Options& o) {
 
 // ---- the parser ---------------------------------------------------------------------
 
-// Declares ARG of SUB, bound to O.
+// Declares ARG of SUB, bound to its place in O, with its help and the name
+// of its value.
 void declare(CLI::App& sub, const Arg& arg, Options& o) {
   std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
   if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
@@ -580,6 +584,7 @@ void declare(CLI::App& sub, const Arg& arg, Options& o) {
   }
 }
 
+// Runs the command ARGV names; returns its exit status.
 int zendra_main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--complete") {
     print_completion_words();
