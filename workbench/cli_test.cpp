@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "workbench/test_support.h"
@@ -116,6 +117,27 @@ const CommandLine kCommandLines[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CommandLines, ::testing::ValuesIn(kCommandLines),
                          [](const ::testing::TestParamInfo<CommandLine>& line) { return line.param.name; });
+
+TEST_F(Cli, TwoDashesEndTheOptionsAndVersionNeedsNoCommand) {
+  // A name that starts with "-" only as the whole word: in the test's folder.
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(path(""));
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{was};
+  auto r = zendra({"init", "--", "-dash.book"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "-dash.book: new, empty loan book\n");
+  EXPECT_TRUE(std::filesystem::exists(path("-dash.book")));
+  r = zendra({"check", "--", "-dash.book"});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  r = zendra({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("zendra ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
 
 TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   const std::string book = path("demo.book");
