@@ -596,12 +596,17 @@ int zendra_main(int argc, char** argv) {
       "stores and reports the deductions, explains them and checks the book's data. A book whose "
       "name starts with - goes after --."};
   app.name("zendra");
+  app.footer(
+      "Exit status: 0 done; 1 a failure of the surroundings (a locked or read-only book, a full disk) or findings "
+      "of check; 2 bad input (a wrong option or value, a missing or foreign book, an unknown period, type or loan, "
+      "a scenario with problems). Each command has its own --help.");
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   Options o;
   int status = wb::kExitOk;
   for (const Command& c : commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.help);
+    sub->footer("");  // the exit statuses are said once, at the top level
     for (const Arg& arg : c.args) declare(*sub, arg, o);
     sub->callback([&status, &o, run = c.run] { status = run(o); });
   }
