@@ -2,39 +2,48 @@
 # each command's options, the values of --format, loan books (*.book) where a
 # book goes and scenarios (*.json) where a scenario file goes.
 #
+# The words come from the program itself (`zendra --complete`, from the one
+# table its command line is built from), so an option is declared once.
+#
 # Installed as share/bash-completion/completions/zendra, where bash-completion
 # loads it the first time zendra is completed; `source` it to try it by hand.
 
-# The options of each command; the first line holds the top level's.
-_zendra_options() {
-  case "$1" in
-    "") echo "--help --version" ;;
-    init) echo "--help --demo --loans" ;;
-    import) echo "--help --busy-timeout" ;;
-    export) echo "--help" ;;
-    run) echo "--help --period --type --loan --trace --dry-run --format --output --all-rows --busy-timeout" ;;
-    report) echo "--help --period --type --format --trace --output --all-rows" ;;
-    compare) echo "--help --from --to --type --format --changed-only --output" ;;
-    explain) echo "--help --loan --period --type" ;;
-    check) echo "--help" ;;
-  esac
+# Prints the rest of the line of the words $1 that begins with the key $2
+# ("commands", "options run", ...).
+_zendra_line() {
+  local line
+  while IFS= read -r line; do
+    if [[ "$line" == "$2 "* ]]; then
+      printf '%s\n' "${line#"$2 "}"
+      return
+    fi
+  done <<<"$1"
 }
 
 # Fills COMPREPLY with the files and folders under the word $1 whose names end
-# in $2 (folders so that the user can walk into them).
+# in $2 (folders so that the user can walk into them; every file when $2 is
+# empty).
 _zendra_files() {
   local IFS=$'\n'
-  COMPREPLY=($(compgen -d -- "$1") $(compgen -f -X "!*$2" -- "$1"))
+  if [ -z "$2" ]; then
+    COMPREPLY=($(compgen -f -- "$1"))
+  else
+    COMPREPLY=($(compgen -d -- "$1") $(compgen -f -X "!*$2" -- "$1"))
+  fi
 }
 
 _zendra() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="init import export run report explain check compare"
-  local command="" positional=0 i word
+  local words commands values files
+  local command="" positional=0 options_end="" i word kinds kind
   compopt -o filenames 2>/dev/null
   COMPREPLY=()
+  words=$("${COMP_WORDS[0]}" --complete 2>/dev/null) || return
+  commands=$(_zendra_line "$words" commands)
+  values=$(_zendra_line "$words" values)
+  files=$(_zendra_line "$words" files)
 
-  # The command, and how many words before the cursor are positional (the
+  # The command, and how many words before the cursor are its arguments (the
   # book, the scenario file): an option that takes a value uses the next word.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
@@ -42,41 +51,43 @@ _zendra() {
       case " $commands " in *" $word "*) command=$word ;; esac
       continue
     fi
+    if [ -n "$options_end" ]; then
+      ((positional++))
+      continue
+    fi
     case "$word" in
-      --loans | --busy-timeout | --period | --type | --loan | --format | --from | --to) ((i++)) ;;
-      --output) ((i++)) ;;
-      -*) ;;
+      --) options_end=1 ;;
+      -*) case " $values " in *" $word "*) ((i++)) ;; esac ;;
       *) ((positional++)) ;;
     esac
   done
 
-  case "$prev" in
-    --format)
-      COMPREPLY=($(compgen -W "table csv json html" -- "$cur"))
-      return
-      ;;
-    --loans | --busy-timeout | --period | --type | --loan | --from | --to) return ;;
-    --output)
+  if [ -z "$options_end" ] && [ -n "$command" ] && [[ " $values " == *" $prev "* ]]; then
+    if [ "$prev" = --format ]; then
+      COMPREPLY=($(compgen -W "$(_zendra_line "$words" formats)" -- "$cur"))
+    elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
-      return
-      ;;
-  esac
+    fi
+    return
+  fi
 
   if [ -z "$command" ]; then
     if [[ "$cur" == -* ]]; then
-      COMPREPLY=($(compgen -W "$(_zendra_options "")" -- "$cur"))
+      COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options -")" -- "$cur"))
     else
       COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     fi
     return
   fi
-  if [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "$(_zendra_options "$command")" -- "$cur"))
+  if [ -z "$options_end" ] && [[ "$cur" == -* ]]; then
+    COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options $command")" -- "$cur"))
     return
   fi
-  case "$command:$positional" in
-    *:0) _zendra_files "$cur" .book ;;
-    import:1 | export:1) _zendra_files "$cur" .json ;;
+  read -r -a kinds <<<"$(_zendra_line "$words" "args $command")"
+  kind=${kinds[positional]-}
+  case "$kind" in
+    book) _zendra_files "$cur" .book ;;
+    scenario) _zendra_files "$cur" .json ;;
   esac
 }
 

@@ -94,7 +94,8 @@ check_tidy() {
 #   workbench/           include/zendra/
 #   examples/            include/zendra/
 #
-# A test beside its code (NAME_test.cpp) may include tests/ too. An include is
+# A test beside its code (NAME_test.cpp) may include tests/ too, and runtime/
+# the one public header it defines, zendra/runtime.hpp. An include is
 # named by its path from the repository root ("host/records.h"), or from
 # include/ for the public headers ("zendra/host.h").
 layer_of() {
@@ -126,6 +127,7 @@ check_layers() {
       [ "$to" = other ] && continue
       may_include "$from" "$to" && continue
       [[ "$file" == *_test.cpp && "$to" == tests ]] && continue
+      [[ "$from" == runtime && "$included" == zendra/runtime.hpp ]] && continue
       if [ -f "$allow" ] && grep -qxF "$file $included" "$allow"; then
         allowed=$((allowed + 1))
         continue

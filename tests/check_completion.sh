@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the bash completion of zendra: ZENDRA is the built program, COMPLETION
-# the completion script. Each command's options must be exactly those its
-# --help lists (so that the completion follows the program), and books,
-# scenarios and --format values must be offered where they go.
+# the completion script. The completion takes its words from the program
+# (zendra --complete); each command's options must be exactly those its
+# --help lists, and books, scenarios and --format values must be offered
+# where they go.
 #
 #   tests/check_completion.sh ZENDRA COMPLETION
 set -uo pipefail
-zendra=$1
+zendra=$(realpath "$1")
 # shellcheck source=/dev/null
 source "$2"
+# The completion asks the program it completes for its words: here the built one.
+zendra() { "$zendra" "$@"; }
 failed=0
 
 # Completes the words given (the last one is the word under the cursor) and
@@ -38,7 +41,7 @@ help_options() {
 
 want=$(help_options)
 expect "$want" -
-for command in init import export run report explain check; do
+for command in init import export run report explain check compare; do
   want=$(help_options "$command")
   [ -n "$want" ] || { echo "zendra $command --help lists no option"; failed=1; }
   expect "$want" "$command" --
@@ -59,6 +62,9 @@ expect "csv html json table" run a.book --format ""
 expect "folder s.json" import a.book ""
 expect "folder s.json" export a.book ""
 expect "" check a.book ""
+expect "a.book b.book folder" init -- ""
+expect "" run a.book --output folder --loan ""
+expect "a.book b.book folder notes.txt s.json" run a.book --output ""
 
 [ "$failed" -eq 0 ] && echo "the completion offers what zendra's --help lists, and books and scenarios"
 exit "$failed"

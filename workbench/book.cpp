@@ -429,12 +429,13 @@ std::int32_t Statement::date(int column, std::string_view what) const {
 
 // ---- Book -------------------------------------------------------------------
 
-void Book::create(const std::string& path) {
+void Book::create(const std::string& path, const std::string& shown_as) {
+  const std::string shown = name_of(shown_as.empty() ? path : shown_as);
   // Claim the name first, so that a file made meanwhile is never overwritten.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    if (errno == EEXIST) bad_input(name_of(path) + " already exists; init never overwrites a file");
-    failed(name_of(path) + ": cannot create: " + std::strerror(errno));
+    if (errno == EEXIST) bad_input(shown + " already exists; init never overwrites a file");
+    failed(shown + ": cannot create: " + std::strerror(errno));
   }
   ::close(fd);
   sqlite3* db = nullptr;
@@ -451,7 +452,7 @@ void Book::create(const std::string& path) {
   sqlite3_close(db);
   if (rc != SQLITE_OK) {
     ::unlink(path.c_str());
-    failed(name_of(path) + ": cannot create the book: " + why);
+    failed(shown + ": cannot create the book: " + why);
   }
 }
 
@@ -501,7 +502,7 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
     sqlite3_close(db_);
     db_ = nullptr;
-    failed(shown + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+    failed(shown + kReadOnlyRefusal);
   }
 }
 
@@ -658,9 +659,8 @@ void Book::fail(int rc, std::string_view doing) const {
     case SQLITE_LOCKED:
       failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY:
-      failed(name_of(path_) + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
-    case SQLITE_FULL: failed(name_of(path_) + ": the disk is full; nothing was changed");
+    case SQLITE_READONLY: failed(name_of(path_) + kReadOnlyRefusal);
+    case SQLITE_FULL: failed(cannot_write_message(name_of(path_), ENOSPC) + "; nothing was changed");
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
     default: failed(name_of(path_) + ": " + why + suffix);

@@ -124,7 +124,9 @@ struct RowFinding {
 class Book {
  public:
   // Creates a new, empty loan book at PATH. Fails when PATH exists.
-  static void create(const std::string& path);
+  // SHOWN_AS: the name its messages give it (empty: PATH), for a book made
+  // under a temporary name.
+  static void create(const std::string& path, const std::string& shown_as = {});
 
   // Opens the loan book at PATH. Fails (bad input) when there is no such
   // file, when it is not a loan book or of another schema version; with

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "workbench/test_support.h"
@@ -27,26 +28,115 @@ TEST_F(Cli, EveryCommandHasHelp) {
   EXPECT_NE(r.out.find("explain"), std::string::npos);
 }
 
-TEST_F(Cli, BadUsageIsOneLineAndStatusTwo) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string line;
-  };
-  const Case cases[] = {
-      {{}, "zendra: A subcommand is required (see zendra --help)"},
-      {{"run"}, "zendra: BOOK is required (see zendra run --help)"},
-      {{"run", "x.book", "--format", "xml"},
-       "zendra: --format: xml not in {table,csv,json,html} (see zendra run --help)"},
-      {{"explain", "x.book"}, "zendra: --loan is required (see zendra explain --help)"},
-      {{"frobnicate"},
-       R"(zendra: no command "frobnicate" (init, import, export, run, report, explain, check, compare; see zendra --help))"},
-  };
-  for (const Case& c : cases) {
-    const auto r = zendra(c.args);
-    EXPECT_EQ(r.status, 2) << c.line;
-    EXPECT_EQ(r.err, c.line + "\n");
-    EXPECT_EQ(r.out, "");
+// A command line and what it must end with: the status and the first line
+// of stderr. Every wording here is the workbench's own.
+struct CommandLine {
+  const char* name;
+  std::vector<std::string> args;  // "{book}": a loan book of the examples; "{empty}": ""
+  int status;
+  std::string first_line;  // "{book}" stands for the book's path
+};
+
+// TEXT with every "{book}" as BOOK and every "{empty}" as nothing.
+std::string filled_in(std::string text, const std::string& book) {
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{book}", book}, {"{empty}", ""}}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
   }
+  return text;
+}
+
+class CommandLines : public BookTest, public ::testing::WithParamInterface<CommandLine> {};
+
+TEST_P(CommandLines, EndWithTheirStatusAndLine) {
+  const CommandLine& c = GetParam();
+  const std::string book = book_with(testing::kExamples);
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(filled_in(a, book));
+  const std::string before = file_bytes(book);
+  const auto r = zendra(args);
+  EXPECT_EQ(r.status, c.status);
+  const auto lines = lines_of(r.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), filled_in(c.first_line, book));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(file_bytes(book), before);
+}
+
+const CommandLine kCommandLines[] = {
+    // Words checked before anything runs.
+    {"NoCommand",
+     {},
+     2,
+     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare (see "
+     "zendra --help)"},
+    {"UnknownCommand",
+     {"frob"},
+     2,
+     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare (see "
+     "zendra --help)"},
+    {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
+    {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
+    {"BookStartingWithADash",
+     {"init", "-dash.book"},
+     2,
+     "zendra: unknown option -dash.book; a BOOK whose name starts with - goes after --, as in zendra init -- "
+     "-dash.book (see zendra init --help)"},
+    {"MissingBook", {"run"}, 2, "zendra: BOOK is required (see zendra run --help)"},
+    {"EmptyBook", {"init", "{empty}"}, 2, "zendra: BOOK is empty: name a loan book (see zendra init --help)"},
+    {"MissingOption", {"explain", "{book}"}, 2, "zendra: --loan is required (see zendra explain --help)"},
+    {"MissingValue", {"run", "{book}", "--period"}, 2, "zendra: --period needs a value (see zendra run --help)"},
+    {"ArgumentTooMany",
+     {"check", "{book}", "x.book"},
+     2,
+     R"(zendra: one argument too many: "x.book" (see zendra check --help))"},
+    // Each value's form, in words.
+    {"NegativeTimeout",
+     {"import", "{book}", "s.json", "--busy-timeout", "-5"},
+     2,
+     R"(zendra: --busy-timeout: a whole number of milliseconds, 0 or more, not "-5" (see zendra import --help))"},
+    {"TimeoutNoNumber",
+     {"run", "{book}", "--busy-timeout=abc"},
+     2,
+     R"(zendra: --busy-timeout: a whole number of milliseconds, 0 or more, not "abc" (see zendra run --help))"},
+    {"LoansFraction",
+     {"init", "x.book", "--loans", "1.5"},
+     2,
+     R"(zendra: --loans: a whole number from 1 to 1000000000, not "1.5" (see zendra init --help))"},
+    {"LoansZero",
+     {"init", "x.book", "--loans", "0"},
+     2,
+     R"(zendra: --loans: a whole number from 1 to 1000000000, not "0" (see zendra init --help))"},
+    {"UnknownFormat",
+     {"report", "{book}", "--format", "xml"},
+     2,
+     R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra report --help))"},
+    // The surroundings: a full disk in the one wording.
+    {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
+    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: No such file or directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CommandLines, ::testing::ValuesIn(kCommandLines),
+                         [](const ::testing::TestParamInfo<CommandLine>& line) { return line.param.name; });
+
+TEST_F(Cli, TwoDashesEndTheOptionsAndVersionNeedsNoCommand) {
+  // A name that starts with "-" only as the whole word: in the test's folder.
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(path(""));
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{was};
+  auto r = zendra({"init", "--", "-dash.book"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "-dash.book: new, empty loan book\n");
+  EXPECT_TRUE(std::filesystem::exists(path("-dash.book")));
+  r = zendra({"check", "--", "-dash.book"});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  r = zendra({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("zendra ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Cli, TheDemoRunsAndShowsItsTable) {

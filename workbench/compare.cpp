@@ -15,7 +15,6 @@
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
 #include "workbench/html_report.h"
-#include "workbench/trace_lines.h"
 #include "workbench/values.h"
 #include "zendra/rules.hpp"
 
@@ -148,26 +147,25 @@ struct Shown {
 // The working values of the interest that the trace lines of T show, in the
 // order a reason names them; empty texts where a line is missing.
 std::vector<Shown> interest_values(const Traced& t) {
-  using L = TraceLine;
-  const auto at = [&](L line, std::size_t i) -> std::string {
-    const auto found = t.values.find(line);
-    return found == t.values.end() || i >= found->second.size() ? std::string() : found->second[i];
-  };
+  using namespace trace_lines;  // NOLINT(google-build-using-namespace): the line names read as in the trace
   if (t.by_period) {
-    return {{"period days DiaPrd#", at(L::P2, 0)}, {"interest days DiaInt$", at(L::P4, 4)},
-            {"balance SldTtl$", at(L::P3, 1)},     {"exempt amount CMP:Vlr_I_Exc", at(L::P3, 2)},
-            {"rate MSP:I", at(L::P4, 2)},          {"year DiaAno$", at(L::P4, 3)}};
+    return {{"period days DiaPrd#", t.value<P2>(P2::DiaPrd)},
+            {"interest days DiaInt$", t.value<P4>(P4::DiaInt)},
+            {"balance SldTtl$", t.value<P3>(P3::SldTtl)},
+            {"exempt amount CMP:Vlr_I_Exc", t.value<P3>(P3::Vlr_I_Exc)},
+            {"rate MSP:I", t.value<P4>(P4::I)},
+            {"year DiaAno$", t.value<P4>(P4::DiaAno)}};
   }
   if (t.by_dates) {
-    return {{"period days DiaPrd#", at(L::D4, 5)},
-            {"interest days DiaInt$", at(L::D5, 4)},
-            {"balance SldTtl$", at(L::D1, 1)},
-            {"exempt amount CMP:Vlr_I_Exc", at(L::D1, 3)},
-            {"rate MSP:I", at(L::D5, 2)},
-            {"year DiaAno$", at(L::D5, 3)},
-            {"last interest date MSP:F_Ult_Int", at(L::D2, 1)},
-            {"interest period MSP:Per_I", at(L::D2, 2)},
-            {"February excess DiasExc#", at(L::D2, 5)}};
+    return {{"period days DiaPrd#", t.value<D4>(D4::DiaPrd)},
+            {"interest days DiaInt$", t.value<D5>(D5::DiaInt)},
+            {"balance SldTtl$", t.value<D1>(D1::SldTtl)},
+            {"exempt amount CMP:Vlr_I_Exc", t.value<D1>(D1::Vlr_I_Exc)},
+            {"rate MSP:I", t.value<D5>(D5::I)},
+            {"year DiaAno$", t.value<D5>(D5::DiaAno)},
+            {"last interest date MSP:F_Ult_Int", t.value<D2>(D2::F_Ult_Int)},
+            {"interest period MSP:Per_I", t.value<D2>(D2::Per_I)},
+            {"February excess DiasExc#", t.value<D2>(D2::DiasExc)}};
   }
   return {};
 }
@@ -181,8 +179,8 @@ const char* method_of(const Traced& t) {
 // the method by period and a call without lines.
 std::string due_of(const Traced& t) {
   if (!t.by_dates) return {};
-  if (t.values.count(TraceLine::D3)) return "not due";
-  return t.values.count(TraceLine::D4) ? "due" : std::string();
+  if (t.has<trace_lines::D3>()) return "not due";
+  return t.has<trace_lines::D4>() ? "due" : std::string();
 }
 
 // Appends PIECE to REASON, "; " between pieces.
@@ -201,14 +199,14 @@ std::string interest_reason(const Rerun& a, const Rerun& b) {
   }
   const std::string due_a = due_of(a.traced), due_b = due_of(b.traced);
   if (due_a != due_b && !due_a.empty() && !due_b.empty()) {
-    const auto& d2a = a.traced.values.find(TraceLine::D2);
-    const auto& d2b = b.traced.values.find(TraceLine::D2);
+    using trace_lines::D2;
     std::string piece = due_a + " -> " + due_b;
-    if (d2a != a.traced.values.end() && d2b != b.traced.values.end() && d2a->second.size() > 6 &&
-        d2b->second.size() > 6) {
-      piece += " (next interest date " + d2a->second[3] +
-               (d2a->second[3] == d2b->second[3] ? "" : " -> " + d2b->second[3]) + ", due limit CPR:F_Fin + DiasExc# " +
-               d2a->second[6] + " -> " + d2b->second[6] + ")";
+    if (a.traced.has<D2>() && b.traced.has<D2>()) {
+      const std::string& next_a = a.traced.value<D2>(D2::NextInterest);
+      const std::string& next_b = b.traced.value<D2>(D2::NextInterest);
+      piece += " (next interest date " + next_a + (next_a == next_b ? "" : " -> " + next_b) +
+               ", due limit CPR:F_Fin + DiasExc# " + a.traced.value<D2>(D2::DueLimit) + " -> " +
+               b.traced.value<D2>(D2::DueLimit) + ")";
     }
     add(reason, piece);
   }
@@ -236,9 +234,10 @@ std::string interest_reason(const Rerun& a, const Rerun& b) {
 
 // The days of PERIOD as the insurance counts them, capped by TYPE.
 std::string period_days(const Period& p, const PayrollType& type) {
-  const std::int64_t count = std::int64_t{p.F_Fin} - p.F_Ini + 1;
+  const std::int32_t count = rules::period_days(p.F_Ini, p.F_Fin, std::numeric_limits<double>::quiet_NaN());
+  const std::int32_t days = rules::period_days(p.F_Ini, p.F_Fin, type.Dias_P);
   std::string text = std::to_string(count);
-  if (type.Dias_P < static_cast<double>(count)) text += ", capped by TNM:Dias_P " + host_real(type.Dias_P);
+  if (days != count) text += ", capped by TNM:Dias_P " + host_real(type.Dias_P);
   return text;
 }
 
@@ -578,9 +577,6 @@ class Reasons {
         host_(h.from, type, book.loan_classes(), book.concept_variables()) {
     host_.force_trace_all();
     for (const auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, c);
-    for (const auto& v : book.concept_variables()) {
-      if (v.key == rules::kKeyTpCalcInt) tp_calc_int_[v.concept_code] = rules::short_text(v.value);
-    }
   }
 
   // Fills in the reason of each row of LOAN that is not the same.
@@ -588,12 +584,10 @@ class Reasons {
     const auto found = classes_.find(loan.CODIGO);
     if (found == classes_.end()) bad_input("loan " + name_of(loan.PRESTAMO) + " names no loan class of the book");
     const LoanClass& c = found->second;
-    const std::string tp = tp_calc_int_.count(c.Cpt_Int) ? tp_calc_int_[c.Cpt_Int] : std::string();
-    const TracedTexts texts{loan.EMPLEADO, loan.PRESTAMO, loan.Calendar, loan.Pag_Interes, tp};
-    const Rerun a = rerun(from_, loan, texts);
-    const Rerun b = rerun(to_, loan, texts);
-    const std::string int_code(std::string_view(c.Cpt_Int).substr(0, 4));
-    const std::string seg_code(std::string_view(c.Cpt_Seg).substr(0, 4));
+    const Rerun a = rerun(from_, loan);
+    const Rerun b = rerun(to_, loan);
+    const std::string_view int_code = rules::short_text(c.Cpt_Int);
+    const std::string_view seg_code = rules::short_text(c.Cpt_Seg);
     for (Row& r : rows) {
       if (r.status == Status::kSame) continue;
       // A re-run that no longer gives what its run stored: the loan's data
@@ -636,14 +630,14 @@ class Reasons {
   }
 
  private:
-  Rerun rerun(const Period& period, const Loan& loan, const TracedTexts& texts) {
+  Rerun rerun(const Period& period, const Loan& loan) {
     host_.set_period(period);
     const CallResult& result = host_.call(loan);
     Rerun r;
     r.postings = result.postings;
     // Copied now: the views last only until the next call.
     const std::vector<std::string> records(result.trace.begin(), result.trace.end());
-    r.traced = read_trace(records, texts);
+    r.traced = read_trace(records);
     r.F_Ult_Int = result.F_Ult_Int;
     r.Per_I = result.Per_I;
     r.fields_changed = result.fields_changed;
@@ -656,7 +650,6 @@ class Reasons {
   StoredFills fills_from_, fills_to_;
   HostSession host_;
   std::unordered_map<std::string, LoanClass> classes_;
-  std::unordered_map<std::string, std::string> tp_calc_int_;
 };
 
 // The period named ID, for --from or --to.

@@ -164,7 +164,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
   };
   try {
     // Claims the name with O_EXCL: a file already there is never touched.
-    Book::create(temporary);
+    Book::create(temporary, path);
   } catch (...) {
     forget();
     throw;

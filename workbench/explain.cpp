@@ -3,23 +3,43 @@
 // Order of the text: the inputs; the interest (gate, method, steps, posting);
 // the insurance (gate, threshold, days, balance, base, premium, posting); the
 // loan fields written; the service calls; the raw trace lines.
+//
+// Every decision the text names is the module's own rule (zendra/rules.hpp)
+// called on the loan's values, and every step value is read by name from the
+// module's trace lines (zendra/trace_lines.hpp); only the formulas are
+// written out here, with the numbers put in.
 #include "workbench/explain.h"
 
 #include <charconv>
+#include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 
-#include "host/services.h"
-#include "host/text.h"
-#include "runtime/calendar.h"
-#include "runtime/numbers.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"
-#include "workbench/trace_lines.h"
 #include "workbench/values.h"
+#include "zendra/rules.hpp"
+#include "zendra/runtime.hpp"
 
 namespace zendra::workbench {
 namespace {
+
+namespace tl = trace_lines;
+using tl::D1;
+using tl::D2;
+using tl::D3;
+using tl::D4;
+using tl::D5;
+using tl::D6;
+using tl::P1;
+using tl::P2;
+using tl::P3;
+using tl::P4;
+using tl::P5;
+using tl::P6;
+using tl::P7;
+using tl::P8;
 
 // The number a trace value shows; NaN when it shows none.
 double number(const std::string& text) {
@@ -29,17 +49,18 @@ double number(const std::string& text) {
 }
 
 // The civil date a trace value dd.mm.yyyy shows.
-std::optional<rt::CivilDate> dotted_date(const std::string& text) {
+std::optional<runtime::CivilDate> dotted_date(const std::string& text) {
   unsigned day = 0, month = 0;
   long long year = 0;
   if (std::sscanf(text.c_str(), "%2u.%2u.%lld", &day, &month, &year) != 3) return std::nullopt;
-  if (!rt::is_valid_date(year, month, day)) return std::nullopt;
-  return rt::CivilDate{year, month, day};
+  if (!runtime::is_valid_date(year, month, day)) return std::nullopt;
+  return runtime::CivilDate{year, month, day};
 }
 
 // A date as the lines show it, or "no date" for the empty one.
 std::string shown_date(const std::string& text) { return text.empty() ? "no date" : text; }
 
+// DAY_NUMBER as the host writes it, or "no date" below 1.
 std::string shown_date(std::int64_t day_number) { return day_number > 0 ? host_date(day_number) : "no date"; }
 
 // The value of concept variable KEY of CONCEPT, as the stand-in answers it.
@@ -51,25 +72,34 @@ std::string variable(const std::vector<ConceptVariable>& variables, std::string_
   return {};
 }
 
-// The lines that may follow LINE.
-std::vector<TraceLine> next_lines(std::optional<TraceLine> line) {
-  using L = TraceLine;
-  if (!line) return {L::S1};
-  switch (*line) {
-    case L::S1: return {L::P1, L::D1};
-    case L::P1: return {L::P2};
-    case L::P2: return {L::P3};
-    case L::P3: return {L::P4};
-    case L::P4: return {L::P5};
-    case L::P5: return {L::P6};
-    case L::P6: return {L::P7};
-    case L::P7: return {L::P8};
-    case L::D1: return {L::D2};
-    case L::D2: return {L::D3, L::D4};
-    case L::D4: return {L::D5};
-    case L::D5: return {L::D6};
-    default: return {};
-  }
+// The days of period P before the payroll type's cap: the count no cap
+// touches (a NaN cap never caps).
+std::int32_t uncapped_days(const Period& p) {
+  return rules::period_days(p.F_Ini, p.F_Fin, std::numeric_limits<double>::quiet_NaN());
+}
+
+// Reads RECORD as the first line of LINES (a tuple of line types), from the
+// one at FROM on, whose shape it has: its place in LINES, its name and its
+// slots' texts; nothing when it has none of their shapes.
+struct ReadLine {
+  std::size_t at;
+  std::string_view name;
+  std::vector<std::string> values;
+};
+template <class Lines, std::size_t... I>
+std::optional<ReadLine> read_line(std::string_view record, std::size_t from, std::index_sequence<I...>) {
+  std::optional<ReadLine> read;
+  const auto attempt = [&](std::size_t at, auto line) {
+    using Line = decltype(line);
+    if (read || at < from) return;
+    if (const auto values = tl::split<Line>(record)) read = ReadLine{at, Line::kName, {values->begin(), values->end()}};
+  };
+  (attempt(I, std::tuple_element_t<I, Lines>{}), ...);
+  return read;
+}
+template <class Lines>
+std::optional<ReadLine> read_line(std::string_view record, std::size_t from) {
+  return read_line<Lines>(record, from, std::make_index_sequence<std::tuple_size_v<Lines>>{});
 }
 
 class Explainer {
@@ -97,23 +127,12 @@ class Explainer {
         ", CMP:Cpt_Seg " + in_quotes(class_.Cpt_Seg) + ", CMP:Vlr_Min_Seg " + host_real(class_.Vlr_Min_Seg));
   }
 
-  // The interest part; returns nothing itself, the posting is passed in.
+  // The interest part: the gate, the method and its steps, what was POSTED.
   void interest(const Traced& t, const std::optional<Posting>& posted) {
     heading("Interest");
-    const std::string_view pag = loan_.Pag_Interes;
-    if (host::is_blank(class_.Cpt_Int)) {
-      say("gate closed: the loan class names no interest concept (CMP:Cpt_Int is empty), so no interest runs");
-      return;
-    }
-    if (!host::equals(pag, "A") && !host::equals(pag, "V")) {
-      say("gate closed: the payment mode MSP:Pag_Interes is " + in_quotes(pag) +
-          R"(; only "A" and "V" open it (case counts), so no interest runs)");
-      return;
-    }
-    say("gate open: the loan class names the interest concept " + in_quotes(class_.Cpt_Int) +
-        " and the payment mode MSP:Pag_Interes is " + in_quotes(pag));
-    const std::string type = variable(variables_, class_.Cpt_Int, host::kKeyTpCalcInt);
-    const std::string kept(std::string_view(type).substr(0, 4));
+    if (!interest_gate()) return;
+    const std::string type = variable(variables_, class_.Cpt_Int, rules::kKeyTpCalcInt);
+    const std::string kept(rules::short_text(type));
     std::string why = "calculation type: MSP:TpCalcInt of " + in_quotes(class_.Cpt_Int) + " is " + in_quotes(type);
     if (kept != type) why += ", kept as its first four characters " + in_quotes(kept);
     if (t.by_period) {
@@ -136,47 +155,19 @@ class Explainer {
     }
   }
 
+  // The insurance part, from its inputs and what was POSTED: it writes no trace.
   void insurance(const std::optional<Posting>& posted) {
     heading("Insurance");
-    if (host::is_blank(class_.Cpt_Seg)) {
-      say("gate closed: the loan class names no insurance concept (CMP:Cpt_Seg is empty)");
-      return;
-    }
-    if (!(loan_.Tasa_Seg > 0)) {
-      say("gate closed: the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is not above 0");
-      return;
-    }
-    say("gate open: the loan class names the insurance concept " + in_quotes(class_.Cpt_Seg) +
-        " and the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is above 0");
-    if (!(loan_.VALOR > class_.Vlr_Min_Seg)) {
-      say("threshold: MSP:VALOR " + host_real(loan_.VALOR) + " is not above CMP:Vlr_Min_Seg " +
-          host_real(class_.Vlr_Min_Seg) + ", so there is no premium and no service is asked");
-      say("posted: nothing");
-      return;
-    }
-    say("threshold: MSP:VALOR " + host_real(loan_.VALOR) + " is above CMP:Vlr_Min_Seg " +
-        host_real(class_.Vlr_Min_Seg) + ", so the premium is worked out");
-    // The day count, from the period and the payroll type.
-    const std::int64_t count = std::int64_t{period_.F_Fin} - period_.F_Ini + 1;
-    std::int64_t days = count;
-    std::string day_text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) + " - " +
-                           shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
-    if (type_.Dias_P < static_cast<double>(count)) {
-      days = rt::to_whole(type_.Dias_P);
-      day_text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is below that, so DiaPrd# = " + std::to_string(days);
-    } else {
-      day_text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is not below it";
-    }
-    say(day_text);
+    if (!insurance_gate() || !insurance_threshold()) return;
+    const std::int32_t days = rules::period_days(period_.F_Ini, period_.F_Fin, type_.Dias_P);
+    say(period_days_text(days));
     say("balance: O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
         ") = " + host_real(loan_.balance) + " = SldTtl$");
-    const std::string flag = variable(variables_, class_.Cpt_Seg, host::kKeySeguro);
-    const std::string kept(std::string_view(flag).substr(0, 4));
-    const bool on_balance = host::equals_upper(kept, "S");
-    const double base = on_balance ? loan_.balance : loan_.VALOR;
+    const std::string flag = variable(variables_, class_.Cpt_Seg, rules::kKeySeguro);
+    const double base = rules::insurance_base(flag, loan_.balance, loan_.VALOR);
     say("base: Seguro of " + in_quotes(class_.Cpt_Seg) + " is " + in_quotes(flag) +
-        (on_balance ? ", which reads as \"S\", so BaseSeg$ = SldTtl$ = "
-                    : ", which does not read as \"S\", so BaseSeg$ = MSP:VALOR = ") +
+        (rules::insurance_on_balance(flag) ? ", which reads as \"S\", so BaseSeg$ = SldTtl$ = "
+                                           : ", which does not read as \"S\", so BaseSeg$ = MSP:VALOR = ") +
         host_real(base));
     if (!(loan_.balance > 0)) {
       say("the balance is not above 0, so there is no premium");
@@ -218,76 +209,145 @@ class Explainer {
   }
 
  private:
-  static const std::string& at(const Traced& t, TraceLine line, std::size_t i) {
-    static const std::string none;
-    const auto found = t.values.find(line);
-    return found == t.values.end() || i >= found->second.size() ? none : found->second[i];
-  }
-  bool has(const Traced& t, TraceLine line) const { return t.values.count(line) != 0; }
   void step(int n, const char* line, const std::string& text) {
     say(std::to_string(n) + ". [" + line + "] " + text, 4);
   }
 
-  void by_period(const Traced& t) {
-    using L = TraceLine;
-    say("steps:");
-    if (!has(t, L::P1)) return;
-    const std::int64_t count = std::int64_t{period_.F_Fin} - period_.F_Ini + 1;
-    const std::string& dias = at(t, L::P1, 2);
-    std::string text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) + " - " +
-                       shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
-    if (number(dias) < static_cast<double>(count)) {
-      text += "; TNM:Dias_P " + dias + " is below that, so DiaPrd# = trunc(" + dias + ") = " + at(t, L::P1, 1);
-    } else {
-      text += "; TNM:Dias_P " + dias + " is not below it, so DiaPrd# = " + at(t, L::P1, 1);
+  // True when the interest gate opens; says which way it went.
+  bool interest_gate() {
+    const std::string_view pag = loan_.Pag_Interes;
+    if (!rules::interest_gate(class_.Cpt_Int, pag)) {
+      if (rules::is_blank(class_.Cpt_Int)) {
+        say("gate closed: the loan class names no interest concept (CMP:Cpt_Int is empty), so no interest runs");
+      } else {
+        say("gate closed: the payment mode MSP:Pag_Interes is " + in_quotes(pag) +
+            R"(; only "A" and "V" open it (case counts), so no interest runs)");
+      }
+      return false;
     }
-    step(1, "P1", text);
-    if (!has(t, L::P2)) return;
-    if (host::equals_upper(loan_.Calendar, "C")) {
-      step(2, "P2",
-           "calendar " + in_quotes(loan_.Calendar) +
-               " reads as \"C\" (clipped and upper-cased), so DiaPrd# = "
-               "trunc(TNM:Dias_P) = trunc(" +
-               at(t, L::P2, 1) + ") = " + at(t, L::P2, 0));
-    } else {
-      step(2, "P2",
-           "calendar " + in_quotes(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " + at(t, L::P2, 0));
-    }
-    if (!has(t, L::P3)) return;
-    step(3, "P3",
-         "interest days DiaInt$ = DiaPrd# = " + at(t, L::P2, 0) + "; the balance service O_SLDMSP(" +
-             in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) + ") answered " + host_real(loan_.balance) +
-             "; SldTtl$ = round(balance - CMP:Vlr_I_Exc) = round(" + host_real(loan_.balance) + " - " +
-             at(t, L::P3, 2) + ") = " + at(t, L::P3, 1));
-    if (!has(t, L::P4)) return;
-    const bool j = host::equals(loan_.Calendar, "J");
-    step(4, "P4",
-         std::string("calendar ") + in_quotes(loan_.Calendar) + (j ? " is \"J\"" : " is not \"J\"") +
-             ", so DiaAno$ = " + at(t, L::P4, 3) + "; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + at(t, L::P4, 2) +
-             " / 100 / " + at(t, L::P4, 3) + " x " + at(t, L::P4, 4) + " = " + at(t, L::P4, 1));
-    if (!has(t, L::P5)) return;
-    step(5, "P5",
-         "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::P5, 2) + " x " + at(t, L::P5, 3) +
-             ") = " + at(t, L::P5, 1) + " = VlrInt$");
-    if (!has(t, L::P6)) return;
-    const std::string& before = at(t, L::P5, 1);
-    step(6, "P6",
-         number(before) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + at(t, L::P6, 3)
-                            : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + at(t, L::P6, 3));
-    if (!has(t, L::P7)) return;
-    step(7, "P7",
-         "capital instalment CuotaK$ = " + at(t, L::P7, 1) +
-             " (lowered only when above SldTtl$ + VlrInt$; nothing raises it above 0)");
-    if (!has(t, L::P8)) return;
-    step(8, "P8", "the interest of the period: VlrInt$ = " + at(t, L::P8, 1));
+    say("gate open: the loan class names the interest concept " + in_quotes(class_.Cpt_Int) +
+        " and the payment mode MSP:Pag_Interes is " + in_quotes(pag));
+    return true;
   }
 
-  void by_dates(const Traced& t, const std::optional<Posting>& posted) {
-    using L = TraceLine;
+  // True when the insurance gate opens; says which way it went.
+  bool insurance_gate() {
+    if (!rules::insurance_gate(class_.Cpt_Seg, loan_.Tasa_Seg)) {
+      if (rules::is_blank(class_.Cpt_Seg)) {
+        say("gate closed: the loan class names no insurance concept (CMP:Cpt_Seg is empty)");
+      } else {
+        say("gate closed: the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is not above 0");
+      }
+      return false;
+    }
+    say("gate open: the loan class names the insurance concept " + in_quotes(class_.Cpt_Seg) +
+        " and the insurance rate MSP:Tasa_Seg " + host_real(loan_.Tasa_Seg) + " is above 0");
+    return true;
+  }
+
+  // True when the loan's value is above the class's insurance minimum; says
+  // which way it went.
+  bool insurance_threshold() {
+    const std::string values = "MSP:VALOR " + host_real(loan_.VALOR);
+    if (!rules::insurance_threshold(loan_.VALOR, class_.Vlr_Min_Seg)) {
+      say("threshold: " + values + " is not above CMP:Vlr_Min_Seg " + host_real(class_.Vlr_Min_Seg) +
+          ", so there is no premium and no service is asked");
+      say("posted: nothing");
+      return false;
+    }
+    say("threshold: " + values + " is above CMP:Vlr_Min_Seg " + host_real(class_.Vlr_Min_Seg) +
+        ", so the premium is worked out");
+    return true;
+  }
+
+  // The period's days as the insurance counts them, DAYS once capped.
+  std::string period_days_text(std::int32_t days) const {
+    const std::int32_t count = uncapped_days(period_);
+    std::string text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) + " - " +
+                       shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
+    if (days != count) {
+      text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is below that, so DiaPrd# = " + std::to_string(days);
+    } else {
+      text += "; TNM:Dias_P " + host_real(type_.Dias_P) + " is not below it";
+    }
+    return text;
+  }
+
+  // The steps of the interest by period, P1 to P8, as far as the lines go.
+  void by_period(const Traced& t) {
     say("steps:");
-    if (!has(t, L::D2)) return;
-    const std::string& f_ult = at(t, L::D2, 1);
-    const std::string& per_i = at(t, L::D2, 2);
+    if (!t.has<P1>()) return;
+    const std::int32_t count = uncapped_days(period_);
+    const std::string& dias = t.value<P1>(P1::Dias_P);
+    const std::string& dia_prd = t.value<P1>(P1::DiaPrd);
+    std::string text = "period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = " + shown_date(period_.F_Fin) + " - " +
+                       shown_date(period_.F_Ini) + " + 1 = " + std::to_string(count);
+    if (rules::period_days(period_.F_Ini, period_.F_Fin, type_.Dias_P) != count) {
+      text += "; TNM:Dias_P " + dias + " is below that, so DiaPrd# = trunc(" + dias + ") = " + dia_prd;
+    } else {
+      text += "; TNM:Dias_P " + dias + " is not below it, so DiaPrd# = " + dia_prd;
+    }
+    step(1, "P1", text);
+    if (!t.has<P2>()) return;
+    const std::string& days = t.value<P2>(P2::DiaPrd);
+    if (rules::counts_payroll_days(loan_.Calendar)) {
+      step(2, "P2",
+           "calendar " + in_quotes(loan_.Calendar) +
+               " reads as \"C\" (clipped and upper-cased), so DiaPrd# = trunc(TNM:Dias_P) = trunc(" +
+               t.value<P2>(P2::Dias_P) + ") = " + days);
+    } else {
+      step(2, "P2", "calendar " + in_quotes(loan_.Calendar) + " does not read as \"C\", so DiaPrd# stays " + days);
+    }
+    if (!t.has<P3>()) return;
+    step(3, "P3",
+         "interest days DiaInt$ = DiaPrd# = " + days + "; the balance service O_SLDMSP(" + in_quotes(class_.CODIGO) +
+             ", " + in_quotes(loan_.PRESTAMO) + ") answered " + host_real(loan_.balance) +
+             "; SldTtl$ = round(balance - CMP:Vlr_I_Exc) = round(" + host_real(loan_.balance) + " - " +
+             t.value<P3>(P3::Vlr_I_Exc) + ") = " + t.value<P3>(P3::SldTtl));
+    if (!t.has<P4>()) return;
+    step(4, "P4",
+         std::string("calendar ") + in_quotes(loan_.Calendar) +
+             (rules::actual_days(loan_.Calendar) ? " is \"J\"" : " is not \"J\"") + ", so DiaAno$ = " +
+             t.value<P4>(P4::DiaAno) + "; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + t.value<P4>(P4::I) +
+             " / 100 / " + t.value<P4>(P4::DiaAno) + " x " + t.value<P4>(P4::DiaInt) + " = " + t.value<P4>(P4::PrcInt));
+    if (!t.has<P5>()) return;
+    const std::string& before = t.value<P5>(P5::VlrInt);
+    step(5, "P5",
+         "interest = round(SldTtl$ x PrcInt$) = round(" + t.value<P5>(P5::SldTtl) + " x " + t.value<P5>(P5::PrcInt) +
+             ") = " + before + " = VlrInt$");
+    if (!t.has<P6>()) return;
+    const std::string& after = t.value<P6>(P6::VlrInt);
+    step(6, "P6",
+         number(before) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + after
+                            : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + after);
+    if (!t.has<P7>()) return;
+    step(7, "P7",
+         "capital instalment CuotaK$ = " + t.value<P7>(P7::CuotaK) +
+             " (lowered only when above SldTtl$ + VlrInt$; nothing raises it above 0)");
+    if (!t.has<P8>()) return;
+    step(8, "P8", "the interest of the period: VlrInt$ = " + t.value<P8>(P8::VlrInt));
+  }
+
+  // The steps of the interest by dates, D1 to D6 and the reduction, as far
+  // as the lines go.
+  void by_dates(const Traced& t, const std::optional<Posting>& posted) {
+    say("steps:");
+    if (!t.has<D2>()) return;
+    dates_start(t);
+    if (!dates_due(t)) return;
+    if (!t.has<D4>()) return;
+    dates_days(t);
+    if (!t.has<D5>()) return;
+    dates_fraction(t);
+    if (!t.has<D6>()) return;
+    dates_interest(t, posted);
+  }
+
+  // Steps 1 to 3: the last interest date and period, filled in when empty,
+  // and the balance.
+  void dates_start(const Traced& t) {
+    const std::string& f_ult = t.value<D2>(D2::F_Ult_Int);
+    const std::string& per_i = t.value<D2>(D2::Per_I);
     step(1, "D2",
          loan_.F_Ult_Int < 1 ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
                                    (f_ult.empty() ? std::string("no date, as that is empty too") : f_ult)
@@ -295,29 +355,33 @@ class Explainer {
     step(2, "D2",
          loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
                           : "interest period MSP:Per_I = " + per_i);
-    if (has(t, L::D1)) {
+    if (t.has<D1>()) {
       step(3, "D1",
            "the balance service O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
-               ") answered Saldo$ = " + at(t, L::D1, 2) +
-               "; SldTtl$ = round(Saldo$ - CMP:Vlr_I_Exc) = "
-               "round(" +
-               at(t, L::D1, 2) + " - " + at(t, L::D1, 3) + ") = " + at(t, L::D1, 1));
+               ") answered Saldo$ = " + t.value<D1>(D1::Saldo) + "; SldTtl$ = round(Saldo$ - CMP:Vlr_I_Exc) = round(" +
+               t.value<D1>(D1::Saldo) + " - " + t.value<D1>(D1::Vlr_I_Exc) + ") = " + t.value<D1>(D1::SldTtl));
     }
-    const std::string& f_fin = at(t, L::D2, 4);
-    const std::string& exc = at(t, L::D2, 5);
+  }
+
+  // Steps 4 and 5: the February excess and the due test; true when interest
+  // is due.
+  bool dates_due(const Traced& t) {
+    const std::string& f_ult = t.value<D2>(D2::F_Ult_Int);
+    const std::string& f_fin = t.value<D2>(D2::F_Fin);
+    const std::string& exc = t.value<D2>(D2::DiasExc);
     const auto end = dotted_date(f_fin);
-    if (end && end->month == 2 && end->day >= 28) {
+    if (end && rules::february_excess(runtime::day_number(end->year, end->month, end->day)) != 0) {
       step(4, "D2",
            "the period ends on " + f_fin + ", in February on day 28 or later, so DiasExc# = 30 - " +
                std::to_string(end->day) + " = " + exc);
     } else {
       step(4, "D2", "the period ends on " + shown_date(f_fin) + ", not on 28 or 29 February, so DiasExc# = " + exc);
     }
-    const std::string next = "next interest date MSP:F_Ult_Int + MSP:Per_I = " + shown_date(f_ult) + " + " + per_i +
-                             " = " + shown_date(at(t, L::D2, 3)) +
+    const std::string next = "next interest date MSP:F_Ult_Int + MSP:Per_I = " + shown_date(f_ult) + " + " +
+                             t.value<D2>(D2::Per_I) + " = " + shown_date(t.value<D2>(D2::NextInterest)) +
                              "; due limit CPR:F_Fin + DiasExc# = " + shown_date(f_fin) + " + " + exc + " = " +
-                             shown_date(at(t, L::D2, 6));
-    if (has(t, L::D3)) {
+                             shown_date(t.value<D2>(D2::DueLimit));
+    if (t.has<D3>()) {
       if (f_ult.empty()) {
         step(5, "D3",
              "MSP:F_Ult_Int holds no date, so there is no day to count interest from: no interest is "
@@ -325,40 +389,49 @@ class Explainer {
       } else {
         step(5, "D3", next + "; the next date is later, so no interest is due and VlrInt$ stays 0");
       }
-      return;
+      return false;
     }
-    if (!has(t, L::D4)) return;
-    step(5, "D2", next + "; the next date is not later, so interest is due");
-    const std::string& fch = at(t, L::D4, 1);
-    const std::string& f_ini = at(t, L::D4, 4);
-    const std::string& dia_prd = at(t, L::D4, 5);
-    std::string earlier = "last interest day FchFnlInt$ = the earlier of CPR:F_Fin " + shown_date(f_fin) +
-                          " and CPR:F_Ini + DiaPrd# - 1 = " + shown_date(f_ini) + " + " + dia_prd + " - 1";
-    if (const auto start = dotted_date(f_ini)) {
-      const std::int64_t last =
-          rt::day_number(start->year, start->month, start->day) + static_cast<std::int64_t>(number(dia_prd)) - 1;
-      earlier += " = " + shown_date(last);
+    if (t.has<D4>()) step(5, "D2", next + "; the next date is not later, so interest is due");
+    return true;
+  }
+
+  // Steps 6 and 7: the last day of interest and the day difference.
+  void dates_days(const Traced& t) {
+    const std::string& fch = t.value<D4>(D4::FchFnlInt);
+    const std::string& f_ini = t.value<D4>(D4::F_Ini);
+    const std::string& dia_prd = t.value<D4>(D4::DiaPrd);
+    std::string earlier = "last interest day FchFnlInt$ = the earlier of CPR:F_Fin " +
+                          shown_date(t.value<D2>(D2::F_Fin)) + " and CPR:F_Ini + DiaPrd# - 1 = " + shown_date(f_ini) +
+                          " + " + dia_prd + " - 1";
+    if (period_.F_Ini >= 1) {
+      // The last day the capped period covers: the earlier of the two with
+      // no period end to come first.
+      const std::int32_t days = rules::period_days(period_.F_Ini, period_.F_Fin, type_.Dias_P);
+      earlier += " = " + shown_date(rules::interest_end(period_.F_Ini, std::numeric_limits<std::int64_t>::max(), days));
     }
     step(6, "D4",
-         earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd +
-             " is the period's days, capped at "
-             "TNM:Dias_P " +
+         earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd + " is the period's days, capped at TNM:Dias_P " +
              host_real(type_.Dias_P) + ")");
     step(7, "D4",
          "day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = " + shown_date(fch) + " - " +
-             shown_date(at(t, L::D4, 2)) + " = " + at(t, L::D4, 0));
-    if (!has(t, L::D5)) return;
-    const std::string& dia_int = at(t, L::D5, 4);
-    if (host::equals(loan_.Calendar, "J")) {
+             shown_date(t.value<D4>(D4::F_Ult_Int)) + " = " + t.value<D4>(D4::DiaInt));
+  }
+
+  // Steps 8 and 9: the year and the days on the calendar's basis, and the
+  // interest fraction.
+  void dates_fraction(const Traced& t) {
+    const std::string& dia_int = t.value<D5>(D5::DiaInt);
+    const std::string& dia_ano = t.value<D5>(D5::DiaAno);
+    if (rules::actual_days(loan_.Calendar)) {
       step(8, "D5",
-           "calendar " + in_quotes(loan_.Calendar) + " is \"J\", so DiaAno$ = " + at(t, L::D5, 3) +
+           "calendar " + in_quotes(loan_.Calendar) + " is \"J\", so DiaAno$ = " + dia_ano +
                " and DiaInt$ keeps the actual days: " + dia_int);
     } else {
       std::string months = "calendar " + in_quotes(loan_.Calendar) +
-                           " is not \"J\" (case and leading spaces count), so DiaAno$ = " + at(t, L::D5, 3) +
+                           " is not \"J\" (case and leading spaces count), so DiaAno$ = " + dia_ano +
                            " and DiaInt$ counts 30-day months";
-      const auto to = dotted_date(fch);
-      const auto from = dotted_date(at(t, L::D4, 2));
+      const auto to = dotted_date(t.value<D4>(D4::FchFnlInt));
+      const auto from = dotted_date(t.value<D4>(D4::F_Ult_Int));
       if (to && from) {
         months += ": (" + std::to_string(to->year) + " - " + std::to_string(from->year) + ") x 360 + (" +
                   std::to_string(to->month) + " - " + std::to_string(from->month) + ") x 30 + (" +
@@ -367,20 +440,25 @@ class Explainer {
       step(8, "D5", months + " = " + dia_int);
     }
     step(9, "D5",
-         "PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + at(t, L::D5, 2) + " / 100 / " + at(t, L::D5, 3) + " x " +
-             dia_int + " = " + at(t, L::D5, 1));
-    if (!has(t, L::D6)) return;
-    const std::string& vlr = at(t, L::D6, 1);
+         "PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = " + t.value<D5>(D5::I) + " / 100 / " + dia_ano + " x " + dia_int +
+             " = " + t.value<D5>(D5::PrcInt));
+  }
+
+  // Steps 10 and 11: the interest, its floor, and the reduction of mode "V",
+  // which writes no line: the value POSTED shows it.
+  void dates_interest(const Traced& t, const std::optional<Posting>& posted) {
+    const std::string& vlr = t.value<D6>(D6::VlrInt);
+    const std::string& prc = t.value<D6>(D6::PrcInt);
     std::string interest =
-        "interest = round(SldTtl$ x PrcInt$) = round(" + at(t, L::D6, 2) + " x " + at(t, L::D6, 3) + ") = " + vlr;
+        "interest = round(SldTtl$ x PrcInt$) = round(" + t.value<D6>(D6::SldTtl) + " x " + prc + ") = " + vlr;
     const double floored = number(vlr) > 0 ? number(vlr) : 0;
     interest += number(vlr) > 0 ? " = VlrInt$" : "; not above 0, so VlrInt$ = 0";
     step(10, "D6", interest);
-    if (host::equals(loan_.Pag_Interes, "V") && loan_.VALOR > 0) {
+    if (rules::equals(loan_.Pag_Interes, "V") && loan_.VALOR > 0) {
       std::string reduction =
           "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
           " above 0: VlrInt$ = VlrInt$ - round((MSP:VALOR - VlrInt$) x PrcInt$) = " + host_real(floored) +
-          " - round((" + host_real(loan_.VALOR) + " - " + host_real(floored) + ") x " + at(t, L::D6, 3) + ")";
+          " - round((" + host_real(loan_.VALOR) + " - " + host_real(floored) + ") x " + prc + ")";
       if (posted) {
         reduction += " = " + host_real(posted->Valor);
       } else {
@@ -400,27 +478,54 @@ class Explainer {
   const std::vector<ConceptVariable>& variables_;
 };
 
+// The interest's and the insurance's postings of one call of LOAN in HOST:
+// the interest goes first. With one posting and both gates open under the
+// same code, a second call without the insurance concept tells them apart.
+std::pair<std::optional<Posting>, std::optional<Posting>> postings_of(HostSession& host, const Loan& loan,
+                                                                      const LoanClass& c,
+                                                                      const std::vector<Posting>& postings) {
+  std::optional<Posting> interest, insurance;
+  if (postings.size() >= 2) return {postings[0], postings[1]};
+  if (postings.empty()) return {};
+  const Posting& only = postings[0];
+  if (!rules::interest_gate(c.Cpt_Int, loan.Pag_Interes)) {
+    insurance = only;
+  } else if (!rules::insurance_gate(c.Cpt_Seg, loan.Tasa_Seg)) {
+    interest = only;
+  } else if (rules::short_text(c.Cpt_Int) != rules::short_text(c.Cpt_Seg)) {
+    (only.Concepto == rules::short_text(c.Cpt_Int) ? interest : insurance) = only;
+  } else {
+    LoanClass without = c;
+    without.Cpt_Seg.clear();
+    (host.call(loan, without).postings.empty() ? insurance : interest) = only;
+  }
+  return {interest, insurance};
+}
+
 }  // namespace
 
-Traced read_trace(const std::vector<std::string>& records, const TracedTexts& texts) {
+Traced read_trace(const std::vector<std::string>& records) {
   Traced t;
-  std::optional<TraceLine> last;
+  // Both methods' lines begin with S1 and then go their own way: the place
+  // after the last line read counts in either list.
+  std::size_t next = 0;
   for (const std::string& record : records) {
-    std::optional<TraceLine> found;
-    if (t.all_read) {
-      for (const TraceLine candidate : next_lines(last)) {
-        if (auto values = read_trace_line(candidate, record, texts)) {
-          found = candidate;
-          t.values[candidate] = std::move(*values);
-          break;
-        }
-      }
+    std::optional<ReadLine> read;
+    if (t.all_read && !t.by_dates) {
+      read = read_line<tl::ByPeriod>(record, next);
+      if (read && read->at > 0) t.by_period = true;
     }
-    if (!found) t.all_read = false;
-    if (found == TraceLine::P1) t.by_period = true;
-    if (found == TraceLine::D1) t.by_dates = true;
-    if (found) last = found;
-    t.raw.emplace_back(found ? trace_line_name(*found) : "?", std::string(host::clip(record)));
+    if (t.all_read && !read && !t.by_period) {
+      read = read_line<tl::ByDates>(record, next);
+      if (read && read->at > 0) t.by_dates = true;
+    }
+    if (read) {
+      next = read->at + 1;
+      t.lines[std::string(read->name)] = std::move(read->values);
+    } else {
+      t.all_read = false;
+    }
+    t.raw.emplace_back(read ? std::string(read->name) : "?", std::string(rules::clip(record)));
   }
   return t;
 }
@@ -443,40 +548,9 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   host.keep_calls(true);
   host.keep_padding(true);
   const CallResult result = host.call(*loan);
-  // Copied now: the views last only until the next call.
-  const std::vector<std::string> records(result.trace.begin(), result.trace.end());
-
-  // Which posting is which: the interest goes first. With one posting and
-  // both gates open under the same code, a second call without the insurance
-  // concept tells them apart.
-  const bool interest_gate = !host::is_blank(loan_class->Cpt_Int) &&
-                             (host::equals(loan->Pag_Interes, "A") || host::equals(loan->Pag_Interes, "V"));
-  const bool insurance_gate = !host::is_blank(loan_class->Cpt_Seg) && loan->Tasa_Seg > 0;
-  std::optional<Posting> interest, insurance;
-  if (result.postings.size() >= 2) {
-    interest = result.postings[0];
-    insurance = result.postings[1];
-  } else if (result.postings.size() == 1) {
-    const Posting& only = result.postings[0];
-    const std::string int_code(std::string_view(loan_class->Cpt_Int).substr(0, 4));
-    const std::string seg_code(std::string_view(loan_class->Cpt_Seg).substr(0, 4));
-    if (!interest_gate) {
-      insurance = only;
-    } else if (!insurance_gate) {
-      interest = only;
-    } else if (int_code != seg_code) {
-      (only.Concepto == int_code ? interest : insurance) = only;
-    } else {
-      LoanClass without = *loan_class;
-      without.Cpt_Seg.clear();
-      (host.call(*loan, without).postings.empty() ? insurance : interest) = only;
-    }
-  }
-
-  const std::string tp_calc_int = variable(variables, loan_class->Cpt_Int, host::kKeyTpCalcInt);
-  const TracedTexts known{loan->EMPLEADO, loan->PRESTAMO, loan->Calendar, loan->Pag_Interes,
-                          std::string_view(tp_calc_int).substr(0, 4)};
-  const Traced traced = read_trace(records, known);
+  // Read now: the views last only until the next call.
+  const Traced traced = read_trace(std::vector<std::string>(result.trace.begin(), result.trace.end()));
+  const auto [interest, insurance] = postings_of(host, *loan, *loan_class, result.postings);
 
   Explainer e(out, *loan, *loan_class, period, type, variables);
   e.inputs();

@@ -13,30 +13,46 @@
 #define ZENDRA_WORKBENCH_EXPLAIN_H
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "workbench/book.h"
-#include "workbench/trace_lines.h"
+#include "zendra/trace_lines.hpp"
 
 namespace zendra::workbench {
 
-// A call's trace records read back as the module's lines: each record's
-// line name ("?" for one that has no line's shape) and text without padding,
-// the values of each line read, and which interest method wrote them.
+// A call's trace records read back as the module's lines (zendra/trace_lines.hpp):
+// each record's line name ("?" for one that has no line's shape) and text
+// without padding, the values of each line read, by item name, and which
+// interest method wrote them.
 struct Traced {
-  std::vector<std::pair<std::string, std::string>> raw;  // name, text without padding
-  std::map<TraceLine, std::vector<std::string>> values;
+  std::vector<std::pair<std::string, std::string>> raw;                // name, text without padding
+  std::map<std::string, std::vector<std::string>, std::less<>> lines;  // line name -> its slots' texts
   bool by_period = false;
   bool by_dates = false;
   bool all_read = true;  // false once a record has not the shape of a line that may come next
+
+  // True when line LINE was read.
+  template <class Line>
+  bool has() const {
+    return lines.find(Line::kName) != lines.end();
+  }
+  // The text of ITEM in line LINE as read; empty when LINE was not read.
+  template <class Line>
+  const std::string& value(typename Line::Item item) const {
+    static const std::string none;
+    const auto found = lines.find(Line::kName);
+    return found == lines.end() ? none : found->second[item];
+  }
 };
 
 // RECORDS, the trace records of one call in order, read as the lines the
-// module writes; TEXTS are the call's texts the lines show.
-Traced read_trace(const std::vector<std::string>& records, const TracedTexts& texts);
+// module writes: each record as the first line of the interest method's, after
+// the last one read, whose shape it has.
+Traced read_trace(const std::vector<std::string>& records);
 
 // Explains loan PRESTAMO of BOOK in PERIOD and TYPE (empty: the book's only
 // one) to OUT.

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "workbench/test_support.h"
-#include "workbench/trace_lines.h"
 
 namespace zendra::workbench {
 namespace {
@@ -129,24 +128,36 @@ TEST_F(ExplainTest, TheInsuranceFromItsInputs) {
       });
 }
 
-TEST(TraceLines, ReadTheirValuesAndRefuseOtherShapes) {
-  // An employee code that holds a label does not confuse the reading.
-  const TracedTexts texts{" SldTtl$ 1", "L1", "J", "A", "F"};
-  const auto d1 =
-      read_trace_line(TraceLine::D1, " MSP:EMPLEADO  SldTtl$ 1 SldTtl$ 10000 Saldo$ 10000 CMP:Vlr_I_Exc 0   ", texts);
-  ASSERT_TRUE(d1);
-  EXPECT_EQ(*d1, (std::vector<std::string>{" SldTtl$ 1", "10000", "10000", "0"}));
-  EXPECT_FALSE(
-      read_trace_line(TraceLine::P3, " MSP:EMPLEADO  SldTtl$ 1 SldTtl$ 10000 Saldo$ 10000 CMP:Vlr_I_Exc 0", texts));
-  EXPECT_FALSE(read_trace_line(TraceLine::S1, " MSP:EMPLEADO  SldTtl$ 1 LOC:TpCalcInt N", texts));
-  // An empty date runs straight into the next label.
-  const auto d2 = read_trace_line(TraceLine::D2,
-                                  " MSP:EMPLEADO  SldTtl$ 1 MSP:F_Ult_Int  MSP:Per_I 30 MSP:F_Ult_Int + "
-                                  "MSP:Per_I30.01.0001 CPR:F_Fin 31.01.2026 DiasExc# 0 CPR:F_Fin + DiasExc# 31.01.2026",
-                                  texts);
-  ASSERT_TRUE(d2);
-  EXPECT_EQ((*d2)[1], "");
-  EXPECT_EQ((*d2)[3], "30.01.0001");
+// The records of one call read back: the method from the lines, the values
+// by name, and the reading stopping at a record out of its place.
+TEST(ReadTrace, NamesTheMethodAndStopsAtARecordOutOfPlace) {
+  const std::string s1 = " MSP:EMPLEADO E1 LOC:TpCalcInt F";
+  const std::string d1 = " MSP:EMPLEADO E1 SldTtl$ 9000 Saldo$ 10000 CMP:Vlr_I_Exc 1000";
+  const std::string d2 =
+      " MSP:EMPLEADO E1 MSP:F_Ult_Int  MSP:Per_I 30 MSP:F_Ult_Int + MSP:Per_I30.01.0001 CPR:F_Fin 28.02.2026 "
+      "DiasExc# 2 CPR:F_Fin + DiasExc# 02.03.2026";
+  const std::string p1 = " MSP:Calendar J DiaPrd# 28 TNM:Dias_P 30";
+
+  const Traced by_dates = read_trace({s1 + "   ", d1, d2});
+  EXPECT_TRUE(by_dates.by_dates);
+  EXPECT_FALSE(by_dates.by_period);
+  EXPECT_TRUE(by_dates.all_read);
+  EXPECT_EQ(by_dates.value<trace_lines::D1>(trace_lines::D1::Saldo), "10000");
+  EXPECT_EQ(by_dates.value<trace_lines::D2>(trace_lines::D2::F_Ult_Int), "");  // an empty date
+  EXPECT_EQ(by_dates.value<trace_lines::D2>(trace_lines::D2::NextInterest), "30.01.0001");
+  EXPECT_EQ(by_dates.value<trace_lines::D4>(trace_lines::D4::DiaPrd), "");  // a line not read
+  EXPECT_EQ(by_dates.raw.front(), (std::pair<std::string, std::string>{"S1", s1}));
+
+  // D1 after D2 is out of its place: it and every record after it go unread.
+  const Traced out_of_place = read_trace({s1, d2, d1, p1});
+  EXPECT_FALSE(out_of_place.all_read);
+  std::vector<std::string> names;
+  for (const auto& [name, text] : out_of_place.raw) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"S1", "D2", "?", "?"}));
+
+  const Traced by_period = read_trace({s1, p1});
+  EXPECT_TRUE(by_period.by_period);
+  EXPECT_EQ(by_period.value<trace_lines::P1>(trace_lines::P1::DiaPrd), "28");
 }
 
 // NOLINTEND(bugprone-suspicious-missing-comma)

@@ -8,6 +8,7 @@
 #ifndef ZENDRA_WORKBENCH_FAILURE_H
 #define ZENDRA_WORKBENCH_FAILURE_H
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,24 @@ class Failure : public std::runtime_error {
 
 // Throws a Failure of the surroundings.
 [[noreturn]] inline void failed(const std::string& message) { throw Failure(kExitFailed, message); }
+
+// How a read-only book refuses a store: "BOOK" and these words.
+inline constexpr const char* kReadOnlyRefusal = " is read-only: cannot store anything in it";
+
+// The one wording of a write that failed with errno ERROR, into the file
+// SHOWN names (as a message shows it; "standard output"): "SHOWN: cannot
+// write: no space left on device".
+inline std::string cannot_write_message(const std::string& shown, int error) {
+  std::string why = std::strerror(error);
+  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  return shown + ": cannot write: " + why;
+}
+
+// Throws the Failure of the surroundings for a write into SHOWN that failed
+// with errno ERROR.
+[[noreturn]] inline void cannot_write(const std::string& shown, int error) {
+  failed(cannot_write_message(shown, error));
+}
 
 }  // namespace zendra::workbench
 

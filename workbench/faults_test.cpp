@@ -250,8 +250,9 @@ std::string locked_line(const std::string& book, int ms) {
          " ms); nothing was changed, try again when it is free\n";
 }
 
-std::string read_only_line(const std::string& book) {
-  return "zendra: " + book + " is read-only: cannot store anything in it (run --dry-run stores nothing)\n";
+std::string read_only_line(const std::string& book, const std::string& command = "run") {
+  return "zendra: " + book + " is read-only: cannot store anything in it" +
+         (command == "run" ? " (run --dry-run stores nothing)" : "") + "\n";
 }
 
 // Under AddressSanitizer every loan costs some ten times as much: there the
@@ -727,7 +728,7 @@ TEST_P(ReadOnlyBook, RefusesToStoreAndStillReportsExplainsAndChecks) {
                                                {"import", book_, path("new.json")}}) {
     const Cli r = on_book(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.err, read_only_line(book_));
+    EXPECT_EQ(r.err, read_only_line(book_, args[0]));
     EXPECT_EQ(r.out, "");
   }
   for (std::size_t i = 0; i < std::size(reads); ++i) {

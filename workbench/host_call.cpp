@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "host/records.h"
-#include "host/services.h"
 #include "workbench/failure.h"
 #include "zendra/host.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -139,7 +139,7 @@ void HostSession::keep_calls(bool keep) noexcept {
 }
 
 void HostSession::force_trace(std::string_view concept_code) {
-  vespin_set_variable(std::string(concept_code).c_str(), std::string(host::kKeyDebugInt).c_str(), "1");
+  vespin_set_variable(std::string(concept_code).c_str(), std::string(rules::kKeyDebugInt).c_str(), "1");
 }
 
 void HostSession::force_trace_all() {

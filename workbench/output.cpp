@@ -12,12 +12,21 @@
 
 namespace zendra::workbench {
 
+std::string format_names() {
+  std::string names;
+  const auto& all = formats();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i > 0) names += i + 1 == all.size() ? " or " : ", ";
+    names += all[i].name;
+  }
+  return names;
+}
+
 Format format_named(std::string_view name) {
-  if (name == "table") return Format::kTable;
-  if (name == "csv") return Format::kCsv;
-  if (name == "json") return Format::kJson;
-  if (name == "html") return Format::kHtml;
-  bad_input("no format " + in_quotes(name) + " (table, csv, json or html)");
+  for (const FormatEntry& f : formats()) {
+    if (f.name == name) return f.format;
+  }
+  bad_input("no format " + in_quotes(name) + " (" + format_names() + ")");
 }
 
 // ---- Spool ------------------------------------------------------------------
@@ -45,7 +54,7 @@ void Spool::put_field(std::string_view text, std::uint32_t number) {
 void Spool::flush() {
   if (pending_.empty()) return;
   if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) {
-    failed(std::string("cannot write a temporary file: ") + std::strerror(errno));
+    cannot_write("a temporary file", errno);
   }
   pending_.clear();
 }
@@ -399,12 +408,31 @@ class JsonSink final : public ResultSink {
 
 }  // namespace
 
+const std::vector<FormatEntry>& formats() {
+  static const std::vector<FormatEntry> all = {
+      {Format::kTable, "table", "aligned columns and the totals",
+       [](std::string_view period, std::string_view type, bool with_trace) -> std::unique_ptr<ResultSink> {
+         return std::make_unique<TableSink>(period, type, with_trace);
+       }},
+      {Format::kCsv, "csv", "the deductions, values exact",
+       [](std::string_view, std::string_view, bool) -> std::unique_ptr<ResultSink> {
+         return std::make_unique<CsvSink>();
+       }},
+      {Format::kJson, "json", "everything, values exact",
+       [](std::string_view period, std::string_view type, bool) -> std::unique_ptr<ResultSink> {
+         return std::make_unique<JsonSink>(period, type);
+       }},
+      // A page without the book's findings and explanations; run and report
+      // make the full page themselves (workbench/html_report.h).
+      {Format::kHtml, "html", "one page to open in a browser",
+       [](std::string_view, std::string_view, bool) { return make_html_sink({}); }},
+  };
+  return all;
+}
+
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace) {
-  switch (format) {
-    case Format::kTable: return std::make_unique<TableSink>(period, type, with_trace);
-    case Format::kCsv: return std::make_unique<CsvSink>();
-    case Format::kJson: return std::make_unique<JsonSink>(period, type);
-    case Format::kHtml: return make_html_sink({});  // a page without the book's findings and explanations
+  for (const FormatEntry& f : formats()) {
+    if (f.format == format) return f.sink(period, type, with_trace);
   }
   return nullptr;
 }

@@ -30,7 +30,25 @@ namespace zendra::workbench {
 
 enum class Format { kTable, kCsv, kJson, kHtml };  // html: workbench/html_report.h
 
-// The format named NAME ("table", "csv", "json", "html"); a Failure otherwise.
+class ResultSink;
+
+// One output format, declared once in the list of formats: its name on the
+// command line, the few words --help says of it, and the sink of a run's
+// results (for PERIOD and TYPE; WITH_TRACE: the table shows the trace lines).
+struct FormatEntry {
+  Format format;
+  std::string_view name;
+  std::string_view help;
+  std::unique_ptr<ResultSink> (*sink)(std::string_view period, std::string_view type, bool with_trace);
+};
+
+// Every format, the default (table) first.
+const std::vector<FormatEntry>& formats();
+
+// The names of every format as a sentence lists them: "table, csv, json or html".
+std::string format_names();
+
+// The format named NAME; a Failure naming the formats otherwise.
 Format format_named(std::string_view name);
 
 // A temporary file that text is appended to and later read back or copied

@@ -80,20 +80,18 @@ bool write_into(std::FILE* out, const std::function<void(std::FILE*)>& write) {
   return std::fflush(out) == 0 && !std::ferror(out);
 }
 
-[[noreturn]] void cannot_write(const std::string& path, int error) {
-  failed(name_of(path) + ": cannot write: " + std::strerror(error));
-}
+[[noreturn]] void cannot_write_file(const std::string& path, int error) { cannot_write(name_of(path), error); }
 
 // Writes straight into the file at PATH, which is no regular file: opened
 // for writing only, never created, truncated or replaced.
 void write_straight(const std::string& path, const std::function<void(std::FILE*)>& write) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) cannot_write(path, errno);
+  if (fd < 0) cannot_write_file(path, errno);
   std::FILE* out = ::fdopen(fd, "wb");
   if (!out) {
     const int error = errno;
     ::close(fd);
-    cannot_write(path, error);
+    cannot_write_file(path, error);
   }
   bool ok = false;
   try {
@@ -103,8 +101,8 @@ void write_straight(const std::string& path, const std::function<void(std::FILE*
     throw;
   }
   const int error = errno;
-  if (std::fclose(out) != 0 && ok) cannot_write(path, errno);
-  if (!ok) cannot_write(path, error);
+  if (std::fclose(out) != 0 && ok) cannot_write_file(path, errno);
+  if (!ok) cannot_write_file(path, error);
 }
 
 // Writes TARGET, a regular file or a new name, through a temporary renamed
@@ -117,14 +115,14 @@ void write_replacing(const std::string& target, const struct stat* existing,
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = temporary_name(target, ".tmp-");
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) cannot_write(target, errno);
+    if (fd < 0 && errno != EEXIST) cannot_write_file(target, errno);
   }
-  if (fd < 0) cannot_write(target, EEXIST);
+  if (fd < 0) cannot_write_file(target, EEXIST);
   const int slot = register_temporary(temporary);
   const auto give_up = [&](int error) {
     ::unlink(temporary.c_str());
     forget_temporary(slot);
-    cannot_write(target, error);
+    cannot_write_file(target, error);
   };
   // The replaced file's owner (when we may) and mode, before any byte goes in.
   if (existing) {
@@ -219,15 +217,16 @@ void forget_temporary(int slot) {
 
 void write_output(const std::string& path, const FileId& protected_file, const std::function<void(std::FILE*)>& write) {
   if (path.empty() || path == "-") {
-    if (!write_into(stdout, write)) failed(std::string("cannot write the output: ") + std::strerror(errno));
+    write(stdout);
+    flush_standard_output();
     return;
   }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) cannot_write(path, errno);
+    if (errno != ENOENT) cannot_write_file(path, errno);
     // A new file; a dangling symlink is not followed to make one.
     struct stat link;
-    if (::lstat(path.c_str(), &link) == 0) cannot_write(path, ELOOP);
+    if (::lstat(path.c_str(), &link) == 0) cannot_write_file(path, ELOOP);
     write_replacing(path, nullptr, write);
     return;
   }
@@ -237,7 +236,8 @@ void write_output(const std::string& path, const FileId& protected_file, const s
   // A name that leads to our own standard output (/dev/stdout, /proc/self/fd/1)
   // is standard output: written into, never replaced.
   if (id_of_fd(STDOUT_FILENO, out_id) && out_id == id) {
-    if (!write_into(stdout, write)) failed(std::string("cannot write the output: ") + std::strerror(errno));
+    write(stdout);
+    flush_standard_output();
     return;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -248,10 +248,16 @@ void write_output(const std::string& path, const FileId& protected_file, const s
   if (holds_loan_book(path)) bad_input(name_of(path) + " holds a loan book; export never writes over one");
   // A symlink is kept: the file it leads to is the one replaced.
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) cannot_write(path, errno);
+  if (!resolved) cannot_write_file(path, errno);
   const std::string target = resolved;
   std::free(resolved);
   write_replacing(target, &st, write);
+}
+
+void flush_standard_output() {
+  if (std::fflush(stdout) != 0) cannot_write(kStandardOutput, errno);
+  // A write that failed before leaves no errno of its own.
+  if (std::ferror(stdout)) cannot_write(kStandardOutput, EIO);
 }
 
 }  // namespace zendra::workbench

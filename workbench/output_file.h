@@ -55,6 +55,13 @@ void forget_temporary(int slot);
 // hexadecimal digits; the caller creates it with O_EXCL.
 std::string temporary_name(const std::string& path, const char* infix);
 
+// How messages name standard output.
+inline constexpr const char* kStandardOutput = "standard output";
+
+// Flushes standard output: a Failure of the surroundings, in the one wording
+// of a failed write, when it or an earlier write into it failed.
+void flush_standard_output();
+
 }  // namespace zendra::workbench
 
 #endif

@@ -20,7 +20,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include "host/text.h"
 #include "workbench/check.h"
 #include "workbench/failure.h"
 #include "workbench/host_call.h"

@@ -4,8 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "runtime/calendar.h"
-#include "runtime/text_form.h"
+#include "zendra/runtime.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -28,13 +27,13 @@ std::optional<std::int32_t> parse_iso_date(std::string_view text) {
   const int month = digits_at(text, 5, 2);
   const int day = digits_at(text, 8, 2);
   if (year < 1 || month < 0 || day < 0) return std::nullopt;
-  if (!rt::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) return std::nullopt;
-  return static_cast<std::int32_t>(rt::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+  if (!runtime::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) return std::nullopt;
+  return static_cast<std::int32_t>(runtime::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
 }
 
 std::string iso_date(std::int64_t day_number) {
   if (day_number < 1) return {};
-  const rt::CivilDate date = rt::civil_date(day_number);
+  const runtime::CivilDate date = runtime::civil_date(day_number);
   char text[32];
   const int n =
       std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
@@ -42,8 +41,8 @@ std::string iso_date(std::int64_t day_number) {
 }
 
 std::string host_date(std::int64_t day_number) {
-  char text[rt::kDateTextMax];
-  return {text, rt::write_date(text, day_number)};
+  char text[runtime::kDateTextMax];
+  return {text, runtime::write_date(text, day_number)};
 }
 
 std::string display_date(std::int64_t day_number) { return iso_date(day_number); }
@@ -54,10 +53,10 @@ std::string display_date(std::string_view host_text) {
   const int month = digits_at(host_text, 3, 2);
   const int year = digits_at(host_text, 6, 4);
   if (year < 1 || month < 0 || day < 0 ||
-      !rt::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
+      !runtime::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
     return std::string(host_text);
   }
-  return iso_date(rt::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+  return iso_date(runtime::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
 }
 
 std::string exact_real(double value) {
@@ -125,8 +124,8 @@ void append_plain_real(std::string& out, double value) {
 }
 
 void append_host_real(std::string& out, double value) {
-  char text[rt::kRealTextMax];
-  out.append(text, rt::write_real(text, value));
+  char text[runtime::kRealTextMax];
+  out.append(text, runtime::write_real(text, value));
 }
 
 std::string in_quotes(std::string_view text) {
