@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/byte_order.h"
 #include "runtime/date_field.h"
 #include "zendra/host.h"
 
@@ -33,28 +34,10 @@ namespace zendra::host {
 
 // ---- field types ------------------------------------------------------------
 
-// The little-endian value of the 8 or 4 bytes at BYTES, and its store: one load or
-// store of the whole field (a byte swap on a big-endian host).
-inline std::uint64_t load_le64(const unsigned char* bytes) noexcept {
-  std::uint64_t bits;
-  std::memcpy(&bits, bytes, sizeof bits);
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
-  return bits;
-}
-inline void store_le64(unsigned char* bytes, std::uint64_t bits) noexcept {
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
-  std::memcpy(bytes, &bits, sizeof bits);
-}
-inline std::uint32_t load_le32(const unsigned char* bytes) noexcept {
-  std::uint32_t bits;
-  std::memcpy(&bits, bytes, sizeof bits);
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-  return bits;
-}
-inline void store_le32(unsigned char* bytes, std::uint32_t bits) noexcept {
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-  std::memcpy(bytes, &bits, sizeof bits);
-}
+using rt::load_le32;
+using rt::load_le64;
+using rt::store_le32;
+using rt::store_le64;
 
 // A real: 8 bytes, little-endian IEEE double.
 struct RealField {

@@ -1,6 +1,10 @@
 // The run-time's dates, numbers and text forms behind zendra/runtime.hpp:
 // each function hands over to the run-time's own.
+#include <bit>
+
+#include "runtime/byte_order.h"
 #include "runtime/calendar.h"
+#include "runtime/date_field.h"
 #include "runtime/numbers.h"
 #include "runtime/text_form.h"
 #include "zendra/runtime.hpp"
@@ -29,5 +33,23 @@ double text_to_number(std::string_view text) noexcept { return rt::text_to_numbe
 char* write_real(char* out, double real) noexcept { return rt::write_real(out, real); }
 
 char* write_date(char* out, std::int64_t day_number) noexcept { return rt::write_date(out, day_number); }
+
+double read_real_field(const unsigned char* field) noexcept { return std::bit_cast<double>(rt::load_le64(field)); }
+
+std::int32_t read_whole_field(const unsigned char* field) noexcept {
+  return static_cast<std::int32_t>(rt::load_le32(field));
+}
+
+std::int32_t read_date_field(const unsigned char* field) noexcept { return rt::read_date(field); }
+
+void store_real_field(unsigned char* field, double value) noexcept {
+  rt::store_le64(field, std::bit_cast<std::uint64_t>(value));
+}
+
+void store_whole_field(unsigned char* field, std::int32_t value) noexcept {
+  rt::store_le32(field, static_cast<std::uint32_t>(value));
+}
+
+void store_date_field(unsigned char* field, std::int64_t day_number) noexcept { rt::store_date(field, day_number); }
 
 }  // namespace zendra::runtime

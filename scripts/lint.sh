@@ -8,8 +8,7 @@
 #                            configured first when it has none; a C file the build does
 #                            not compile (the C example) is checked as C99
 #   scripts/lint.sh layers   every include of a tracked source against the layers: an
-#                            include that crosses a layer the wrong way is a finding,
-#                            unless scripts/layers-allow.txt lists it
+#                            include that crosses a layer the wrong way is a finding
 #
 # Prints each finding once and the count per check; exits 1 when there is any.
 set -euo pipefail
@@ -117,7 +116,7 @@ may_include() {  # $1 the including layer, $2 the included one
 }
 
 check_layers() {
-  local allow=scripts/layers-allow.txt count=0 allowed=0 file line included from to
+  local count=0 file line included from to
   for file in "${sources[@]}"; do
     from=$(layer_of "$file")
     case "$from" in other) continue ;; esac
@@ -128,15 +127,11 @@ check_layers() {
       may_include "$from" "$to" && continue
       [[ "$file" == *_test.cpp && "$to" == tests ]] && continue
       [[ "$from" == runtime && "$included" == zendra/runtime.hpp ]] && continue
-      if [ -f "$allow" ] && grep -qxF "$file $included" "$allow"; then
-        allowed=$((allowed + 1))
-        continue
-      fi
       echo "$file: includes $included: $from/ may not include $to/"
       count=$((count + 1))
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
   done
-  echo "layers: $count findings in ${#sources[@]} files ($allowed allowed by $allow)"
+  echo "layers: $count findings in ${#sources[@]} files"
   [ "$count" -eq 0 ] || failed=1
 }
 

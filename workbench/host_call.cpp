@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/records.h"
 #include "workbench/failure.h"
 #include "zendra/host.h"
 #include "zendra/rules.hpp"
+#include "zendra/runtime.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -50,9 +50,9 @@ void fill(unsigned char* record, const std::array<Column<Row>, N>& columns, cons
         std::memset(at + n, ' ', c.room - n);
         break;
       }
-      case Form::kReal: reinterpret_cast<host::RealField*>(at)->set(row.*c.real); break;
-      case Form::kWhole: reinterpret_cast<host::WholeField*>(at)->set(row.*c.whole); break;
-      case Form::kDate: reinterpret_cast<host::DateField*>(at)->store(row.*c.whole); break;
+      case Form::kReal: runtime::store_real_field(at, row.*c.real); break;
+      case Form::kWhole: runtime::store_whole_field(at, row.*c.whole); break;
+      case Form::kDate: runtime::store_date_field(at, row.*c.whole); break;
     }
   }
 }
@@ -177,7 +177,7 @@ const CallResult& HostSession::call_with(const Loan& loan, const ClassRecord& cm
   for (std::size_t i = 0; i < entries; ++i) {
     const unsigned char* entry = kordat_queue_entry(i);
     r.postings[i].Concepto.assign(text_at(entry + kConcepto, kConceptoRoom));
-    r.postings[i].Valor = reinterpret_cast<const host::RealField*>(entry + kValor)->get();
+    r.postings[i].Valor = runtime::read_real_field(entry + kValor);
   }
   const std::size_t lines = kordat_trace_count();
   r.trace.resize(lines);
@@ -189,8 +189,8 @@ const CallResult& HostSession::call_with(const Loan& loan, const ClassRecord& cm
   if (keep_calls_) {
     for (std::size_t i = 0; i < vespin_call_count(); ++i) r.calls.emplace_back(vespin_call(i));
   }
-  r.F_Ult_Int = reinterpret_cast<const host::DateField*>(msp_ + kF_Ult_Int)->day();
-  r.Per_I = reinterpret_cast<const host::WholeField*>(msp_ + kPer_I)->get();
+  r.F_Ult_Int = runtime::read_date_field(msp_ + kF_Ult_Int);
+  r.Per_I = runtime::read_whole_field(msp_ + kPer_I);
   r.fields_changed = r.F_Ult_Int != loan.F_Ult_Int || r.Per_I != loan.Per_I;
   return r;
 }

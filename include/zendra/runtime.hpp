@@ -54,6 +54,22 @@ inline constexpr std::size_t kDateTextMax = 32;
 char* write_real(char* out, double real) noexcept;
 char* write_date(char* out, std::int64_t day_number) noexcept;
 
+// ---- the host records' field forms (zendra/host.h) ----------------------------
+// A real is 8 bytes and a whole number 4, both little-endian; a date is the
+// day of month, the month and the 16-bit little-endian year, and reads as day
+// number 0 when its bytes form no date.
+
+// The value the field at FIELD holds.
+double read_real_field(const unsigned char* field) noexcept;
+std::int32_t read_whole_field(const unsigned char* field) noexcept;
+std::int32_t read_date_field(const unsigned char* field) noexcept;
+
+// Stores VALUE into the field at FIELD; a day number below 1, or past year
+// 65535, stores four zero bytes.
+void store_real_field(unsigned char* field, double value) noexcept;
+void store_whole_field(unsigned char* field, std::int32_t value) noexcept;
+void store_date_field(unsigned char* field, std::int64_t day_number) noexcept;
+
 }  // namespace zendra::runtime
 
 #endif
