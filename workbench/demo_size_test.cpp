@@ -46,10 +46,8 @@ TEST_F(DemoInit, RefusesTooManyLoansBeforeWritingAnything) {
   const std::string book = path("x.book");
   const auto r = zendra({"init", book, "--loans", "60000000"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(
-      r.err.find("--loans: a whole number of loans from 1 to 50,000,000 (60000000 would make a book of about 6.3 GB)"),
-      std::string::npos)
-      << r.err;
+  // The command line refuses it before init sizes it.
+  EXPECT_NE(r.err.find("--loans: a whole number from 1 to 50000000, not \"60000000\""), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(book));
 }
 

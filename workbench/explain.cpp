@@ -58,10 +58,10 @@ std::optional<runtime::CivilDate> dotted_date(const std::string& text) {
 }
 
 // A date as the lines show it, or "no date" for the empty one.
-std::string shown_date(const std::string& text) { return text.empty() ? "no date" : text; }
+std::string shown_date(const std::string& text) { return text.empty() ? "no date" : display_date(text); }
 
 // DAY_NUMBER as the host writes it, or "no date" below 1.
-std::string shown_date(std::int64_t day_number) { return day_number > 0 ? host_date(day_number) : "no date"; }
+std::string shown_date(std::int64_t day_number) { return day_number > 0 ? display_date(day_number) : "no date"; }
 
 // The value of concept variable KEY of CONCEPT, as the stand-in answers it.
 std::string variable(const std::vector<ConceptVariable>& variables, std::string_view concept_code,
@@ -350,7 +350,7 @@ class Explainer {
     const std::string& per_i = t.value<D2>(D2::Per_I);
     step(1, "D2",
          loan_.F_Ult_Int < 1 ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
-                                   (f_ult.empty() ? std::string("no date, as that is empty too") : f_ult)
+                                   (f_ult.empty() ? std::string("no date, as that is empty too") : shown_date(f_ult))
                              : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
     step(2, "D2",
          loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
@@ -372,7 +372,7 @@ class Explainer {
     const auto end = dotted_date(f_fin);
     if (end && rules::february_excess(runtime::day_number(end->year, end->month, end->day)) != 0) {
       step(4, "D2",
-           "the period ends on " + f_fin + ", in February on day 28 or later, so DiasExc# = 30 - " +
+           "the period ends on " + shown_date(f_fin) + ", in February on day 28 or later, so DiasExc# = 30 - " +
                std::to_string(end->day) + " = " + exc);
     } else {
       step(4, "D2", "the period ends on " + shown_date(f_fin) + ", not on 28 or 29 February, so DiasExc# = " + exc);

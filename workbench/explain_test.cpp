@@ -50,13 +50,13 @@ TEST_F(ExplainTest, ADueLoanByDates) {
                 R"(is "A")",
                 R"(  calculation type: MSP:TpCalcInt of "INTD" is "F", which does not read as "N" (clipped and )"
                 "upper-cased): the interest method by dates ran",
-                "    1. [D2] last interest date MSP:F_Ult_Int = 31.01.2026",
+                "    1. [D2] last interest date MSP:F_Ult_Int = 2026-01-31",
                 R"(    3. [D1] the balance service O_SLDMSP("KD", "LDX") answered Saldo$ = 10000; SldTtl$ = )"
                 "round(Saldo$ - CMP:Vlr_I_Exc) = round(10000 - 0) = 10000",
-                "    4. [D2] the period ends on 28.02.2026, in February on day 28 or later, so DiasExc# = 30 - 28 = 2",
-                "    5. [D2] next interest date MSP:F_Ult_Int + MSP:Per_I = 31.01.2026 + 30 = 02.03.2026; due limit "
-                "CPR:F_Fin + DiasExc# = 28.02.2026 + 2 = 02.03.2026; the next date is not later, so interest is due",
-                "    7. [D4] day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = 28.02.2026 - 31.01.2026 = 28",
+                "    4. [D2] the period ends on 2026-02-28, in February on day 28 or later, so DiasExc# = 30 - 28 = 2",
+                "    5. [D2] next interest date MSP:F_Ult_Int + MSP:Per_I = 2026-01-31 + 30 = 2026-03-02; due limit "
+                "CPR:F_Fin + DiasExc# = 2026-02-28 + 2 = 2026-03-02; the next date is not later, so interest is due",
+                "    7. [D4] day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = 2026-02-28 - 2026-01-31 = 28",
                 R"(    8. [D5] calendar "" is not "J" (case and leading spaces count), so DiaAno$ = 360 and DiaInt$ )"
                 "counts 30-day months: (2026 - 2026) x 360 + (2 - 1) x 30 + (28 - 31) = 27",
                 "    9. [D5] PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = 24 / 100 / 360 x 27 = 0.018",
@@ -75,8 +75,8 @@ TEST_F(ExplainTest, ADueLoanByDates) {
 TEST_F(ExplainTest, ANotDueLoan) {
   expect_lines(explained("LDN", "2026-02", "M"),
                {
-                   "    5. [D3] next interest date MSP:F_Ult_Int + MSP:Per_I = 01.02.2026 + 30 = 03.03.2026; due limit "
-                   "CPR:F_Fin + DiasExc# = 28.02.2026 + 2 = 02.03.2026; the next date is later, so no interest is due "
+                   "    5. [D3] next interest date MSP:F_Ult_Int + MSP:Per_I = 2026-02-01 + 30 = 2026-03-03; due limit "
+                   "CPR:F_Fin + DiasExc# = 2026-02-28 + 2 = 2026-03-02; the next date is later, so no interest is due "
                    "and VlrInt$ stays 0",
                    "  posted: nothing, as VlrInt$ is not above 0",
                    "  D3 |Prestamo LDN empleado E5 Intereses No Generados  MSP:F_Ult_Int 01.02.2026 + MSP:Per_I 30 "
@@ -87,10 +87,10 @@ TEST_F(ExplainTest, ANotDueLoan) {
 TEST_F(ExplainTest, ALoanThatGetsItsFieldsFilledIn) {
   expect_lines(explained("LDF", "2026-02", "M"),
                {
-                   "    1. [D2] MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: 31.01.2026",
+                   "    1. [D2] MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: 2026-01-31",
                    "    2. [D2] MSP:Per_I was 0, so it took DiaPrd#, the period's days: 28",
                    "  posted: INTD 180",
-                   "  MSP:F_Ult_Int: no date -> 31.01.2026 (it was empty and took MSP:F_Ini_Int)",
+                   "  MSP:F_Ult_Int: no date -> 2026-01-31 (it was empty and took MSP:F_Ini_Int)",
                    "  MSP:Per_I: 0 -> 28 (it was 0 and took DiaPrd#)",
                });
 }
@@ -101,7 +101,7 @@ TEST_F(ExplainTest, TheMethodByPeriod) {
       {
           R"(  calculation type: MSP:TpCalcInt of "INTP" is "N", which reads as "N" (clipped and upper-cased): the )"
           "interest method by period ran",
-          "    1. [P1] period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = 15.03.2026 - 01.03.2026 + 1 = 15; TNM:Dias_P "
+          "    1. [P1] period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = 2026-03-15 - 2026-03-01 + 1 = 15; TNM:Dias_P "
           "15 is not below it, so DiaPrd# = 15",
           R"(    4. [P4] calendar "J" is "J", so DiaAno$ = 365.25; PrcInt$ = MSP:I / 100 / DiaAno$ x DiaInt$ = 24 / )"
           "100 / 365.25 x 15 = 0.00985626283367556",
@@ -116,7 +116,7 @@ TEST_F(ExplainTest, TheInsuranceFromItsInputs) {
       {
           "  gate closed: the loan class names no interest concept (CMP:Cpt_Int is empty), so no interest runs",
           "  threshold: MSP:VALOR 500 is above CMP:Vlr_Min_Seg 0, so the premium is worked out",
-          "  period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = 20.06.2026 - 01.06.2026 + 1 = 20; TNM:Dias_P 30 is not "
+          "  period days: DiaPrd# = CPR:F_Fin - CPR:F_Ini + 1 = 2026-06-20 - 2026-06-01 + 1 = 20; TNM:Dias_P 30 is not "
           "below it",
           R"(  base: Seguro of "SEG" is "N", which does not read as "S", so BaseSeg$ = MSP:VALOR = 500)",
           "  premium: VlrSeg$ = MSP:Tasa_Seg / 100 x BaseSeg$ x DiaPrd# x TNM:Fac_Seg_N / (TNM:Fac_Seg_D x 1000) = 3 / "

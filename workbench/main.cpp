@@ -39,6 +39,7 @@
 #include "workbench/check.h"
 #include "workbench/compare.h"
 #include "workbench/demo.h"
+#include "workbench/demo_size.h"
 #include "workbench/explain.h"
 #include "workbench/failure.h"
 #include "workbench/output.h"
@@ -52,8 +53,8 @@ namespace wb = zendra::workbench;
 
 namespace {
 
-// The most loans `init --loans` makes.
-constexpr std::int64_t kMaxLoans = 1000000000;
+// The most loans `init --loans` makes: a book a disk holds.
+constexpr std::int64_t kMaxLoans = zendra::workbench::kMaxDemoLoans;
 
 // Everything the command line can give, as given.
 struct Options {
