@@ -24,7 +24,7 @@ void Run::insurance() noexcept {
   SldTtl = host::loan_balance(host::ServiceText(CMP.CODIGO), host::ServiceText(MSP.PRESTAMO));
   LOC.SegSaldo.assign(host::concept_variable(host::kKeySeguro, host::ServiceText(CMP.Cpt_Seg)));
   BaseSeg = rules::insurance_base(LOC.SegSaldo.text(), SldTtl, MSP.VALOR.get());
-  if (SldTtl > 0) {
+  if (rules::premium_due(SldTtl)) {
     VlrSeg = rules::premium(MSP.Tasa_Seg.get(), BaseSeg, DiaPrd, TNM.Fac_Seg_N.get(), TNM.Fac_Seg_D.get());
   }
 }

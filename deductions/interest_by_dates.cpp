@@ -79,12 +79,12 @@ void Run::interest_by_dates() noexcept {
 
   VlrInt = rt::decimal_round(SldTtl * PrcInt);
   trace.write<L::D6>(host::text(MSP.EMPLEADO), host::real(VlrInt), host::real(SldTtl), host::real(PrcInt));
-  if (!(VlrInt > 0)) VlrInt = 0;  // NaN included
+  VlrInt = rules::interest_floor(VlrInt);
 
   // Mode "V": the reduction is rounded before it is subtracted and the result
   // is not floored again. A reduction below 0 (negative interest days, or an
   // interest above the loan value) would raise the interest, so it is skipped.
-  if (host::equals(MSP.Pag_Interes.text(), "V") && MSP.VALOR.get() > 0) {
+  if (rules::reduces_interest(MSP.Pag_Interes.text(), MSP.VALOR.get())) {
     const double R = rt::decimal_round((MSP.VALOR.get() - VlrInt) * PrcInt);
     if (!(R < 0)) VlrInt -= R;
   }

@@ -44,7 +44,7 @@ void Run::interest_by_period() noexcept {
   VlrInt = rt::decimal_round(SldTtl * PrcInt);
   trace.write<L::P5>(host::text(MSP.EMPLEADO), host::real(VlrInt), host::real(SldTtl), host::real(PrcInt));
 
-  if (!(VlrInt > 0)) VlrInt = 0;  // NaN included
+  VlrInt = rules::interest_floor(VlrInt);
   trace.write<L::P6>(host::text(MSP.EMPLEADO), host::real(CuotaK), host::real(SldTtl), host::real(VlrInt));
 
   if (CuotaK > SldTtl + VlrInt) CuotaK = SldTtl + VlrInt;

@@ -97,6 +97,35 @@ TEST(Rules, InterestPosted) {
   for (const Case& c : cases) EXPECT_EQ(interest_posted(c.vlr_int), c.posted) << c.vlr_int;
 }
 
+TEST(Rules, InterestFloor) {
+  struct Case {
+    double vlr_int, floored;
+  };
+  // Infinity passes the floor; only posting refuses it.
+  const Case cases[] = {{180, 180}, {0.5, 0.5}, {0, 0}, {-10, 0}, {kNaN, 0}, {kInf, kInf}};
+  for (const Case& c : cases) EXPECT_EQ(interest_floor(c.vlr_int), c.floored) << c.vlr_int;
+}
+
+TEST(Rules, ReductionOfModeV) {
+  struct Case {
+    const char* pag_interes;
+    double valor;
+    bool reduced;
+  };
+  const Case cases[] = {{"V", 500, true}, {"V ", 500, true}, {"v", 500, false},  {"A", 500, false},
+                        {"V", 0, false},  {"V", -1, false},  {"V", kNaN, false}, {"", 500, false}};
+  for (const Case& c : cases) EXPECT_EQ(reduces_interest(c.pag_interes, c.valor), c.reduced) << c.pag_interes;
+}
+
+TEST(Rules, PremiumDueOnAPositiveBalance) {
+  struct Case {
+    double balance;
+    bool due;
+  };
+  const Case cases[] = {{900, true}, {0.01, true}, {0, false}, {-900, false}, {kNaN, false}, {kInf, true}};
+  for (const Case& c : cases) EXPECT_EQ(premium_due(c.balance), c.due) << c.balance;
+}
+
 TEST(Rules, MethodFromTheCalculationType) {
   struct Case {
     std::string_view tp_calc_int;

@@ -169,7 +169,7 @@ class Explainer {
         (rules::insurance_on_balance(flag) ? ", which reads as \"S\", so BaseSeg$ = SldTtl$ = "
                                            : ", which does not read as \"S\", so BaseSeg$ = MSP:VALOR = ") +
         host_real(base));
-    if (!(loan_.balance > 0)) {
+    if (!rules::premium_due(loan_.balance)) {
       say("the balance is not above 0, so there is no premium");
       say("posted: nothing");
       return;
@@ -318,8 +318,8 @@ class Explainer {
     if (!t.has<P6>()) return;
     const std::string& after = t.value<P6>(P6::VlrInt);
     step(6, "P6",
-         number(before) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + after
-                            : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + after);
+         rules::interest_floor(number(before)) > 0 ? "VlrInt$ " + before + " is above 0 and stays " + after
+                                                   : "VlrInt$ " + before + " is not above 0, so VlrInt$ = " + after);
     if (!t.has<P7>()) return;
     step(7, "P7",
          "capital instalment CuotaK$ = " + t.value<P7>(P7::CuotaK) +
@@ -451,10 +451,10 @@ class Explainer {
     const std::string& prc = t.value<D6>(D6::PrcInt);
     std::string interest =
         "interest = round(SldTtl$ x PrcInt$) = round(" + t.value<D6>(D6::SldTtl) + " x " + prc + ") = " + vlr;
-    const double floored = number(vlr) > 0 ? number(vlr) : 0;
-    interest += number(vlr) > 0 ? " = VlrInt$" : "; not above 0, so VlrInt$ = 0";
+    const double floored = rules::interest_floor(number(vlr));
+    interest += floored > 0 ? " = VlrInt$" : "; not above 0, so VlrInt$ = 0";
     step(10, "D6", interest);
-    if (rules::equals(loan_.Pag_Interes, "V") && loan_.VALOR > 0) {
+    if (rules::reduces_interest(loan_.Pag_Interes, loan_.VALOR)) {
       std::string reduction =
           "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
           " above 0: VlrInt$ = VlrInt$ - round((MSP:VALOR - VlrInt$) x PrcInt$) = " + host_real(floored) +

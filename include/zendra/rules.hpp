@@ -105,6 +105,16 @@ constexpr bool insurance_threshold(double valor, double vlr_min_seg) noexcept { 
 // True when an interest VLR_INT is posted: above zero and finite.
 constexpr bool interest_posted(double vlr_int) noexcept { return vlr_int > 0 && vlr_int - vlr_int == 0; }
 
+// The interest after its floor: VLR_INT when above zero, else 0 (NaN
+// included). Both interest methods take it right after rounding.
+constexpr double interest_floor(double vlr_int) noexcept { return vlr_int > 0 ? vlr_int : 0; }
+
+// True when the interest by dates is reduced for payment mode "V": the mode
+// PAG_INTERES compares equal to "V" and the loan value VALOR is above zero.
+constexpr bool reduces_interest(std::string_view pag_interes, double valor) noexcept {
+  return equals(pag_interes, "V") && valor > 0;
+}
+
 // ---- interest set-up ------------------------------------------------------------
 
 // The two interest methods.
@@ -195,6 +205,10 @@ constexpr bool insurance_on_balance(std::string_view flag) noexcept { return equ
 constexpr double insurance_base(std::string_view flag, double balance, double valor) noexcept {
   return insurance_on_balance(flag) ? balance : valor;
 }
+
+// True when a premium is worked out at all: the balance the service answered
+// lies above zero (NaN does not), whichever base the premium runs on.
+constexpr bool premium_due(double balance) noexcept { return balance > 0; }
 
 // The premium of DAYS days at the rate TASA_SEG (percent) on BASE with the
 // payroll type's factors FAC_SEG_N / FAC_SEG_D:
