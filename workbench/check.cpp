@@ -117,7 +117,9 @@ namespace {
 // comes.
 class BookCheck {
  public:
-  BookCheck(Book& book, std::FILE* out) : book_(book), out_(out), findings_(out) { book_.collect_row_findings(&broken_); }
+  BookCheck(Book& book, std::FILE* out) : book_(book), out_(out), findings_(out) {
+    book_.collect_row_findings(&broken_);
+  }
   ~BookCheck() { book_.collect_row_findings(nullptr); }
   BookCheck(const BookCheck&) = delete;
   BookCheck& operator=(const BookCheck&) = delete;
