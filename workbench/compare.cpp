@@ -236,8 +236,8 @@ std::string interest_reason(const Rerun& a, const Rerun& b) {
 std::string period_days(const Period& p, const PayrollType& type) {
   const std::int32_t count = rules::period_days(p.F_Ini, p.F_Fin, std::numeric_limits<double>::quiet_NaN());
   const std::int32_t days = rules::period_days(p.F_Ini, p.F_Fin, type.Dias_P);
-  std::string text = std::to_string(count);
-  if (days != count) text += ", capped by TNM:Dias_P " + host_real(type.Dias_P);
+  std::string text = std::to_string(days);
+  if (days != count) text += " (" + std::to_string(count) + " capped by TNM:Dias_P " + host_real(type.Dias_P) + ")";
   return text;
 }
 

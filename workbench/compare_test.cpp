@@ -67,7 +67,7 @@ const Expected kExpected[] = {
     {"P-0000003 INTP", 200, 200, "same", nullptr},
     // Insurance on the value: 0.5/100 x 12000 x 30 x 1 / (1 x 1000) = 1.8; x 28: 1.68.
     {"P-0000003 SEGV", 0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0), 0.5 / 100 * 12000 * 28 * 1 / (1 * 1000.0), "changed",
-     "period days 31, capped by TNM:Dias_P 30 -> 28"},
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
     // Exempt 1000 of 15000: 14000 x 24/100/360 x 30 = 280; x 28 = 261.33, rounded 261.
     {"P-0000004 INTP", 280, 261, "changed", "interest days DiaInt$ 30 -> 28"},
     // By dates, "J", from 31.12.2025 (no run moves it): to 30.01.2026 (30 days
@@ -237,7 +237,7 @@ TEST_F(CompareTest, ALoanChangedSinceItsRunsIsSaidSoWithBothValues) {
             "the loan's data changed since: the 2026-01 run stored 197, a re-run now gives 394; the 2026-02 run "
             "stored 184, a re-run now gives 368");
   // The insurance runs on the loan's value, which did not change.
-  EXPECT_EQ(rows["P-0000001 SEGV"]["reason"], "period days 31, capped by TNM:Dias_P 30 -> 28");
+  EXPECT_EQ(rows["P-0000001 SEGV"]["reason"], "period days 30 (31 capped by TNM:Dias_P 30) -> 28");
 }
 
 }  // namespace
