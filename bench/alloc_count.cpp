@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The counting replacement of the global operator new and delete.
 //
 // Every allocating form counts one and takes its memory from malloc (or

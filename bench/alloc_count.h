@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Heap allocations of the whole process, counted.
 //
 // The benchmark binary replaces every form of the global operator new; the

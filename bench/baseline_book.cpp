@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The workbench's baseline: what SQLite alone needs to read a loan book's
 // rows and write a stored run's rows, with nothing computed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The benchmark loans' paths written by hand in plain C: the least code that
  * computes and posts what the module does for exactly these loans (see

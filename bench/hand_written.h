@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The benchmark loans' paths written by hand in plain C (bench/hand_written.c):
  * each computes and posts, through the host ABI of zendra/host.h, what ZENDRA

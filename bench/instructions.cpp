@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver that bench/instructions.sh runs under callgrind: the module and
 // the hand-written C paths of bench/hand_written.c on the benchmark loans.
 //

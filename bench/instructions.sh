@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Instructions per call of the module, of the stand-in host libraries, and of
 # a hand-written C version of the same loan's path, counted by valgrind's
 # callgrind (noise-free: the same binary gives the same counts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed loans of the module's benchmarks.
 #include "bench/loans.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed loans the module's benchmarks run, shared by zendra_bench and the
 // instruction counter.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collecting the runs as the console reporter prints them, and the summary
 // of ratios and allocation counts printed after the last benchmark.
 #include "bench/ratio_report.h"

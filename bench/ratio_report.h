@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark binary's report: Google Benchmark's console table, then each
 // benchmark's time per call or per input value, then the figures the
 // performance targets are stated in, taken from the same run so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Times the workbench end to end against its SQLite baseline.
 #
 #   bench/workbench.sh [N ...]     loan counts; 10000 100000 1000000 when none

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Benchmarks of the module and of the run-time pieces it leans on, each on
 // fixed inputs, and beside each target the baseline it is measured against.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What comes with the installed `zendra` command: its manual page, made at
 # build time from `zendra --help` and `zendra --version` by help2man, and its
 # bash completion (packaging/zendra.bash). Included by install.cmake once the

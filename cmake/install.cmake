@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` puts into the prefix, and the Debian package built
 # from it.
 #

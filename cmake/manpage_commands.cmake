@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes OUTPUT, a help2man include file with a COMMANDS section: for every
 # command that `ZENDRA --help` lists, its usage and what `ZENDRA COMMAND --help`
 # says, so that the manual page holds each command's options too.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package: `cpack -G DEB` in the build tree gives zendra_VERSION_ARCH.deb
 # with everything `cmake --install` puts into the prefix, under /usr.
 #

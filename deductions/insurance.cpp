@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loan insurance: the premium of the period, left in VlrSeg$.
 //
 // Only a loan whose value lies strictly above the class's insurance minimum

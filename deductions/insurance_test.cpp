@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loan insurance through the C API: threshold, day count, base, premium.
 #include <gtest/gtest.h>
 

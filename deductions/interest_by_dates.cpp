@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest method by dates: the interest from the loan's last interest date
 // to the last interest day of the period, left in VlrInt$.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest method by dates through the C API: the fills of the loan record,
 // the February excess and the due test, the two year bases, the "V"
 // reduction, 64-bit day sums, and the trace lines D1 to D6.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest method by period: the interest of one payroll period from the
 // number of days in it, left in VlrInt$.
 //

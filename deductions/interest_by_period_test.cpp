@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest method by period through the C API: day count, balance, year,
 // interest, floor, instalment cap, trace lines and what the run posts.
 #include <gtest/gtest.h>

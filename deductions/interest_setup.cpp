@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest set-up and method choice.
 //
 // Two concept variables of the interest concept are read, in this order and

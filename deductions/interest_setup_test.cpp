@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interest set-up through the C API: the two lookups, the trace switch, line
 // S1 and the choice between the two interest methods.
 #include <gtest/gtest.h>

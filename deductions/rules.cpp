@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's rules that rest on a run-time conversion: a text read as a
 // number, a day number taken to its civil date, a real truncated to a whole
 // number. The rules themselves are stated in zendra/rules.hpp.

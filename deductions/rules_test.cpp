@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's rules, one table of cases per rule. Every expected value is
 // worked out by hand from the rule as stated, not from the code.
 #include "zendra/rules.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The deduction run.
 //
 // Interest first: when the loan class names an interest concept and the

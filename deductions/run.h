@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The deduction run: one call of ZENDRA for the loan the host made current.
 //
 // A Run holds the calling thread's buffers and the working values that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The deduction run through the C API: gates, their order, and postings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ZENDRA, the module's one entry.
 //
 // It asks the host for the calling thread's buffers, runs the deductions of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small host: fills the buffers of one insured loan, calls ZENDRA and
 // prints the deduction queue it finds afterwards.
 #include <cstdio>

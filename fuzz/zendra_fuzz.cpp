@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz harness: any bytes in every record buffer and every service answer,
 // one ZENDRA call through the C API, and the rules that hold for every input
 // checked on what the call leaves behind. The first broken rule is printed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The field tables against what the module does: a call changes the loan
 // record only inside the fields the table marks as filled, and reads the
 // texts no further than their rooms.

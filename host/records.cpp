@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling thread's instances, asked of the host data module by symbol
 // once per thread.
 #include "host/records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host records: the byte layouts of the buffers the module reads and writes.
 //
 // Every buffer is a plain area of bytes owned by the host data module. Fields

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Record layouts read against raw bytes placed at the offsets the host uses.
 #include "host/records.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two services, called through the payroll function library's C API.
 #include "host/services.h"
 

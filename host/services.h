@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The payroll function library's two services, as the module calls them.
 //
 //   O_SLDMSP(codigo, prestamo, 0, 0, 1)      the loan's balance, a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text rules of the host inside the module: the comparisons (stated in
 // zendra/rules.hpp) and the short text working value.
 #ifndef ZENDRA_HOST_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Joining trace items into one line of RRU:Texto.
 //
 // Items are put left to right; each takes at most the room the line has left,

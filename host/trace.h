@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calculation trace: one line of text per step of the interest
 // computation, appended to the calling thread's trace file.
 //

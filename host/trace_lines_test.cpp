@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The declared trace lines against what the module writes: every line of a
 // by-period run, a due by-dates run and a by-dates run with nothing due,
 // split back into its values through the declaration and read by name.

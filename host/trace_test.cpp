@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trace writer: how items become text, how a line fills RRU:Texto, and
 // that the switch off writes nothing.
 #include "host/trace.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # bash completion for zendra, the loan deduction workbench: its commands,
 # each command's options, the values of --format, loan books (*.book) where a
 # book goes and scenarios (*.json) where a scenario file goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host records' byte order: numbers are stored little-endian, whatever
 // the machine's own order.
 #ifndef ZENDRA_RUNTIME_BYTE_ORDER_H

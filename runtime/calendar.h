@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calendar core of the host run-time: day numbers and their civil dates.
 //
 // A day number counts days on the proleptic Gregorian calendar: 1 January of

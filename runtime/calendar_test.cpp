@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The civil-date core against std::chrono over its whole common range, and at
 // the points chrono cannot reach: year 0 and before, year 65535 and beyond,
 // and the ends of the 64-bit day numbers.

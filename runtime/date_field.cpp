@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Date fields: four bytes (day, month, 16-bit little-endian year) to a day
 // number and back.
 //

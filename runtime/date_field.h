@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Date fields: the four-byte form in which a record buffer holds a date.
 //
 //   byte 0     day of month, 1 to 31

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Date fields: every byte pattern reads as a defined day number, and storing
 // writes exactly four bytes that read back as the day stored.
 #include "runtime/date_field.h"

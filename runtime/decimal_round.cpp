@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decimal rounding to whole units, fast and exact.
 //
 // Let D be REAL taken to 15 significant decimal digits. For |REAL| below 1e15,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decimal rounding to whole units.
 //
 // A real is first taken to its decimal form of 15 significant digits (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decimal rounding: a table of the cases that matter, and a property test that
 // holds the fast rounding to the plain rule on values built to sit on, and a
 // hair either side of, every boundary the fast form relies on.

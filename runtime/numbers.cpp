@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text to number: the longest leading part of a text that forms a decimal
 // number.
 //

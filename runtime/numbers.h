@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between the host's number kinds.
 //
 // A whole number is a signed 32-bit integer; a real is an IEEE double. A real

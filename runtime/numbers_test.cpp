@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text to number and real to whole number, including the trace switch the
 // pair gives: the low 8 bits of the whole number a text reads as.
 #include "runtime/numbers.h"

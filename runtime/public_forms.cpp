@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run-time's dates, numbers and text forms behind zendra/runtime.hpp:
 // each function hands over to the run-time's own.
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text forms of reals, whole numbers and dates, written with std::to_chars
 // (no locale, no allocation).
 //

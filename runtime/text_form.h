@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text forms of the host's values, as trace lines show them.
 //
 //   real          what printf("%.15g") gives, except that negative zero shows

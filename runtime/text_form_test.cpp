@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text forms: reals against the C library's "%.15g", whole numbers and dates
 // by table, and every writer within its stated room.
 #include "runtime/text_form.h"

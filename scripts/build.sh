@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds into build/ (or $BUILD_DIR) with the given CMake options.
 set -euo pipefail
 cd "$(dirname "$0")/.."

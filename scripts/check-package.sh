@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package in a clean build directory, build-deb/ (or
 # $BUILD_DIR), and checks it as Debian would: its Depends names the SQLite
 # library package (found by dpkg-shlibdeps), it holds the program, the three

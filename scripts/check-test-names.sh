@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the test names that ctest -N lists in each build directory given
 # (default build-test/): none holds the bytes of an object ("-byte object"),
 # none is longer than 110 characters, no name is there twice, and with two or

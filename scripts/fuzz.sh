@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer harness with clang into build-fuzz/ (or $BUILD_DIR) and
 # fuzzes the module for SECONDS (default 60), starting from the seed corpus
 # fuzz/corpus/; new inputs go to build-fuzz/corpus/, which later runs reuse.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the tracked C and C++ sources against .clang-format and .clang-tidy.
 #
 #   scripts/lint.sh          all three checks

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds, and runs the main job: the demo loan book
 # demo.book in the current folder, its period run and its table printed. A
 # demo.book that is already there is run as it is, never overwritten. Ends

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes docs/report.png, the README's picture of the HTML run report: the demo
 # book's run, written with `zendra report --format html`, shot by headless
 # chromium at 1200x900.

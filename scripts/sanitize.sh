@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer
 # (the asan preset, into build-asan/) and runs every test there. No report is
 # recovered from: the first one fails the test that made it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that every command of the README and CI needs
 # and that are missing: the build, the tests, the lint, the Debian package
 # (file and dpkg-dev for its dependencies, help2man for the manual page,

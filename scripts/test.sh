@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds everything with the tests into build-test/
 # (or $BUILD_DIR), warnings as errors, and runs every test. Fails when a test
 # fails and when no test ran at all. While no test has finished for 5 s it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the threads test and the workbench with ThreadSanitizer into
 # build-tsan/ (or $BUILD_DIR) and runs them: several host threads calling the
 # module with the calls serialised by the host, then the workbench storing a

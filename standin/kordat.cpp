@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stand-in host data module: record buffers, trace files and the deduction
 // queue, kept in memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A lock for the stand-ins' short critical sections (a table lookup, a log or
 // queue append): one atomic exchange to take it and one store to give it back
 // when nobody else holds it, where a mutex costs a few dozen instructions each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stand-in payroll function library: the balance and concept-variable
 // services, answering from tables the host fills, with a log of every call.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the bash completion of zendra: ZENDRA is the built program, COMPLETION
 # the completion script. The completion takes its words from the program
 # (zendra --complete); each command's options must be exactly those its

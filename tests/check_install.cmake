@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the project into a fresh prefix under WORK_DIR and builds the C host
 # of examples/c-host against it twice, once through find_package(zendra CONFIG)
 # and once through pkg-config and its Makefile; each build must run and print

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A test host: the calling thread's buffers through the C API, cleared before
 // each test, with readers for what a call leaves behind.
 #ifndef ZENDRA_TESTS_HOST_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readable, stable test names for parameters that are texts or numbers.
 #ifndef ZENDRA_TESTS_PARAM_NAME_H
 #define ZENDRA_TESTS_PARAM_NAME_H

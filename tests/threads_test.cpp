@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host threads calling ZENDRA at once. Each thread has its own loans, its own
 // record buffers and its own trace file; the deduction queue and its entry
 // buffer are one for the process, so the host serialises the calls as the

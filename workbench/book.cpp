@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The loan book's schema and access.
 //
 // Schema version 1. Every table is a rowid table, so rows keep the order in

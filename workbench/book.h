@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The loan book: a SQLite file holding periods, payroll types, loan classes,
 // concept variables, loans (each with the balance the balance service
 // answers) and the stored runs.

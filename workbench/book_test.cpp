@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening loan books: what is refused and how, locks and read-only files.
 #include "workbench/book.h"
 

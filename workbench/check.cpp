@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of `zendra check`.
 //
 // A finding says what the module will make of a value, so every reading

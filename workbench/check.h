@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra check`: data the module accepts without a word but that is almost
 // surely wrong, one line per finding, each naming its period, payroll type,
 // loan class, concept or loan:

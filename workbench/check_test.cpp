@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra check on books with each planted problem, and on a clean one.
 #include "workbench/check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built program, run as a user runs it: exit statuses, what goes to
 // stdout and to stderr, and books left whole by every failure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The loan book's input rows and their columns, made from the field tables.
 //
 // A loan, a loan class, a period and a payroll type hold one member for each

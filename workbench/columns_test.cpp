@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The book's columns made from the field tables: the schema they make is the
 // one the README shows and the one books of version 1 hold, and a book made
 // by that text reads back column by column.

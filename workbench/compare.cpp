@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two stored runs side by side: the merge, the reasons and the four forms.
 #include "workbench/compare.h"
 

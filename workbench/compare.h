@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra compare`: two stored runs of one payroll type, loan by loan and
 // concept by concept, and why each deduction changed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra compare` on the demo book's two periods, run as a user runs it:
 // the values and reasons against figures worked out by hand, every form,
 // bad input, a loan changed since its runs, and a book left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The demo book and `init`.
 //
 // The new book is built under a temporary name beside PATH and only then

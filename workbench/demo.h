@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra init`: a new loan book, empty or filled with the demo.
 //
 // The demo is a small, realistic book of two periods (January and February

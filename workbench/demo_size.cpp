@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The size of demo books.
 #include "workbench/demo_size.h"
 

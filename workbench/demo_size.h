@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How large a demo book may be made, and what it will take on disk.
 //
 // A demo loan takes about 105 bytes of a new book (1,000,000 loans make a

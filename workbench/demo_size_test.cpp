@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How large a demo book may be, and the word init gives before a large one.
 #include "workbench/demo_size.h"
 

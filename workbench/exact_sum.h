@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A sum of doubles rounded once: the exact sum of everything added, then
 // rounded to the nearest double (ties to even), whatever the order of the
 // values. It holds the sum as a few non-overlapping partial doubles whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exact sums: rounded once, the same in every order.
 #include "workbench/exact_sum.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The explanation of one loan.
 //
 // Order of the text: the inputs; the interest (gate, method, steps, posting);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra explain`: one loan's deductions, step by step, for an auditor.
 //
 // The loan runs once more, with the trace switch of its interest concept on

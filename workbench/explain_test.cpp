@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra explain on the worked examples: the steps an auditor reads, with
 // the module's own numbers, for a due and a not-due loan, the method by
 // period, the insurance and the filled-in fields; and nothing stored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failures of a workbench command.
 //
 // A command that cannot do its job throws a Failure: one line saying what is

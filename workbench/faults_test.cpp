@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults around a run, on real books through the built program: a bad
 // scenario, a run killed part-way through, a second writer holding the lock,
 // a file that is no loan book, a book that cannot be written. Each time the

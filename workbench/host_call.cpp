@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Filling the host's buffers, calling ZENDRA, reading what it left.
 //
 // Each record is filled from its row's column table: every column that is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The workbench as the module's host: one call of ZENDRA per loan, through
 // the C API only.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The workbench against hostile files, paths and input, through the built
 // program: outputs that would destroy another file, books whose own SQL or
 // rows break the rules, special files in place of a book, names SQLite would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTML run report: the page, its sink and its inputs from the book.
 #include "workbench/html_report.h"
 

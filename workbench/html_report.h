@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run report as one self-contained HTML page, for the people who sign a
 // payroll off, archive it and send it on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTML run report: its escaping and its caps, and the page as a real
 // browser shows it (Debian's chromium, headless; these tests are skipped when
 // it is not installed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra: the loan deduction workbench, a host around the module on a SQLite
 // loan book.
 //

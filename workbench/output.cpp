@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Table, CSV and JSON results, spooled to temporary files.
 #include "workbench/output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The results of a run, as `run` and `report` print them.
 //
 //   table  aligned columns: the deductions (PRESTAMO, EMPLEADO, Concepto,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output files, written so that no failure and no name can destroy another
 // file.
 #include "workbench/output_file.h"

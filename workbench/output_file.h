@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output files: every file a command writes goes through write_output().
 //
 //   "-" (or no name)   standard output

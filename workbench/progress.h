@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Progress on stderr for long work: a bar of the units done of the total
 // (loans, rows, bytes), the rate and the time left, or for work of unknown
 // size the units done and the rate. It draws only when enabled (the callers

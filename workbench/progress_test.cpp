@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress line and its moving rate, on a clock the test sets.
 #include "workbench/progress.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run driver and the report.
 //
 // The run's record in `runs` is found or made first, its old rows for the

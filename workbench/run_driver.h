@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `zendra run` and `zendra report`: a payroll run over the book, and the
 // stored results of one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs on real books: the deductions of the worked examples, what a run
 // stores, a second run replacing the first, dry runs, the output formats.
 #include "workbench/run_driver.h"

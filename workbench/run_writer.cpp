@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run writer: multi-row INSERTs of the run tables, prepared once.
 #include "workbench/run_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stores the rows of one run: its deductions, trace lines and the loan
 // fields the module filled in.
 //

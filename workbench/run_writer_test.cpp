@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run writer: rows written by groups go in whole and in the order given,
 // whatever their number against the group size.
 #include "workbench/run_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenario import and export.
 //
 // Import reads the JSON as a stream of events (nlohmann's SAX interface)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenarios: a loan book's data as JSON, for tools outside the project.
 //
 //   {"periods":           [{"id", "F_Ini", "F_Fin"}],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenario import and export on real books: the round trip, texts and
 // numbers kept exactly, and every problem named with its place while the
 // book stays byte for byte as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tables as a clerk reads them: cells escaped, columns padded by display
 // width, numbers lined up on the decimal point, long cells cut whole.
 #include <gtest/gtest.h>

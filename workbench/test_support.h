@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers for the workbench: a temporary folder per test, file bytes,
 // books made from scenarios, and the built program run as a user runs it.
 #ifndef ZENDRA_WORKBENCH_TEST_SUPPORT_H

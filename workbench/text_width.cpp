@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Display widths of UTF-8 text.
 #include "workbench/text_width.h"
 

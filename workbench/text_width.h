@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The columns a text takes on a terminal, read as UTF-8 whatever the locale.
 //
 // Each character takes 0, 1 or 2 columns: combining marks and other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts of dates, reals and names.
 #include "workbench/values.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The values of a loan book and their texts.
 //
 // Dates are held as day numbers (0 for no date) and written as YYYY-MM-DD in

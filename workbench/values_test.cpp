@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dates, reals and names as the workbench writes them.
 #include "workbench/values.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * c_host.c - a payroll host in plain C that embeds the loan deduction module.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra/fields.hpp - the field tables of zendra/host.h as C++ data.
 //
 // Each record's fields, declared once in host.h as X-macro lines, expanded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zendra/host.h - the C API of the loan deduction module and of the two host
  * modules it runs beside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra/rules.hpp - the loan deduction module's decisions, one function each.
 //
 // Every rule by which the module decides what to compute lives here once, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra/runtime.hpp - the host run-time's dates, numbers and text forms, for
 // a tool that shows or reads what the module works with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zendra/trace_lines.hpp - the trace lines the module writes, declared once.
 //
 // A trace line is a fixed sequence of slots, each a label (exactly its

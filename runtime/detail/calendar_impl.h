@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inner working of runtime/calendar.h: the civil-date core on 64-bit day
 // numbers.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Prints what the workbench shows for the demo book, command by command: the
 # golden outputs that a change to the workbench's shape must leave as they are.
 #
