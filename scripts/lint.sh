@@ -91,17 +91,30 @@ check_tidy() {
 #   deductions/          host/, runtime/, include/zendra/
 #   standin/             include/zendra/
 #   tests/               deductions/, host/, runtime/, include/zendra/
-#   workbench/           include/zendra/
 #   examples/            include/zendra/
 #
-# A test beside its code (NAME_test.cpp) may include tests/ too, and runtime/
-# the one public header it defines, zendra/runtime.hpp. An include is
-# named by its path from the repository root ("host/records.h"), or from
-# include/ for the public headers ("zendra/host.h").
+# The workbench sits on top, in layers of its own, each of which may also
+# include include/zendra/:
+#
+#   workbench/text/      nothing else: messages, quoting, values as text
+#   workbench/output/    text/: never the book
+#   workbench/book/      text/: never an output
+#   workbench/host/      book/, text/: never an output
+#   workbench/commands/  book/, host/, output/, text/
+#   workbench/main.cpp   every layer of the workbench; nothing else includes commands/
+#   workbench/tests/     every layer of the workbench (end-to-end tests)
+#
+# A test beside its code (NAME_test.cpp) may include tests/ too (in the
+# workbench, workbench/tests/), and runtime/ the one public header it
+# defines, zendra/runtime.hpp. An include is named by its path from the
+# repository root ("host/records.h"), or from include/ for the public
+# headers ("zendra/host.h").
 layer_of() {
   case "$1" in
     include/zendra/* | zendra/*) echo zendra ;;
-    runtime/* | host/* | deductions/* | standin/* | tests/* | workbench/* | examples/*) echo "${1%%/*}" ;;
+    workbench/main.cpp) echo wb-main ;;
+    workbench/*/*) local rest=${1#workbench/}; echo "wb-${rest%%/*}" ;;
+    runtime/* | host/* | deductions/* | standin/* | tests/* | examples/*) echo "${1%%/*}" ;;
     *) echo other ;;
   esac
 }
@@ -110,7 +123,11 @@ may_include() {  # $1 the including layer, $2 the included one
   case "$1:$2" in
     host:runtime | host:zendra) return 0 ;;
     deductions:host | deductions:runtime | deductions:zendra) return 0 ;;
-    standin:zendra | workbench:zendra | examples:zendra) return 0 ;;
+    standin:zendra | examples:zendra) return 0 ;;
+    wb-*:zendra) return 0 ;;
+    wb-output:wb-text | wb-book:wb-text | wb-host:wb-book | wb-host:wb-text) return 0 ;;
+    wb-commands:wb-book | wb-commands:wb-host | wb-commands:wb-output | wb-commands:wb-text) return 0 ;;
+    wb-main:wb-* | wb-tests:wb-*) return 0 ;;
     tests:deductions | tests:host | tests:runtime | tests:zendra) return 0 ;;
   esac
   return 1
@@ -127,6 +144,7 @@ check_layers() {
       [ "$to" = other ] && continue
       may_include "$from" "$to" && continue
       [[ "$file" == *_test.cpp && "$to" == tests ]] && continue
+      [[ "$file" == workbench/*_test.cpp && "$to" == wb-tests ]] && continue
       [[ "$from" == runtime && "$included" == zendra/runtime.hpp ]] && continue
       echo "$file: includes $included: $from/ may not include $to/"
       count=$((count + 1))

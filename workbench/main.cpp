@@ -36,19 +36,19 @@
 #include <string>
 #include <vector>
 
-#include "workbench/book.h"
-#include "workbench/check.h"
-#include "workbench/compare.h"
-#include "workbench/demo.h"
-#include "workbench/demo_size.h"
-#include "workbench/explain.h"
-#include "workbench/failure.h"
-#include "workbench/output.h"
-#include "workbench/output_file.h"
-#include "workbench/progress.h"
-#include "workbench/run_driver.h"
-#include "workbench/scenario.h"
-#include "workbench/values.h"
+#include "workbench/book/book.h"
+#include "workbench/commands/check.h"
+#include "workbench/commands/compare.h"
+#include "workbench/book/demo.h"
+#include "workbench/book/demo_size.h"
+#include "workbench/commands/explain.h"
+#include "workbench/text/error.h"
+#include "workbench/output/format.h"
+#include "workbench/output/file.h"
+#include "workbench/text/progress.h"
+#include "workbench/host/run_driver.h"
+#include "workbench/book/scenario.h"
+#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 

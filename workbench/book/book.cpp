@@ -1,0 +1,850 @@
+// SPDX-License-Identifier: Apache-2.0
+// The loan book's schema and access.
+//
+// Schema version 1. Every table is a rowid table, so rows keep the order in
+// which they went in ("book order"). Dates are texts YYYY-MM-DD or NULL; the
+// texts that go into host records are held to their rooms by CHECKs, so a
+// book edited by hand cannot hold what a record cannot. The run tables hang
+// off runs, one row per (period, payroll type): storing a run again replaces
+// its deductions and trace lines.
+#include "workbench/book/book.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <type_traits>
+
+#include "workbench/text/error.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// The schema version this code makes and reads. A change of any input
+// table's columns (a new field in a record's table) changes the schema text
+// and steps it.
+constexpr int kSchemaVersion = 1;
+
+// A text column's CHECK that it holds a date YYYY-MM-DD or NULL.
+std::string date_check(std::string_view name) {
+  const std::string n(name);
+  return "CHECK (" + n + " IS NULL OR " + n + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')";
+}
+
+// The SQL declaring column C (after its name): its storage type, its rule
+// for its form and room, and its part in the table.
+template <class Row>
+std::string column_sql(const Column<Row>& c) {
+  const std::string n(c.name);
+  const std::string bytes = "length(CAST(" + n + " AS BLOB))";
+  const std::string room = std::to_string(c.max_chars);
+  switch (c.role) {
+    case Role::kRowid: return "INTEGER PRIMARY KEY";
+    case Role::kClass: return "TEXT NOT NULL REFERENCES loan_classes (CODIGO)";
+    case Role::kKey:
+    case Role::kUnique: {
+      const std::string part = c.role == Role::kKey ? "PRIMARY KEY" : "UNIQUE";
+      const std::string filled = c.max_chars ? bytes + " BETWEEN 1 AND " + room : n + " <> ''";
+      return "TEXT NOT NULL " + part + " CHECK (typeof(" + n + ") = 'text' AND " + filled + ")";
+    }
+    case Role::kPlain: break;
+  }
+  switch (c.form) {
+    case Form::kReal: return "REAL NOT NULL DEFAULT 0";
+    case Form::kWhole: return "INTEGER NOT NULL DEFAULT 0 CHECK (" + n + " BETWEEN -2147483648 AND 2147483647)";
+    case Form::kDate: return "TEXT " + date_check(n);
+    case Form::kText:
+    case Form::kFixed: break;
+  }
+  return "TEXT NOT NULL DEFAULT ''" + (c.max_chars ? " CHECK (" + bytes + " <= " + room + ")" : std::string());
+}
+
+// CREATE TABLE TABLE with COLUMNS, one a line, their names padded to the
+// longest.
+template <class Row, std::size_t N>
+std::string table_sql(const char* table, const std::array<Column<Row>, N>& columns) {
+  std::size_t width = 0;
+  for (const auto& c : columns) width = std::max(width, c.name.size());
+  std::string sql = "CREATE TABLE " + std::string(table) + " (\n";
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto& c = columns[i];
+    sql += "  " + std::string(c.name) + std::string(width - c.name.size() + 1, ' ') + column_sql(c);
+    sql += i + 1 < N ? ",\n" : "\n";
+  }
+  return sql + ");\n";
+}
+
+// The schema, in one place: the input tables from their column tables, the
+// concept variables and the run tables as written here.
+const std::string& schema_sql() {
+  static const std::string sql = "\n" + table_sql("periods", kPeriodColumns) +
+                                 table_sql("payroll_types", kPayrollTypeColumns) +
+                                 table_sql("loan_classes", kClassColumns) + R"sql(CREATE TABLE concept_variables (
+  concept TEXT NOT NULL CHECK (length(CAST(concept AS BLOB)) <= 12),
+  key     TEXT NOT NULL,
+  value   TEXT NOT NULL,
+  PRIMARY KEY (concept, key)
+);
+)sql" + table_sql("loans", kLoanColumns) +
+                                 R"sql(CREATE TABLE runs (
+  id     INTEGER PRIMARY KEY,
+  period TEXT NOT NULL REFERENCES periods (id),
+  type   TEXT NOT NULL REFERENCES payroll_types (id),
+  ran_at TEXT NOT NULL,
+  UNIQUE (period, type)
+);
+CREATE TABLE deductions (
+  run      INTEGER NOT NULL REFERENCES runs (id),
+  loan     INTEGER NOT NULL REFERENCES loans (id),
+  Concepto TEXT NOT NULL,
+  Valor    REAL NOT NULL
+);
+CREATE INDEX deductions_of_run ON deductions (run, loan);
+CREATE TABLE trace_lines (
+  run   INTEGER NOT NULL REFERENCES runs (id),
+  loan  INTEGER NOT NULL REFERENCES loans (id),
+  Texto TEXT NOT NULL
+);
+CREATE INDEX trace_lines_of_run ON trace_lines (run, loan);
+CREATE TABLE filled_fields (
+  run       INTEGER NOT NULL REFERENCES runs (id),
+  loan      INTEGER NOT NULL REFERENCES loans (id),
+  F_Ult_Int TEXT,
+  Per_I     INTEGER NOT NULL,
+  PRIMARY KEY (run, loan)
+);
+)sql";
+  return sql;
+}
+
+// SELECT of every column of TABLE, then TAIL (a WHERE or an ORDER BY).
+template <class Row, std::size_t N>
+std::string select_sql(const char* table, const std::array<Column<Row>, N>& columns, const char* tail) {
+  return "SELECT " + column_names(columns, true) + " FROM " + table + " " + tail;
+}
+
+// INSERT of every column of TABLE but the row id.
+template <class Row, std::size_t N>
+std::string insert_sql(const char* table, const std::array<Column<Row>, N>& columns) {
+  std::string marks;
+  for (const auto& c : columns) {
+    if (c.role != Role::kRowid) marks += marks.empty() ? "?" : ", ?";
+  }
+  return "INSERT INTO " + std::string(table) + " (" + column_names(columns) + ") VALUES (" + marks + ")";
+}
+
+// PATH as a SQLite URI: "file:" and the path with every byte but letters,
+// digits, "/", "-", "_", "." and "~" percent-encoded.
+std::string uri_of(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-_.~", c)) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
+// The kind of value SQLite holds as TYPE, for a message.
+const char* storage_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+  }
+}
+
+// Reads one row's columns, each held to its schema rule. A value outside its
+// rule goes to Book::row_problem (a refusal, or a finding while check
+// collects them) and reads as 0, no date or the empty text.
+class RowRead {
+ public:
+  // KIND names the row ("loan") by the text of column NAME_COLUMN.
+  RowRead(Book& book, const Statement& s, const char* kind, int name_column)
+      : book_(book), s_(s), kind_(kind), name_column_(name_column) {}
+
+  // A text within ROOM bytes (0: any length).
+  std::string_view text(int column, const char* field, std::size_t room = 0) {
+    const int type = s_.type(column);
+    if (type != SQLITE_TEXT) return wrong(field, type, "a text"), std::string_view();
+    const std::string_view t = s_.text(column);
+    if (room && t.size() > room) {
+      problem(field, "holds " + std::to_string(t.size()) + " bytes, at most " + std::to_string(room) + " fit");
+      return {};
+    }
+    return t;
+  }
+  // A finite real (a whole number is a real too).
+  double real(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return wrong(field, type, "a number"), 0.0;
+    const double v = s_.real(column);
+    if (!std::isfinite(v)) return problem(field, "holds " + exact_real(v) + ", which is no finite number"), 0.0;
+    return v;
+  }
+  // A whole number of 32 bits.
+  std::int32_t whole(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type != SQLITE_INTEGER) return wrong(field, type, "a whole number"), 0;
+    const std::int64_t v = s_.whole(column);
+    if (v < INT32_MIN || v > INT32_MAX) {
+      return problem(field, "holds " + std::to_string(v) + ", which does not fit 32 bits"), 0;
+    }
+    return static_cast<std::int32_t>(v);
+  }
+  // A date YYYY-MM-DD as a day number, or NULL for none (0).
+  std::int32_t date(int column, const char* field) {
+    const int type = s_.type(column);
+    if (type == SQLITE_NULL) return 0;
+    if (type != SQLITE_TEXT) return wrong(field, type, "a date"), 0;
+    const std::string_view t = s_.text(column);
+    const auto day = parse_iso_date(t);
+    if (!day) return problem(field, "holds " + in_quotes(t) + ", which is no date"), 0;
+    return *day;
+  }
+
+ private:
+  void problem(const char* field, const std::string& what) {
+    book_.row_problem(kind_, s_.text(name_column_), std::string(field) + " " + what);
+  }
+  void wrong(const char* field, int type, const char* expected) {
+    problem(field, std::string("holds ") + storage_name(type) + ", not " + expected);
+  }
+
+  Book& book_;
+  const Statement& s_;
+  const char* kind_;
+  int name_column_;
+};
+
+// Reads ROW's COLUMNS from a statement that selected them in their order;
+// KIND names the row by column NAME_COLUMN.
+template <class Row, std::size_t N>
+void read_row(Book& book, const Statement& s, const char* kind, const std::array<Column<Row>, N>& columns, Row& row) {
+  int name_column = 0;
+  while (columns[name_column].role != Role::kKey && columns[name_column].role != Role::kUnique) ++name_column;
+  RowRead r(book, s, kind, name_column);
+  for (int i = 0; i < static_cast<int>(N); ++i) {
+    const Column<Row>& c = columns[i];
+    const char* name = c.name.data();  // each name is a whole literal
+    if (c.role == Role::kRowid) {
+      if constexpr (std::is_same_v<Row, Loan>) row.id = s.whole(i);
+      continue;
+    }
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: (row.*c.text).assign(r.text(i, name, c.max_chars)); break;
+      case Form::kReal: row.*c.real = r.real(i, name); break;
+      case Form::kWhole: row.*c.whole = r.whole(i, name); break;
+      case Form::kDate: row.*c.whole = r.date(i, name); break;
+    }
+  }
+}
+
+// ROW as read by read_row().
+template <class Row, std::size_t N>
+Row read_row(Book& book, const Statement& s, const char* kind, const std::array<Column<Row>, N>& columns) {
+  Row row;
+  read_row(book, s, kind, columns, row);
+  return row;
+}
+
+// Binds ROW's COLUMNS but the row id to S, from 1 on.
+template <class Row, std::size_t N>
+void bind_row(Statement& s, const std::array<Column<Row>, N>& columns, const Row& row) {
+  int index = 1;
+  for (const Column<Row>& c : columns) {
+    if (c.role == Role::kRowid) continue;  // the book gives it
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: s.bind(index, std::string_view(row.*c.text)); break;
+      case Form::kReal: s.bind(index, row.*c.real); break;
+      case Form::kWhole: s.bind(index, row.*c.whole); break;
+      case Form::kDate: s.bind_date(index, row.*c.whole); break;
+    }
+    ++index;
+  }
+}
+
+constexpr const char* kLoan = "loan";
+constexpr const char* kPeriod = "period";
+constexpr const char* kPayrollType = "payroll type";
+constexpr const char* kClass = "class";
+
+ConceptVariable read_concept_variable(Book& book, const Statement& s) {
+  RowRead r(book, s, "concept", 0);
+  return {std::string(r.text(0, "concept", kConceptChars)), std::string(r.text(1, "key")),
+          std::string(r.text(2, "value"))};
+}
+
+// The schema rows this version makes (type, name, table, SQL), by name:
+// made once in a database in memory, as SQLite stores them.
+using SchemaRows = std::map<std::string, std::tuple<std::string, std::string, std::string>>;
+
+// Reads sqlite_schema of DB into ROWS, in the order SQLite keeps it;
+// SQLite's result code.
+int read_schema(sqlite3* db, SchemaRows& rows, std::vector<std::string>* order) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc =
+      sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid", -1, &stmt, nullptr);
+  const auto text = [&](int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return std::string(t ? t : "");
+  };
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rows[text(1)] = {text(0), text(2), text(3)};
+    if (order) order->push_back(text(1));
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_OK ? SQLITE_OK : rc;
+}
+
+const SchemaRows& reference_schema() {
+  static const SchemaRows rows = [] {
+    SchemaRows made;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, schema_sql().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+      read_schema(db, made, nullptr);
+    }
+    sqlite3_close(db);
+    return made;
+  }();
+  return rows;
+}
+
+// PATH as SQLite takes it as a plain file name: a name that starts "file:"
+// would be read as a URI, so it is taken from the current folder.
+std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
+
+// The book's ids of one kind, for a message: the first few, quoted.
+std::string some_ids(const std::vector<std::string>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(ids[i]);
+  if (ids.size() > 8) out += ", ...";
+  return out;
+}
+
+}  // namespace
+
+const std::string& book_schema() {
+  static const std::string sql = schema_sql().substr(1);
+  return sql;
+}
+
+// ---- Statement --------------------------------------------------------------
+
+Statement::Statement(Book& book, std::string_view sql) : book_(book) {
+  const int rc = sqlite3_prepare_v3(book.db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt_, nullptr);
+  if (rc != SQLITE_OK) book_.fail(rc, "reading the book");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+Statement& Statement::bind_static(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  return *this;
+}
+Statement& Statement::bind(int index, double value) {
+  sqlite3_bind_double(stmt_, index, value);
+  return *this;
+}
+Statement& Statement::bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+Statement& Statement::bind_null(int index) {
+  sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+Statement& Statement::bind_date(int index, std::int32_t day_number) {
+  if (day_number < 1) return bind_null(index);
+  return bind(index, std::string_view(iso_date(day_number)));
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  book_.fail(rc, "");
+}
+
+bool Statement::step_unless_duplicate() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  sqlite3_reset(stmt_);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  book_.fail(rc, "");
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::columns() const { return sqlite3_column_count(stmt_); }
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string_view Statement::text(int column) const {
+  const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (!chars) return {};
+  return {chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+int Statement::type(int column) const { return sqlite3_column_type(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::int64_t Statement::whole(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::int32_t Statement::date(int column, std::string_view what) const {
+  if (is_null(column)) return 0;
+  const std::string_view t = text(column);
+  const auto day = parse_iso_date(t);
+  if (!day)
+    bad_input(name_of(book_.path()) + ": " + std::string(what) + " holds " + in_quotes(t) + ", which is no date");
+  return *day;
+}
+
+// ---- Book -------------------------------------------------------------------
+
+void Book::create(const std::string& path, const std::string& shown_as) {
+  const std::string shown = name_of(shown_as.empty() ? path : shown_as);
+  // Claim the name first, so that a file made meanwhile is never overwritten.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) bad_input(shown + " already exists; init never overwrites a file");
+    failed(shown + ": cannot create: " + std::strerror(errno));
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(plain_file_name(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  char* message = nullptr;
+  if (rc == SQLITE_OK) {
+    const std::string setup = "PRAGMA journal_mode = WAL; BEGIN; " + schema_sql() +
+                              "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
+    rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message);
+  }
+  const std::string why = message ? message : (db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) {
+    ::unlink(path.c_str());
+    failed(shown + ": cannot create the book: " + why);
+  }
+}
+
+Book::Book(const std::string& path, Access access, int busy_timeout_ms)
+    : path_(path), busy_timeout_ms_(busy_timeout_ms) {
+  const std::string shown = name_of(path);
+  // Looked at before SQLite touches it, without waiting: opening a FIFO for
+  // reading with O_NONBLOCK returns at once, and nothing but a regular file
+  // goes further.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) bad_input(shown + ": no such book (create one with: zendra init " + shown + ")");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
+    failed(shown + ": cannot open: " + std::strerror(error));
+  }
+  const bool got = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!got) failed(shown + ": cannot open: " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
+  if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
+  file_id_ = {st.st_dev, st.st_ino};
+  size_ = st.st_size;
+  mtime_ns_ = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  ctime_ns_ = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  struct stat log;
+  log_at_open_ = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  // One connection per thread, so SQLite need not lock it on every call.
+  const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  try {
+    connect(plain_file_name(path), flags);
+  } catch (const Failure&) {
+    // A book in a folder we may not write to cannot get the shared-memory
+    // file a WAL reader needs. With no log of writes pending beside it, it is
+    // read as it lies on disk, and end_read() checks it did not change
+    // meanwhile; a book to be written is so opened too, to be known for a
+    // loan book first and then refused as read-only below.
+    const int primary = last_rc_ & 0xFF;
+    struct stat wal;
+    const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    as_laid_out_ = true;
+    connect(uri_of(path) + "?immutable=1", read_only);
+  }
+  if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    failed(shown + kReadOnlyRefusal);
+  }
+}
+
+void Book::connect(const std::string& filename, int flags) {
+  const int rc = sqlite3_open_v2(filename.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    last_rc_ = rc;
+    failed(name_of(path_) + ": cannot open: " + why);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, busy_timeout_ms_);
+  // The book's own SQL is never trusted: no writes to the schema or to
+  // shadow tables, no functions with side effects called from the schema,
+  // no extensions; and nothing folded into the book on close until this
+  // connection has stored something (commit()).
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  try {
+    check_identity();
+    check_schema();
+    exec("PRAGMA foreign_keys = ON");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+void Book::check_schema() {
+  SchemaRows rows;
+  std::vector<std::string> order;
+  const int rc = read_schema(db_, rows, &order);
+  if (rc != SQLITE_OK) fail(rc, "reading its schema");
+  const SchemaRows& reference = reference_schema();
+  // The first difference, in the book's order, then what it lacks.
+  std::string difference;
+  for (const std::string& name : order) {
+    const auto& row = rows[name];
+    const auto expected = reference.find(name);
+    if (expected == reference.end() || row != expected->second) {
+      difference = std::get<0>(row);
+      difference += ' ';
+      difference += in_quotes(name);
+      if (expected == reference.end()) difference.insert(0, "unexpected ");
+      if (expected != reference.end()) difference += " is not as this version makes it";
+      break;
+    }
+  }
+  for (const auto& [name, row] : reference) {
+    if (!difference.empty()) break;
+    if (!rows.count(name)) difference = "no " + std::get<0>(row) + " " + in_quotes(name);
+  }
+  if (!difference.empty()) {
+    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": " + difference);
+  }
+}
+
+bool Book::unchanged_on_disk() const {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) return false;
+  const std::int64_t mtime = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  struct stat wal;
+  const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ && ctime == ctime_ns_ &&
+         no_log;
+}
+
+void Book::begin_read() { exec("BEGIN"); }
+
+void Book::end_read() {
+  rollback();
+  if (as_laid_out_ && !unchanged_on_disk()) {
+    failed(name_of(path_) + " changed while it was read (it is read as it lies on disk, without locks); try again");
+  }
+}
+
+void Book::row_problem(std::string_view kind, std::string_view name, const std::string& what) {
+  if (row_findings_) {
+    row_findings_->push_back({std::string(kind), std::string(name), what});
+    return;
+  }
+  bad_input(name_of(path_) + ": " + std::string(kind) + " " + name_of(name) + ": " + what +
+            "; zendra check lists every value that breaks its rule");
+}
+
+Book::~Book() {
+  rollback();
+  insert_period_.reset();
+  insert_type_.reset();
+  insert_class_.reset();
+  insert_variable_.reset();
+  insert_loan_.reset();
+  // With no log of writes beside the book when it was opened, the log may go
+  // as usual on close: what this connection wrote and rolled back is never
+  // folded in, so the book keeps its bytes. A log that was there stays as
+  // it is.
+  if (db_ && !log_at_open_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_close(db_);
+}
+
+void Book::check_identity() {
+  sqlite3_stmt* stmt = nullptr;
+  auto pragma = [&](const char* sql) -> std::int64_t {
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+      const int primary = rc & 0xFF;
+      if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        bad_input(name_of(path_) + " is not a loan book (not a SQLite database)");
+      }
+      fail(rc, "opening the book");
+    }
+    return value;
+  };
+  if (pragma("PRAGMA application_id") != kApplicationId) bad_input(name_of(path_) + " is not a loan book");
+  const std::int64_t version = pragma("PRAGMA user_version");
+  if (version != kSchemaVersion) {
+    bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) +
+              "; this zendra reads version " + std::to_string(kSchemaVersion));
+  }
+}
+
+void Book::exec(const char* sql) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail(rc, "");
+}
+
+void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
+
+void Book::commit() {
+  exec("COMMIT");
+  // Stored: the log may now be folded into the book on close, as usual.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+void Book::rollback() noexcept {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Book::fail(int rc, std::string_view doing) const {
+  last_rc_ = rc;
+  const std::string why = sqlite3_errmsg(db_);
+  const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
+             " ms); nothing was changed, try again when it is free");
+    case SQLITE_READONLY: failed(name_of(path_) + kReadOnlyRefusal);
+    case SQLITE_FULL: failed(cannot_write_message(name_of(path_), ENOSPC) + "; nothing was changed");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
+    default: failed(name_of(path_) + ": " + why + suffix);
+  }
+}
+
+Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
+  if (!slot) slot.emplace(*this, sql);
+  slot->reset();
+  return *slot;
+}
+
+std::vector<Period> Book::periods() {
+  Statement s(*this, select_sql("periods", kPeriodColumns, "ORDER BY rowid"));
+  std::vector<Period> out;
+  while (s.step()) out.push_back(read_row(*this, s, kPeriod, kPeriodColumns));
+  return out;
+}
+
+std::vector<PayrollType> Book::payroll_types() {
+  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "ORDER BY rowid"));
+  std::vector<PayrollType> out;
+  while (s.step()) out.push_back(read_row(*this, s, kPayrollType, kPayrollTypeColumns));
+  return out;
+}
+
+std::vector<LoanClass> Book::loan_classes() {
+  Statement s(*this, select_sql("loan_classes", kClassColumns, "ORDER BY rowid"));
+  std::vector<LoanClass> out;
+  while (s.step()) out.push_back(read_row(*this, s, kClass, kClassColumns));
+  return out;
+}
+
+std::vector<ConceptVariable> Book::concept_variables() {
+  Statement s(*this, "SELECT concept, key, value FROM concept_variables ORDER BY rowid");
+  std::vector<ConceptVariable> out;
+  while (s.step()) out.push_back(read_concept_variable(*this, s));
+  return out;
+}
+
+std::optional<Period> Book::find_period(std::string_view id) {
+  Statement s(*this, select_sql("periods", kPeriodColumns, "WHERE id = ?"));
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  return read_row(*this, s, kPeriod, kPeriodColumns);
+}
+
+std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
+  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "WHERE id = ?"));
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  return read_row(*this, s, kPayrollType, kPayrollTypeColumns);
+}
+
+std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
+  Statement s(*this, select_sql("loan_classes", kClassColumns, "WHERE CODIGO = ?"));
+  s.bind(1, codigo);
+  if (!s.step()) return std::nullopt;
+  return read_row(*this, s, kClass, kClassColumns);
+}
+
+std::optional<Loan> Book::find_loan(std::string_view prestamo) {
+  Statement s(*this, select_sql("loans", kLoanColumns, "WHERE PRESTAMO = ?"));
+  s.bind(1, prestamo);
+  if (!s.step()) return std::nullopt;
+  return read_row(*this, s, kLoan, kLoanColumns);
+}
+
+bool Book::has_concept_variable(std::string_view concept_code, std::string_view key) {
+  Statement s(*this, "SELECT 1 FROM concept_variables WHERE concept = ? AND key = ?");
+  s.bind(1, concept_code).bind(2, key);
+  return s.step();
+}
+
+std::int64_t Book::loan_count() {
+  Statement s(*this, "SELECT count(*) FROM loans");
+  s.step();
+  return s.whole(0);
+}
+
+Period Book::select_period(std::string_view id) {
+  if (!id.empty()) {
+    auto period = find_period(id);
+    if (!period) bad_input(name_of(path_) + ": no period " + in_quotes(id));
+    return *period;
+  }
+  auto all = periods();
+  if (all.size() == 1) return all.front();
+  if (all.empty()) bad_input(name_of(path_) + " holds no period; import one first");
+  // Of several, the latest by its last day, then its first: the one a
+  // payroll is usually run for. Two equally late ones leave it to the user.
+  const auto later = [](const Period& a, const Period& b) {
+    return a.F_Fin != b.F_Fin ? a.F_Fin < b.F_Fin : a.F_Ini < b.F_Ini;
+  };
+  const auto latest = std::max_element(all.begin(), all.end(), later);
+  const bool tied = latest->F_Fin < 1 || std::count_if(all.begin(), all.end(), [&](const Period& p) {
+                                           return !later(p, *latest) && !later(*latest, p);
+                                         }) > 1;
+  if (!tied) {
+    std::fprintf(stderr, "zendra: %s holds %zu periods; taking the latest, %s (%s to %s); name another with --period\n",
+                 name_of(path_).c_str(), all.size(), name_of(latest->id).c_str(),
+                 latest->F_Ini > 0 ? iso_date(latest->F_Ini).c_str() : "no date", iso_date(latest->F_Fin).c_str());
+    return *latest;
+  }
+  std::vector<std::string> ids;
+  ids.reserve(all.size());
+  for (const auto& p : all) ids.push_back(p.id);
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" +
+            some_ids(ids) + ")");
+}
+
+PayrollType Book::select_payroll_type(std::string_view id) {
+  if (!id.empty()) {
+    auto type = find_payroll_type(id);
+    if (!type) bad_input(name_of(path_) + ": no payroll type " + in_quotes(id));
+    return *type;
+  }
+  auto all = payroll_types();
+  if (all.size() == 1) return all.front();
+  if (all.empty()) bad_input(name_of(path_) + " holds no payroll type; import one first");
+  std::vector<std::string> ids;
+  ids.reserve(all.size());
+  for (const auto& t : all) ids.push_back(t.id);
+  bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
+            some_ids(ids) + ")");
+}
+
+void Book::insert(const Period& row) {
+  static const std::string sql = insert_sql("periods", kPeriodColumns);
+  Statement& s = cached(insert_period_, sql);
+  bind_row(s, kPeriodColumns, row);
+  s.run();
+}
+
+void Book::insert(const PayrollType& row) {
+  static const std::string sql = insert_sql("payroll_types", kPayrollTypeColumns);
+  Statement& s = cached(insert_type_, sql);
+  bind_row(s, kPayrollTypeColumns, row);
+  s.run();
+}
+
+void Book::insert(const LoanClass& row) {
+  static const std::string sql = insert_sql("loan_classes", kClassColumns);
+  Statement& s = cached(insert_class_, sql);
+  bind_row(s, kClassColumns, row);
+  s.run();
+}
+
+void Book::insert(const ConceptVariable& row) {
+  Statement& s = cached(insert_variable_, "INSERT INTO concept_variables (concept, key, value) VALUES (?, ?, ?)");
+  s.bind(1, std::string_view(row.concept_code)).bind(2, std::string_view(row.key)).bind(3, std::string_view(row.value));
+  s.run();
+}
+
+void Book::insert(const Loan& row) {
+  static const std::string sql = insert_sql("loans", kLoanColumns);
+  Statement& s = cached(insert_loan_, sql);
+  bind_row(s, kLoanColumns, row);
+  s.run();
+}
+
+// ---- LoanReader -------------------------------------------------------------
+
+LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "ORDER BY id")) {}
+
+LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
+    : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
+
+bool LoanReader::next(Loan& loan) {
+  if (by_id_) {
+    while (next_id_ < ids_.size()) {
+      stmt_.reset();
+      stmt_.bind(1, ids_[next_id_++]);
+      if (stmt_.step()) {
+        read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!stmt_.step()) return false;
+  read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+  return true;
+}
+
+}  // namespace zendra::workbench

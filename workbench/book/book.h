@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: Apache-2.0
+// The loan book: a SQLite file holding periods, payroll types, loan classes,
+// concept variables, loans (each with the balance the balance service
+// answers) and the stored runs.
+//
+// The schema lives in book.cpp, in one place, and is versioned: the file's
+// application id marks it as a loan book and its user version is the schema
+// version. A book of another version, or a file that is not a loan book, is
+// refused with one clear line. Foreign keys are on; every statement takes its
+// values as parameters. Books are in WAL mode, and a writer takes the write
+// lock at the start of its one transaction (BEGIN IMMEDIATE), waiting a
+// bounded time for another writer to finish.
+//
+// Rows come out in book order: the order in which they went in.
+//
+// A book is opened as a plain path (a name starting "file:" is a file of
+// that name) and only when it is a regular file; a FIFO, a device or a
+// folder is refused before SQLite reads a byte. Its schema must be exactly
+// the one this version makes (no trigger, view or anything else added);
+// the connection is defensive, trusts nothing in the schema and loads no
+// extension. A connection that stored nothing never folds the log into the
+// book on close, so a refused command leaves the book's bytes and its log as
+// they were.
+//
+// Every row is checked as it is read against its schema rule (storage type,
+// 32-bit whole numbers, texts within their rooms, finite reals, dates): a
+// value outside it is never changed silently. It is a refusal naming the row
+// and the field, or, while findings are collected (check), a finding.
+#ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
+#define ZENDRA_WORKBENCH_BOOK_BOOK_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbench/book/columns.h"
+#include "workbench/output/file.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zendra::workbench {
+
+// "ZNDR": marks a SQLite file as a loan book.
+inline constexpr int kApplicationId = 0x5A4E4452;
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// The schema of a new book, as SQL statements (the README shows it).
+const std::string& book_schema();
+
+// ---- rows -------------------------------------------------------------------
+// Period, PayrollType, LoanClass and Loan are in columns.h, made from the
+// field tables. Dates are day numbers, 0 for no date.
+
+struct ConceptVariable {
+  std::string concept_code;
+  std::string key;
+  std::string value;
+};
+
+// ---- statements -------------------------------------------------------------
+
+class Book;
+
+// One prepared statement, reset and reused. Binding and reading columns
+// count from 1 and 0 as SQLite does.
+class Statement {
+ public:
+  Statement(Book& book, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, std::string_view text);
+  // Binds TEXT without copying it: TEXT must stay as it is until the
+  // statement has run.
+  Statement& bind_static(int index, std::string_view text);
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
+  Statement& bind_null(int index);
+  // Binds a day number as YYYY-MM-DD, or NULL for no date.
+  Statement& bind_date(int index, std::int32_t day_number);
+
+  // Steps once: true when a row is ready, false when the statement is done.
+  bool step();
+  // Steps a statement that returns no row.
+  void run() { step(); }
+  // Runs a statement that inserts a row: false when a UNIQUE or PRIMARY KEY
+  // constraint refused it, a Failure on any other error.
+  bool step_unless_duplicate();
+  // Makes the statement ready to run again; every value is bound anew.
+  void reset();
+
+  // The number of columns a row has.
+  int columns() const;
+  bool is_null(int column) const;
+  // The storage type SQLite holds in COLUMN (SQLITE_INTEGER, ...).
+  int type(int column) const;
+  std::string_view text(int column) const;
+  double real(int column) const;
+  std::int64_t whole(int column) const;
+  // Column COLUMN's date as a day number; 0 for NULL. A text that is no date
+  // is a Failure naming WHAT.
+  std::int32_t date(int column, std::string_view what) const;
+
+ private:
+  Book& book_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// ---- the book ---------------------------------------------------------------
+
+enum class Access { kRead, kWrite };
+
+// A row value outside its schema rule, as a finding: "loan P-1", and what.
+struct RowFinding {
+  std::string kind;  // "period", "payroll type", "class", "concept", "loan"
+  std::string name;
+  std::string what;
+};
+
+class Book {
+ public:
+  // Creates a new, empty loan book at PATH. Fails when PATH exists.
+  // SHOWN_AS: the name its messages give it (empty: PATH), for a book made
+  // under a temporary name.
+  static void create(const std::string& path, const std::string& shown_as = {});
+
+  // Opens the loan book at PATH. Fails (bad input) when there is no such
+  // file, when it is not a loan book or of another schema version; with
+  // Access::kWrite also (failed) when it is read-only.
+  Book(const std::string& path, Access access, int busy_timeout_ms = kDefaultBusyTimeoutMs);
+  ~Book();
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  // The book's file: never written over by an output.
+  const FileId& file_id() const noexcept { return file_id_; }
+  sqlite3* db() const noexcept { return db_; }
+
+  // Runs SQL that takes no values (schema, pragmas, transactions).
+  void exec(const char* sql);
+
+  // The write transaction: takes the write lock now, waiting at most the busy
+  // timeout, or fails saying the book is locked.
+  void begin_write();
+  void commit();
+  // Undoes the open transaction, if any. Never fails.
+  void rollback() noexcept;
+
+  // A read: BEGIN, so everything read until end_read() is one snapshot.
+  void begin_read();
+  // Ends the read. A book read as it lies on disk (the read-only fallback)
+  // that changed meanwhile is a Failure: what was read may be torn.
+  void end_read();
+
+  // While INTO is set, rows that break their schema rules are added to it
+  // instead of refused.
+  void collect_row_findings(std::vector<RowFinding>* into) noexcept { row_findings_ = into; }
+  // A value of the row KIND NAME outside its rule (WHAT names the field): a
+  // refusal, or a finding while findings are collected.
+  void row_problem(std::string_view kind, std::string_view name, const std::string& what);
+
+  // A Failure for SQLite result code RC, saying what was being done.
+  [[noreturn]] void fail(int rc, std::string_view doing) const;
+
+  // ---- reading ----
+  std::vector<Period> periods();
+  std::vector<PayrollType> payroll_types();
+  std::vector<LoanClass> loan_classes();
+  std::vector<ConceptVariable> concept_variables();
+  std::optional<Period> find_period(std::string_view id);
+  std::optional<PayrollType> find_payroll_type(std::string_view id);
+  std::optional<LoanClass> find_loan_class(std::string_view codigo);
+  std::optional<Loan> find_loan(std::string_view prestamo);
+  bool has_concept_variable(std::string_view concept_code, std::string_view key);
+  std::int64_t loan_count();
+
+  // The period named ID; when ID is empty, the book's only period, or of
+  // several the latest by its dates, said on one line on stderr. A Failure
+  // (bad input) naming what is wrong otherwise: no such period, none at all,
+  // or no one latest. The same for types, without the latest.
+  Period select_period(std::string_view id);
+  PayrollType select_payroll_type(std::string_view id);
+
+  // ---- writing ----
+  void insert(const Period& row);
+  void insert(const PayrollType& row);
+  void insert(const LoanClass& row);
+  void insert(const ConceptVariable& row);
+  void insert(const Loan& row);  // row.id is ignored: the loan goes last in book order
+
+ private:
+  friend class Statement;
+  friend class LoanReader;
+  // Opens FILENAME with FLAGS and checks it is a loan book of this version.
+  void connect(const std::string& filename, int flags);
+  void check_identity();
+  void check_schema();
+  // Whether the file still lies as it did when opened.
+  bool unchanged_on_disk() const;
+  Statement& cached(std::optional<Statement>& slot, std::string_view sql);
+
+  std::string path_;
+  FileId file_id_;
+  sqlite3* db_ = nullptr;
+  bool as_laid_out_ = false;
+  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks,
+                              // checked on end_read()
+  std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
+  std::vector<RowFinding>* row_findings_ = nullptr;
+  int busy_timeout_ms_;
+  mutable int last_rc_ = 0;  // the SQLite result of the last failure
+  std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
+};
+
+// Reads a book's loans in book order, one at a time: all of them, or those
+// with the given ids.
+class LoanReader {
+ public:
+  explicit LoanReader(Book& book);
+  LoanReader(Book& book, std::vector<std::int64_t> ids);
+
+  // Fills LOAN with the next loan; false when there is none. LOAN's texts
+  // keep their storage from one loan to the next.
+  bool next(Loan& loan);
+
+ private:
+  Book& book_;
+  Statement stmt_;
+  std::vector<std::int64_t> ids_;
+  std::size_t next_id_ = 0;
+  bool by_id_ = false;
+};
+
+// Holds a read open (one snapshot) and ends it; finish() checks the book
+// did not change under a read as it lies on disk.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Book& book) : book_(book) { book_.begin_read(); }
+  ~ReadSnapshot() {
+    if (!done_) book_.rollback();
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  void finish() {
+    done_ = true;
+    book_.end_read();
+  }
+
+ private:
+  Book& book_;
+  bool done_ = false;
+};
+
+// Holds a write transaction open and rolls it back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Book& book) : book_(book) { book_.begin_write(); }
+  ~WriteTransaction() {
+    if (!done_) book_.rollback();
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void commit() {
+    book_.commit();
+    done_ = true;
+  }
+
+ private:
+  Book& book_;
+  bool done_ = false;
+};
+
+}  // namespace zendra::workbench
+
+#endif

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+// The run writer: multi-row INSERTs of the run tables, prepared once.
+#include "workbench/book/run_writer.h"
+
+namespace zendra::workbench {
+namespace {
+
+// ROWS groups of COLUMNS parameters: "(?, ?), (?, ?)".
+std::string value_rows(int columns, std::size_t rows) {
+  std::string group = "(";
+  for (int c = 0; c < columns; ++c) group += c ? ", ?" : "?";
+  group += ")";
+  std::string sql;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r) sql += ", ";
+    sql += group;
+  }
+  return sql;
+}
+
+// "INSERT INTO TABLE_COLUMNS VALUES" and ROWS groups of COLUMNS parameters;
+// VERB "INSERT OR REPLACE" instead of "INSERT".
+std::string multi_row_insert(std::string_view table_columns, int columns, std::size_t rows,
+                             std::string_view verb = "INSERT") {
+  std::string sql(verb);
+  sql += " INTO ";
+  sql += table_columns;
+  sql += " VALUES ";
+  sql += value_rows(columns, rows);
+  return sql;
+}
+
+// The UPDATE that fills in ROWS loans: each row (loan id, F_Ult_Int, Per_I).
+std::string multi_row_update(std::size_t rows) {
+  return "UPDATE loans SET F_Ult_Int = v.column2, Per_I = v.column3 FROM (VALUES " + value_rows(3, rows) +
+         ") AS v WHERE loans.id = v.column1";
+}
+
+constexpr std::string_view kDeductions = "deductions (run, loan, Concepto, Valor)";
+constexpr int kDeductionColumns = 4;
+constexpr std::string_view kTraceLines = "trace_lines (run, loan, Texto)";
+constexpr int kTraceColumns = 3;
+constexpr std::string_view kFills = "filled_fields (run, loan, F_Ult_Int, Per_I)";
+constexpr int kFillColumns = 4;
+constexpr int kUpdateColumns = 3;
+
+}  // namespace
+
+RunWriter::RunWriter(Book& book, std::int64_t run)
+    : run_(run), insert_deductions_(book, multi_row_insert(kDeductions, kDeductionColumns, kRowsPerInsert)),
+      insert_deduction_(book, multi_row_insert(kDeductions, kDeductionColumns, 1)),
+      insert_traces_(book, multi_row_insert(kTraceLines, kTraceColumns, kRowsPerInsert)),
+      insert_trace_(book, multi_row_insert(kTraceLines, kTraceColumns, 1)),
+      update_loans_(book, multi_row_update(kRowsPerInsert)), update_loan_(book, multi_row_update(1)),
+      insert_fills_(book, multi_row_insert(kFills, kFillColumns, kRowsPerInsert, "INSERT OR REPLACE")),
+      insert_fill_(book, multi_row_insert(kFills, kFillColumns, 1, "INSERT OR REPLACE")), deductions_(kRowsPerInsert),
+      traces_(kRowsPerInsert), fills_(kRowsPerInsert) {}
+
+void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor) {
+  Deduction& row = deductions_[deductions_held_];
+  row.loan = loan;
+  row.Concepto.assign(concepto);
+  row.Valor = valor;
+  if (++deductions_held_ == kRowsPerInsert) write_deductions();
+}
+
+void RunWriter::trace(std::int64_t loan, std::string_view texto) {
+  TraceLine& row = traces_[traces_held_];
+  row.loan = loan;
+  row.Texto.assign(texto);
+  if (++traces_held_ == kRowsPerInsert) write_traces();
+}
+
+void RunWriter::fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I) {
+  fills_[fills_held_] = {loan, F_Ult_Int, Per_I};
+  if (++fills_held_ == kRowsPerInsert) write_fills();
+}
+
+void RunWriter::flush() {
+  write_deductions();
+  write_traces();
+  write_fills();
+}
+
+void RunWriter::write_deductions() {
+  write(insert_deductions_, insert_deduction_, deductions_, deductions_held_, kDeductionColumns,
+        [&](Statement& s, int first, const Deduction& row) {
+          s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Concepto).bind(first + 3, row.Valor);
+        });
+  deductions_held_ = 0;
+}
+
+void RunWriter::write_traces() {
+  write(insert_traces_, insert_trace_, traces_, traces_held_, kTraceColumns,
+        [&](Statement& s, int first, const TraceLine& row) {
+          s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Texto);
+        });
+  traces_held_ = 0;
+}
+
+void RunWriter::write_fills() {
+  write(update_loans_, update_loan_, fills_, fills_held_, kUpdateColumns, [](Statement& s, int first, const Fill& row) {
+    s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
+  });
+  write(insert_fills_, insert_fill_, fills_, fills_held_, kFillColumns, [&](Statement& s, int first, const Fill& row) {
+    s.bind(first, run_).bind(first + 1, row.loan).bind_date(first + 2, row.F_Ult_Int).bind(first + 3, row.Per_I);
+  });
+  fills_held_ = 0;
+}
+
+template <class Row, class Bind>
+void RunWriter::write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count, int columns,
+                      Bind bind) {
+  std::size_t next = 0;
+  for (; count - next >= kRowsPerInsert; next += kRowsPerInsert) {
+    many.reset();
+    for (std::size_t r = 0; r < kRowsPerInsert; ++r) bind(many, static_cast<int>(r) * columns + 1, rows[next + r]);
+    many.run();
+  }
+  for (; next < count; ++next) {
+    one.reset();
+    bind(one, 1, rows[next]);
+    one.run();
+  }
+}
+
+}  // namespace zendra::workbench

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: Apache-2.0
+// Stores the rows of one run: its deductions, trace lines and the loan
+// fields the module filled in.
+//
+// The rows are held and written in groups, many rows to one execution of a
+// multi-row INSERT prepared once, so that SQLite runs one statement for every
+// kRowsPerInsert rows instead of one for each. The rows go in in the order
+// they were given, so each loan's deductions and trace lines keep their
+// order in the book. Nothing is written outside the caller's transaction,
+// and what is still held when the writer is dropped without flush() is lost,
+// as the transaction around it is then rolled back.
+#ifndef ZENDRA_WORKBENCH_BOOK_RUN_WRITER_H
+#define ZENDRA_WORKBENCH_BOOK_RUN_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbench/book/book.h"
+
+namespace zendra::workbench {
+
+class RunWriter {
+ public:
+  // Rows in each multi-row INSERT: enough to spread the cost of a statement
+  // execution, few enough that a group's values stay in the CPU's caches.
+  static constexpr std::size_t kRowsPerInsert = 64;
+
+  // Writes into BOOK, inside its open write transaction, the rows of the
+  // stored run RUN.
+  RunWriter(Book& book, std::int64_t run);
+  RunWriter(const RunWriter&) = delete;
+  RunWriter& operator=(const RunWriter&) = delete;
+
+  // A deduction of LOAN; the texts are copied.
+  void deduction(std::int64_t loan, std::string_view concepto, double valor);
+  // A trace line of LOAN.
+  void trace(std::int64_t loan, std::string_view texto);
+  // The fields the module filled into LOAN: set in the loan and kept in the
+  // run's record of fills. Each loan is filled in at most once a run (a run
+  // calls the module once a loan): a group of fills sets each of its loans
+  // once.
+  void fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I);
+  // Writes every row still held.
+  void flush();
+
+ private:
+  struct Deduction {
+    std::int64_t loan = 0;
+    std::string Concepto;
+    double Valor = 0;
+  };
+  struct TraceLine {
+    std::int64_t loan = 0;
+    std::string Texto;
+  };
+  struct Fill {
+    std::int64_t loan = 0;
+    std::int32_t F_Ult_Int = 0;
+    std::int32_t Per_I = 0;
+  };
+  // Writes the first COUNT rows of ROWS: by the multi-row statement MANY
+  // while a whole group is there, then row by row by ONE. BIND(s, first,
+  // row) binds a row's values from parameter FIRST on; each row takes
+  // COLUMNS parameters.
+  template <class Row, class Bind>
+  static void write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count, int columns,
+                    Bind bind);
+  void write_deductions();
+  void write_traces();
+  void write_fills();
+
+  std::int64_t run_;
+  Statement insert_deductions_, insert_deduction_;
+  Statement insert_traces_, insert_trace_;
+  Statement update_loans_, update_loan_;
+  Statement insert_fills_, insert_fill_;
+  // Rows held: the first *_held_ of each vector; the rest keep their storage
+  // for the rows to come.
+  std::vector<Deduction> deductions_;
+  std::vector<TraceLine> traces_;
+  std::vector<Fill> fills_;
+  std::size_t deductions_held_ = 0;
+  std::size_t traces_held_ = 0;
+  std::size_t fills_held_ = 0;
+};
+
+}  // namespace zendra::workbench
+
+#endif

@@ -1,0 +1,902 @@
+// SPDX-License-Identifier: Apache-2.0
+// Scenario import and export.
+//
+// Import reads the JSON as a stream of events (nlohmann's SAX interface)
+// with a handler of its own, so that it can name the place of a number JSON
+// cannot hold as a double (1e999) and of a key given twice, which a plain
+// parse would stop at or pass over, and so that only one row is ever held in
+// memory. Each row is checked when it closes, against the rows before it and
+// the book, inside the write transaction; the loans wait in a temporary
+// table until the whole scenario is known to be sound, and nothing is
+// written to the book unless no problem was found.
+#include "workbench/book/scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <istream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <streambuf>
+
+#include "workbench/text/error.h"
+#include "workbench/output/format.h"
+#include "workbench/text/progress.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// ---- reading the document ---------------------------------------------------
+
+// The bytes of a scenario as the parser reads them, a chunk at a time. On the
+// way through, every number too large for a double (1e999), which would stop
+// the parse, is replaced by a 0 padded with spaces, so that the parse goes on
+// with every position where it was, and is noted by its ordinal among the
+// number tokens. A NUL byte (which no JSON holds) or a byte past the size
+// limit ends the input there, with the problem noted.
+class ScenarioSource : public std::streambuf {
+ public:
+  ScenarioSource(std::function<std::size_t(char*, std::size_t)> read, std::uint64_t max_bytes)
+      : read_(std::move(read)), max_bytes_(max_bytes) {}
+
+  // The problem that ended the input early, if any.
+  const std::optional<std::string>& stop() const { return stop_; }
+  // The number too large for a double with ordinal N, if it was one.
+  std::optional<std::string> huge(std::size_t n) {
+    const auto found = huge_.find(n);
+    if (found == huge_.end()) return std::nullopt;
+    std::string token = std::move(found->second);
+    huge_.erase(found);
+    return token;
+  }
+
+ protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (ended_) return traits_type::eof();
+      out_.clear();
+      const std::size_t n = stop_ ? 0 : read_(raw_, sizeof raw_);
+      if (n == 0) {
+        end_token();
+        ended_ = true;
+      } else {
+        take(raw_, n);
+      }
+      if (stop_) {
+        end_token();
+        ended_ = true;
+      }
+      setg(out_.data(), out_.data(), out_.data() + out_.size());
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  static bool in_number(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+  }
+
+  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
+  void take(const char* p, std::size_t n) {
+    std::size_t usable = n;
+    if (bytes_ + n > max_bytes_) {
+      usable = static_cast<std::size_t>(max_bytes_ - bytes_);
+      stop_ = "scenario: larger than " + size_text(max_bytes_) + ", the most a scenario may be";
+    }
+    if (const void* nul = std::memchr(p, '\0', usable)) {
+      usable = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+      count_lines(p, usable);
+      stop_ = "scenario: not valid JSON: a NUL byte at line " + std::to_string(line_) + ", column " +
+              std::to_string(column_);
+    } else if (!stop_) {
+      count_lines(p, usable);
+    }
+    bytes_ += usable;
+    // Runs of bytes that need no look go over as they are.
+    std::size_t run = 0;
+    const auto flush = [&](std::size_t end) { out_.append(p + run, end - run); };
+    for (std::size_t i = 0; i < usable; ++i) {
+      const char c = p[i];
+      if (in_token_) {
+        if (in_number(c) && token_.size() < kLongestNumber) {
+          token_ += c;
+          continue;
+        }
+        if (in_number(c)) {
+          // A token this long holds no double's digits: it goes on as it is.
+          out_ += token_;
+          token_.clear();
+          in_token_ = false;
+          passing_ = true;
+          run = i;
+          continue;
+        }
+        end_token();
+        run = i;
+      }
+      if (passing_) {
+        if (in_number(c)) continue;
+        passing_ = false;
+      }
+      if (in_string_) {
+        if (escape_) {
+          escape_ = false;
+        } else if (c == '\\') {
+          escape_ = true;
+        } else if (c == '"') {
+          in_string_ = false;
+        }
+        continue;
+      }
+      if (c == '"') {
+        in_string_ = true;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        flush(i);
+        in_token_ = true;
+        token_.assign(1, c);
+      }
+    }
+    if (!in_token_) flush(usable);
+  }
+
+  // Counts the lines and columns of the N bytes at P, for a NUL's place.
+  void count_lines(const char* p, std::size_t n) {
+    const char* last = nullptr;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(p + n - q))));
+         ++q) {
+      ++line_;
+      last = q;
+    }
+    column_ = last ? static_cast<std::uint64_t>(p + n - last) : column_ + n;
+  }
+
+  void end_token() {
+    if (!in_token_) return;
+    in_token_ = false;
+    const std::size_t ordinal = numbers_++;
+    // Only an exponent or some 309 digits make a number too large for a double.
+    const bool may_be_huge = token_.size() > 300 || token_.find_first_of("eE") != std::string::npos;
+    if (may_be_huge && std::isinf(std::strtod(token_.c_str(), nullptr))) {
+      out_ += '0';
+      out_.append(token_.size() - 1, ' ');
+      huge_.emplace(ordinal, std::move(token_));
+    } else {
+      out_ += token_;
+    }
+    token_.clear();
+  }
+
+  // BYTES as a reader counts them: "1 GiB", "4096 bytes".
+  static std::string size_text(std::uint64_t bytes) {
+    if (bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    return std::to_string(bytes) + " bytes";
+  }
+
+  static constexpr std::size_t kLongestNumber = 1024;
+  std::function<std::size_t(char*, std::size_t)> read_;
+  std::uint64_t max_bytes_;
+  char raw_[1 << 16];
+  std::string out_;
+  std::string token_;
+  bool in_token_ = false, passing_ = false, in_string_ = false, escape_ = false, ended_ = false;
+  std::size_t numbers_ = 0;
+  std::uint64_t bytes_ = 0, line_ = 1, column_ = 1;
+  std::map<std::size_t, std::string> huge_;
+  std::optional<std::string> stop_;
+};
+
+// ---- checking fields --------------------------------------------------------
+
+const char* kind_of(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::boolean: return "true or false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "a number";
+    default: return "nothing readable";
+  }
+}
+
+// A field's place and value (null when the field is left out).
+struct Field {
+  const Json* value;
+  std::string place;
+};
+
+class Checker {
+ public:
+  explicit Checker(std::vector<std::string>& problems) : problems_(problems) {}
+
+  void problem(const std::string& place, const std::string& what) { problems_.push_back(place + ": " + what); }
+  std::size_t count() const { return problems_.size(); }
+
+  // The text of FIELD: "" when left out; nothing, with a problem noted, when
+  // it is no text, holds a NUL or does not fit ROOM (0: any length).
+  std::optional<std::string> text(const Field& f, std::size_t room) {
+    if (!f.value) return std::string();
+    if (f.value->is_discarded()) return std::nullopt;
+    if (!f.value->is_string()) return wrong(f, "a text");
+    const auto& t = f.value->get_ref<const std::string&>();
+    if (t.find('\0') != std::string::npos) {
+      problem(f.place, "holds a NUL character, which no host text can hold");
+      return std::nullopt;
+    }
+    if (room && t.size() > room) {
+      const bool ascii = display_width(t) == t.size();
+      problem(f.place, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
+                           std::to_string(room) + " fit");
+      return std::nullopt;
+    }
+    return t;
+  }
+
+  // The same, for an id that must not be empty.
+  std::optional<std::string> id(const Field& f, std::size_t room, const char* row) {
+    auto t = text(f, room);
+    if (t && t->empty()) {
+      problem(f.place, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
+      return std::nullopt;
+    }
+    return t;
+  }
+
+  // The real of FIELD: 0 when left out.
+  std::optional<double> real(const Field& f) {
+    if (!f.value) return 0.0;
+    if (f.value->is_discarded()) return std::nullopt;
+    if (!f.value->is_number()) return wrong(f, "a number");
+    return f.value->get<double>();
+  }
+
+  // The whole number of FIELD: 0 when left out; it must fit 32 bits.
+  std::optional<std::int32_t> whole(const Field& f) {
+    if (!f.value) return 0;
+    if (f.value->is_discarded()) return std::nullopt;
+    if (!f.value->is_number()) return wrong(f, "a whole number");
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    const std::string shown = f.value->dump();
+    if (f.value->is_number_unsigned()) {
+      if (f.value->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) return out_of_range(f, shown);
+      return static_cast<std::int32_t>(f.value->get<std::uint64_t>());
+    }
+    if (f.value->is_number_integer()) {
+      const auto v = f.value->get<std::int64_t>();
+      if (v < kMin || v > kMax) return out_of_range(f, shown);
+      return static_cast<std::int32_t>(v);
+    }
+    const double v = f.value->get<double>();
+    if (v != std::trunc(v)) {
+      problem(f.place, shown + " is no whole number");
+      return std::nullopt;
+    }
+    if (v < kMin || v > kMax) return out_of_range(f, shown);
+    return static_cast<std::int32_t>(v);
+  }
+
+  // The day number of FIELD: 0 when left out or null.
+  std::optional<std::int32_t> date(const Field& f) {
+    if (!f.value || f.value->is_null()) return 0;
+    if (f.value->is_discarded()) return std::nullopt;
+    if (!f.value->is_string()) return wrong(f, "a date \"YYYY-MM-DD\" or null");
+    const auto& t = f.value->get_ref<const std::string&>();
+    const auto day = parse_iso_date(t);
+    if (!day) {
+      problem(f.place, in_quotes(t) + " is no date");
+      return std::nullopt;
+    }
+    return *day;
+  }
+
+ private:
+  std::nullopt_t wrong(const Field& f, const char* expected) {
+    problem(f.place, std::string("expected ") + expected + ", found " + kind_of(*f.value));
+    return std::nullopt;
+  }
+  std::nullopt_t out_of_range(const Field& f, const std::string& shown) {
+    problem(f.place, shown + " is out of the whole-number range (-2147483648 to 2147483647)");
+    return std::nullopt;
+  }
+
+  std::vector<std::string>& problems_;
+};
+
+// The fields of one row: each known field looked up by name; unknown ones
+// are problems.
+class Row {
+ public:
+  Row(const Json& object, std::string place, const std::vector<std::string_view>& names, Checker& check)
+      : object_(object), place_(std::move(place)) {
+    for (const auto& [key, value] : object.items()) {
+      if (std::find(names.begin(), names.end(), key) == names.end()) check.problem(place_ + "." + key, "unknown field");
+    }
+  }
+  Field operator[](std::string_view name) const {
+    const auto found = object_.find(name);
+    return {found == object_.end() ? nullptr : &*found, place_ + "." + std::string(name)};
+  }
+  const std::string& place() const { return place_; }
+
+ private:
+  const Json& object_;
+  std::string place_;
+};
+
+// Checks each row of the scenario as it comes and adds it to the book
+// (inside the import's one transaction), noting every problem. Ids used
+// twice are found against the rows before (small sections in memory, loans
+// in a temporary table) and against the book; the classes the loans name
+// are checked at the end, when every class of the scenario is known.
+class RowSink {
+ public:
+  RowSink(Book& book, Checker& check, ImportReport& report) : book_(book), check_(check), report_(report) {
+    // The loans wait in a temporary table (on disk, not in memory) until the
+    // whole scenario is known to be sound: the book's file and its log are
+    // not written before.
+    std::string declared = "place INTEGER PRIMARY KEY", marks = "?";
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
+      marks += ", ?";
+    }
+    book_.exec(("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
+    note_.emplace(book_,
+                  "INSERT INTO temp.import_loans (place, " + column_names(kLoanColumns) + ") VALUES (" + marks + ")");
+    first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
+    in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
+  }
+
+  void row(std::string_view section, std::size_t index, const Json& o, const std::string& place) {
+    if (section == "periods") return period(o, place);
+    if (section == "payroll_types") return payroll_type(o, place);
+    if (section == "loan_classes") return loan_class(o, place);
+    if (section == "concept_variables") return concept_variable(o, place);
+    loan(index, o, place);
+  }
+
+  // The loans naming a class that neither the scenario nor the book holds.
+  void check_classes() {
+    Statement s(book_,
+                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND CODIGO NOT IN "
+                "(SELECT CODIGO FROM main.loan_classes) ORDER BY place");
+    while (s.step()) {
+      const std::string codigo(s.text(1));
+      if (class_places_.count(codigo)) continue;
+      check_.problem("loans[" + std::to_string(s.whole(0)) + "].CODIGO", "no loan class " + in_quotes(codigo));
+    }
+  }
+
+  // Adds every row to the book, in scenario order (classes before the loans
+  // that name them), and drops the import's own table.
+  void write() {
+    for (const auto& r : periods_) book_.insert(r);
+    for (const auto& r : payroll_types_) book_.insert(r);
+    for (const auto& r : loan_classes_) book_.insert(r);
+    for (const auto& r : concept_variables_) book_.insert(r);
+    const std::string columns = column_names(kLoanColumns);
+    book_.exec(("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
+                   .c_str());
+    note_.reset();
+    first_.reset();
+    in_book_.reset();
+    book_.exec("DROP TABLE temp.import_loans");
+    report_.periods = periods_.size();
+    report_.payroll_types = payroll_types_.size();
+    report_.loan_classes = loan_classes_.size();
+    report_.concept_variables = concept_variables_.size();
+  }
+
+ private:
+  // Notes ID of a row at PLACE used before in the scenario (FIRST, id ->
+  // place) or already in the book; true when it is new.
+  template <class Key, class Show>
+  bool unique(std::map<Key, std::string>& first, const Key& id, const std::string& place, const char* field,
+              bool in_book, Show show) {
+    const std::string at = field ? place + "." + field : place;
+    const auto [found, fresh] = first.emplace(id, place);
+    if (!fresh) {
+      check_.problem(at, show(id) + " is already used by " + found->second);
+      return false;
+    }
+    if (in_book) {
+      check_.problem(at, show(id) + " is already in the book");
+      return false;
+    }
+    return true;
+  }
+  static std::string quoted(const std::string& id) { return in_quotes(id); }
+
+  // The scenario keys of COLUMNS: every column but the row id.
+  template <class T, std::size_t N>
+  static std::vector<std::string_view> keys(const std::array<Column<T>, N>& columns) {
+    std::vector<std::string_view> out;
+    for (const auto& c : columns) {
+      if (c.role != Role::kRowid) out.push_back(c.name);
+    }
+    return out;
+  }
+
+  // What read() found: every value sound; the id (the key or the unique
+  // column) sound and given; the loan's class sound.
+  struct Read {
+    bool sound = true;
+    bool id = false;
+    bool class_code = false;
+  };
+
+  // Reads the values of COLUMNS from R into ROW, each checked against its
+  // form and room (an id must not be empty: KIND names its row), in column
+  // order; a bad value reads as 0, no date or the empty text. What it found.
+  template <class T, std::size_t N>
+  Read read(const Row& r, const std::array<Column<T>, N>& columns, const char* kind, T& row) {
+    Read found;
+    for (const Column<T>& c : columns) {
+      if (c.role == Role::kRowid) continue;
+      const Field f = r[c.name];
+      bool ok = true;
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: {
+          const bool id = c.role == Role::kKey || c.role == Role::kUnique;
+          auto v = id ? check_.id(f, c.max_chars, kind) : check_.text(f, c.max_chars);
+          ok = v.has_value();
+          row.*c.text = ok ? std::move(*v) : std::string();
+          if (id) found.id = ok;
+          if (c.role == Role::kClass) found.class_code = ok;
+          break;
+        }
+        case Form::kReal: {
+          const auto v = check_.real(f);
+          ok = v.has_value();
+          row.*c.real = v.value_or(0);
+          break;
+        }
+        case Form::kWhole:
+        case Form::kDate: {
+          const auto v = c.form == Form::kWhole ? check_.whole(f) : check_.date(f);
+          ok = v.has_value();
+          row.*c.whole = v.value_or(0);
+          break;
+        }
+      }
+      found.sound = found.sound && ok;
+    }
+    return found;
+  }
+
+  void period(const Json& o, const std::string& place) {
+    static const auto names = keys(kPeriodColumns);
+    Row r(o, place, names, check_);
+    Period row;
+    const Read got = read(r, kPeriodColumns, "period", row);
+    const bool fresh =
+        got.id && unique(period_places_, row.id, place, "id", book_.find_period(row.id).has_value(), quoted);
+    if (fresh && got.sound) periods_.push_back(std::move(row));
+  }
+
+  void payroll_type(const Json& o, const std::string& place) {
+    static const auto names = keys(kPayrollTypeColumns);
+    Row r(o, place, names, check_);
+    PayrollType row;
+    const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
+    const bool fresh =
+        got.id && unique(type_places_, row.id, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
+    if (fresh && got.sound) payroll_types_.push_back(std::move(row));
+  }
+
+  void loan_class(const Json& o, const std::string& place) {
+    static const auto names = keys(kClassColumns);
+    Row r(o, place, names, check_);
+    LoanClass row;
+    const Read got = read(r, kClassColumns, "loan class", row);
+    const bool fresh = got.id && unique(class_places_, row.CODIGO, place, "CODIGO",
+                                        book_.find_loan_class(row.CODIGO).has_value(), quoted);
+    if (fresh && got.sound) loan_classes_.push_back(std::move(row));
+  }
+
+  void concept_variable(const Json& o, const std::string& place) {
+    Row r(o, place, {"concept", "key", "value"}, check_);
+    auto concept_code = check_.id(r["concept"], kConceptChars, "concept variable");
+    auto key = check_.id(r["key"], 0, "concept variable");
+    auto value = check_.text(r["value"], 0);
+    if (!(concept_code && key)) return;
+    // A concept variable is named by its concept and key together.
+    const auto id = std::make_pair(*concept_code, *key);
+    const bool fresh = unique(variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
+                              [](const std::pair<std::string, std::string>& v) {
+                                return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
+                              });
+    if (fresh && value) {
+      concept_variables_.push_back({*concept_code, *key, *value});
+    }
+  }
+
+  void loan(std::size_t index, const Json& o, const std::string& place) {
+    static const auto names = keys(kLoanColumns);
+    Row r(o, place, names, check_);
+    // Noted for the checks of ids and classes whatever the rest of the row,
+    // each bad field as NULL: a row with one is never written to the book.
+    const Read got = read(r, kLoanColumns, "loan", loan_);
+    if (got.id && !note(index, true, got.class_code)) {
+      first_->reset();
+      first_->bind(1, std::string_view(loan_.PRESTAMO));
+      const std::string before = first_->step() ? "loans[" + std::to_string(first_->whole(0)) + "]" : "?";
+      check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already used by " + before);
+      note(index, false, got.class_code);
+      return;
+    }
+    if (!got.id) {
+      note(index, false, got.class_code);
+      return;
+    }
+    in_book_->reset();
+    in_book_->bind(1, std::string_view(loan_.PRESTAMO));
+    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already in the book");
+    if (got.sound) ++report_.loans;
+  }
+
+  // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
+  // its CODIGO when WITH_CODIGO, else NULL); false when its PRESTAMO was
+  // noted before.
+  bool note(std::size_t index, bool with_prestamo, bool with_codigo) {
+    Statement& s = *note_;
+    s.reset();
+    s.bind(1, static_cast<std::int64_t>(index));
+    int i = 2;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      const bool absent = (c.role == Role::kUnique && !with_prestamo) || (c.role == Role::kClass && !with_codigo);
+      if (absent) {
+        s.bind_null(i++);
+        continue;
+      }
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: s.bind_static(i++, loan_.*c.text); break;
+        case Form::kReal: s.bind(i++, loan_.*c.real); break;
+        case Form::kWhole: s.bind(i++, loan_.*c.whole); break;
+        case Form::kDate: s.bind_date(i++, loan_.*c.whole); break;
+      }
+    }
+    return s.step_unless_duplicate();
+  }
+
+  Book& book_;
+  Checker& check_;
+  ImportReport& report_;
+  std::map<std::string, std::string> period_places_, type_places_, class_places_;
+  std::map<std::pair<std::string, std::string>, std::string> variable_places_;
+  std::vector<Period> periods_;
+  std::vector<PayrollType> payroll_types_;
+  std::vector<LoanClass> loan_classes_;
+  std::vector<ConceptVariable> concept_variables_;
+  std::optional<Statement> note_, first_, in_book_;
+  Loan loan_;
+};
+
+// Reads the scenario's events as the parser gives them: the sections of the
+// top object, and in each the rows, every row built whole (it is small) and
+// handed to the sink when it closes. Places are named as the problems name
+// them ("loans[3].PRESTAMO"); keys given twice and numbers too large for a
+// double are noted where they are. Containers deeper than kMaxDepth end the
+// parse.
+class ScenarioReader {
+ public:
+  ScenarioReader(ScenarioSource& source, Checker& check, RowSink& sink) : source_(source), check_(check), sink_(sink) {}
+
+  const std::string& syntax_error() const { return syntax_error_; }
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return scalar(Json(nullptr), "null"); }
+  bool boolean(bool value) { return scalar(Json(value), "true or false"); }
+  bool number_integer(std::int64_t value) { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
+  bool number_float(double value, const std::string&) { return number(Json(value)); }
+  bool string(std::string& value) { return scalar(Json(std::move(value)), "a text"); }
+  bool binary(Json::binary_t&) { return scalar(Json(Json::value_t::discarded), "nothing readable"); }
+  bool start_object(std::size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_array() { return close(); }
+  bool key(std::string& key) {
+    if (skip_) return true;
+    if (depth_ == 1) {
+      section_ = key;
+      section_ok_ = true;
+      if (!sections_.insert(key).second) {
+        check_.problem(key, "given twice");
+        section_ok_ = false;
+      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
+                 key != "loans") {
+        check_.problem(key, "unknown section");
+        section_ok_ = false;
+      }
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (!top.keys.insert(key).second) check_.problem(child_place(top.place, key), "given twice");
+    top.key = key;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    std::string message = error.what();
+    if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
+    syntax_error_ = message;
+    return false;
+  }
+
+ private:
+  struct Frame {
+    Json* node;
+    std::string place;
+    std::string key;
+    std::set<std::string> keys;
+  };
+
+  static std::string child_place(const std::string& parent, const std::string& key) {
+    return parent.empty() ? key : parent + "." + key;
+  }
+
+  // The place of the value about to come, within a row.
+  std::string next_place() const {
+    const Frame& top = frames_.back();
+    if (top.node->is_array()) return top.place + "[" + std::to_string(top.node->size()) + "]";
+    return child_place(top.place, top.key);
+  }
+  // The place of the row about to come.
+  std::string row_place() const { return section_ + "[" + std::to_string(index_) + "]"; }
+
+  // Adds VALUE where the row is now; returns where it went.
+  Json* put(Json value) {
+    Frame& top = frames_.back();
+    if (top.node->is_array()) {
+      top.node->push_back(std::move(value));
+      return &top.node->back();
+    }
+    Json& slot = (*top.node)[top.key];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  // A value where the rows are not yet: the top, a section or a row.
+  // KIND names it; a discarded value (a number too large) is no problem here.
+  void misplaced(const char* kind, bool discarded, std::size_t level) {
+    if (level == 0) {
+      if (!discarded) check_.problem("scenario", std::string("expected an object, found ") + kind);
+    } else if (level == 1) {
+      if (section_ok_ && !discarded) check_.problem(section_, std::string("expected an array, found ") + kind);
+    } else if (section_ok_ && !discarded) {
+      check_.problem(row_place(), std::string("expected an object, found ") + kind);
+    }
+    if (level == 2) ++index_;
+  }
+
+  bool scalar(Json value, const char* kind) {
+    if (skip_) return true;
+    if (!frames_.empty()) {
+      put(std::move(value));
+      return true;
+    }
+    misplaced(kind, value.is_discarded(), depth_);
+    return true;
+  }
+
+  bool number(Json value) {
+    if (auto token = source_.huge(numbers_++)) {
+      if (skip_) return true;
+      const std::string place = frames_.empty() ? (depth_ == 0   ? std::string("scenario")
+                                                   : depth_ == 1 ? section_
+                                                                 : row_place())
+                                                : next_place();
+      check_.problem(place, *token + " is no finite number");
+      return scalar(Json(Json::value_t::discarded), "a number");
+    }
+    return scalar(std::move(value), "a number");
+  }
+
+  bool open(bool object) {
+    if (++depth_ > kMaxDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    if (skip_) return true;
+    if (!frames_.empty()) {
+      // Order matters: the place is taken before the container goes in.
+      std::string place = next_place();
+      Json* node = put(object ? Json::object() : Json::array());
+      frames_.push_back({node, std::move(place), {}, {}});
+      return true;
+    }
+    const std::size_t at = depth_ - 1;   // where the container opens
+    if (at == 0 && object) return true;  // the top object
+    if (at == 1 && !object && section_ok_) {
+      index_ = 0;
+      return true;  // a section's rows
+    }
+    if (at == 2 && object && section_ok_) {
+      row_ = Json::object();
+      frames_.push_back({&row_, row_place(), {}, {}});
+      return true;
+    }
+    // Anything else is skipped, having been named.
+    misplaced(object ? "an object" : "an array", false, at);
+    skip_ = depth_;
+    return true;
+  }
+
+  bool close() {
+    if (skip_) {
+      if (depth_-- == skip_) skip_ = 0;
+      return true;
+    }
+    --depth_;
+    if (frames_.empty()) return true;
+    frames_.pop_back();
+    if (frames_.empty()) {
+      const std::string place = row_place();
+      sink_.row(section_, index_++, row_, place);
+    }
+    return true;
+  }
+
+  ScenarioSource& source_;
+  Checker& check_;
+  RowSink& sink_;
+  std::size_t depth_ = 0;
+  std::size_t skip_ = 0;  // the depth of the container being skipped, or 0
+  std::size_t numbers_ = 0;
+  std::set<std::string> sections_;
+  std::string section_;
+  bool section_ok_ = false;
+  std::size_t index_ = 0;
+  Json row_;
+  std::vector<Frame> frames_;
+  std::string syntax_error_;
+  bool too_deep_ = false;
+};
+
+// The rank of a problem's place: its section in scenario order, then its row.
+std::pair<int, std::size_t> place_rank(const std::string& problem) {
+  static const char* const kSections[] = {"scenario",     "periods",           "payroll_types",
+                                          "loan_classes", "concept_variables", "loans"};
+  const std::size_t name_end = problem.find_first_of("[.:");
+  const std::string name = problem.substr(0, name_end);
+  int section = 99;
+  for (int i = 0; i < 6; ++i) {
+    if (name == kSections[i]) section = i;
+  }
+  std::size_t row = 0;
+  if (name_end != std::string::npos && problem[name_end] == '[')
+    row = std::strtoull(problem.c_str() + name_end + 1, nullptr, 10);
+  return {section, row};
+}
+
+}  // namespace
+
+ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
+                             std::uint64_t max_bytes) {
+  ImportReport report;
+  Checker check(report.problems);
+  Progress progress(0, stderr_is_terminal(), "MB read");
+  ScenarioSource source(counting_megabytes(read, progress), max_bytes);
+  std::istream input(&source);
+  WriteTransaction transaction(book);
+  RowSink sink(book, check, report);
+  ScenarioReader reader(source, check, sink);
+  const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
+  // A problem that ends the input early is the only one told: what came
+  // before it was read as a document cut short.
+  if (source.stop()) {
+    report.problems.assign(1, *source.stop());
+  } else if (reader.too_deep()) {
+    report.problems.assign(
+        1, "scenario: nested deeper than " + std::to_string(kMaxDepth) + " levels, the most a scenario may be");
+  } else if (!parsed) {
+    report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
+  } else {
+    sink.check_classes();
+  }
+  if (!report.problems.empty()) {
+    // In the order of the scenario; the transaction rolls back, writing nothing.
+    std::stable_sort(report.problems.begin(), report.problems.end(),
+                     [](const std::string& a, const std::string& b) { return place_rank(a) < place_rank(b); });
+    const std::vector<std::string> problems = std::move(report.problems);
+    report = ImportReport{};
+    report.problems = problems;
+    return report;
+  }
+  sink.write();
+  transaction.commit();
+  return report;
+}
+
+ImportReport import_scenario(Book& book, std::string_view text) {
+  return import_scenario(book, [&text](char* into, std::size_t room) {
+    const std::size_t n = std::min(room, text.size());
+    std::memcpy(into, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  });
+}
+
+namespace {
+
+std::string json_date(std::int32_t day_number) {
+  return day_number > 0 ? json_string(iso_date(day_number)) : std::string("null");
+}
+
+// ROW as a JSON object of its COLUMNS but the row id, in column order.
+template <class T, std::size_t N>
+std::string json_row(const std::array<Column<T>, N>& columns, const T& row) {
+  std::string out = "{";
+  for (const Column<T>& c : columns) {
+    if (c.role == Role::kRowid) continue;
+    if (out.size() > 1) out += ", ";
+    out += '"';
+    out += c.name;
+    out += "\": ";
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: out += json_string(row.*c.text); break;
+      case Form::kReal: out += json_number(row.*c.real); break;
+      case Form::kWhole: out += std::to_string(row.*c.whole); break;
+      case Form::kDate: out += json_date(row.*c.whole); break;
+    }
+  }
+  return out + "}";
+}
+
+// Writes the section NAME: "[", each row of ROWS as ROW_TEXT gives it, "]".
+template <class Rows, class RowText>
+void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowText row_text) {
+  std::fprintf(out, "  \"%s\": [", name);
+  bool first = true;
+  for (const auto& r : rows) {
+    std::fprintf(out, "%s\n    %s", first ? "" : ",", row_text(r).c_str());
+    first = false;
+  }
+  std::fprintf(out, "%s]%s\n", first ? "" : "\n  ", last ? "" : ",");
+}
+
+}  // namespace
+
+void export_scenario(Book& book, std::FILE* out) {
+  ReadSnapshot snapshot(book);  // one consistent view of the book
+  std::fputs("{\n", out);
+  section(out, "periods", false, book.periods(), [](const Period& r) { return json_row(kPeriodColumns, r); });
+  section(out, "payroll_types", false, book.payroll_types(),
+          [](const PayrollType& r) { return json_row(kPayrollTypeColumns, r); });
+  section(out, "loan_classes", false, book.loan_classes(),
+          [](const LoanClass& r) { return json_row(kClassColumns, r); });
+  section(out, "concept_variables", false, book.concept_variables(), [](const ConceptVariable& r) {
+    return "{\"concept\": " + json_string(r.concept_code) + ", \"key\": " + json_string(r.key) +
+           ", \"value\": " + json_string(r.value) + "}";
+  });
+  // Loans stream: the book is never held in memory.
+  std::fputs("  \"loans\": [", out);
+  LoanReader reader(book);
+  Loan r;
+  bool first = true;
+  Progress progress(progress_beside(out) ? book.loan_count() : 0, progress_beside(out));
+  for (std::int64_t done = 1; reader.next(r); progress.update(done++)) {
+    std::fprintf(out, "%s\n    ", first ? "" : ",");
+    std::fputs(json_row(kLoanColumns, r).c_str(), out);
+    first = false;
+  }
+  std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", out);
+  snapshot.finish();
+}
+
+}  // namespace zendra::workbench

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: Apache-2.0
+// Scenario import and export on real books: the round trip, texts and
+// numbers kept exactly, and every problem named with its place while the
+// book stays byte for byte as it was.
+#include "workbench/book/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "workbench/tests/support.h"
+
+namespace zendra::workbench {
+namespace {
+
+using testing::BookTest;
+using testing::file_bytes;
+using Json = nlohmann::ordered_json;
+
+std::string exported(const std::string& book_path) {
+  Book book(book_path, Access::kRead);
+  return testing::printed([&](std::FILE* out) { export_scenario(book, out); });
+}
+
+// Texts with spaces at either end, quotes, UTF-8 and rooms filled to the
+// last character; reals that only an exact form keeps.
+constexpr const char* kTricky = R"json({
+  "periods": [{"id": " 2026 02 ", "F_Ini": "2024-02-29", "F_Fin": null}],
+  "payroll_types": [{"id": "Q\"1", "Dias_P": 15.5, "Fac_Seg_N": 0.1, "Fac_Seg_D": 3}],
+  "loan_classes": [{"CODIGO": "K 1      ", "Cpt_Int": "I\u00f1T", "Vlr_I_Exc": 0.30000000000000004,
+                    "Cpt_Seg": "SEG         ", "Vlr_Min_Seg": -2.5}],
+  "concept_variables": [{"concept": "I\u00f1T", "key": "MSP:TpCalcInt", "value": " n "}],
+  "loans": [{"EMPLEADO": "  E 1  ", "PRESTAMO": "L\t1", "CODIGO": "K 1      ", "F_Ini_Int": "0001-01-01",
+             "VALOR": 1e-300, "Pag_Interes": " ", "I": 24.000000000000004, "Per_I": -2147483648,
+             "F_Ult_Int": "9999-12-31", "Tasa_Seg": 1.7976931348623157e308, "Calendar": "J  ", "balance": 5e-324},
+            {"PRESTAMO": "L2", "CODIGO": "K 1      "}]
+})json";
+
+TEST_F(BookTest, ExportThenImportGivesTheSameBook) {
+  const std::string first = exported(book_with(kTricky, "a.book"));
+  const std::string second = exported(book_with(first, "b.book"));
+  EXPECT_EQ(second, first);
+
+  // The values went through as they were written.
+  const Json j = Json::parse(first);
+  EXPECT_EQ(j["periods"][0], Json::parse(R"({"id": " 2026 02 ", "F_Ini": "2024-02-29", "F_Fin": null})"));
+  EXPECT_EQ(j["payroll_types"][0]["id"], "Q\"1");
+  EXPECT_EQ(j["loan_classes"][0]["CODIGO"], "K 1      ");
+  EXPECT_EQ(j["loan_classes"][0]["Cpt_Int"], "I\xC3\xB1T");
+  EXPECT_EQ(j["loan_classes"][0]["Vlr_I_Exc"].get<double>(), 0.30000000000000004);
+  EXPECT_EQ(j["concept_variables"][0]["value"], " n ");
+  const Json& loan = j["loans"][0];
+  EXPECT_EQ(loan["EMPLEADO"], "  E 1  ");
+  EXPECT_EQ(loan["PRESTAMO"], "L\t1");
+  EXPECT_EQ(loan["Pag_Interes"], " ");
+  EXPECT_EQ(loan["Calendar"], "J  ");
+  EXPECT_EQ(loan["VALOR"].get<double>(), 1e-300);
+  EXPECT_EQ(loan["I"].get<double>(), 24.000000000000004);
+  EXPECT_EQ(loan["Tasa_Seg"].get<double>(), std::numeric_limits<double>::max());
+  EXPECT_EQ(loan["balance"].get<double>(), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(loan["Per_I"], -2147483648);
+  EXPECT_EQ(loan["F_Ini_Int"], "0001-01-01");
+  EXPECT_EQ(loan["F_Ult_Int"], "9999-12-31");
+  // A field left out is empty, 0 or no date.
+  EXPECT_EQ(j["loans"][1], Json::parse(R"({"EMPLEADO": "", "PRESTAMO": "L2", "CODIGO": "K 1      ",
+      "F_Ini_Int": null, "VALOR": 0, "Pag_Interes": "", "I": 0, "Per_I": 0, "F_Ult_Int": null, "Tasa_Seg": 0,
+      "Calendar": "", "balance": 0})"));
+}
+
+// One wrong scenario and the problem line it must give.
+struct Wrong {
+  const char* name;
+  const char* scenario;
+  const char* problem;
+};
+
+// Shown by name in test listings.
+void PrintTo(const Wrong& w, std::ostream* os) { *os << w.name; }
+
+class ImportProblem : public BookTest, public ::testing::WithParamInterface<Wrong> {};
+
+TEST_P(ImportProblem, IsNamedWithItsPlaceAndNothingIsWritten) {
+  const std::string p =
+      book_with(R"({"loan_classes": [{"CODIGO": "K1"}], "loans": [{"PRESTAMO": "OLD", "CODIGO": "K1"}]})");
+  const std::string before = file_bytes(p);
+  ImportReport report;
+  {
+    Book book(p, Access::kWrite);
+    report = import_scenario(book, GetParam().scenario);
+  }
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_EQ(report.problems.front(), GetParam().problem);
+  EXPECT_EQ(file_bytes(p), before);
+}
+
+// A loan row around FIELDS, at loans[1] after a good one.
+#define LOANS(fields)                                                                                                                \
+  R"({"loan_classes": [{"CODIGO": "K2"}], "loans": [{"PRESTAMO": "L0", "CODIGO": "K1"}, {"PRESTAMO": "L1", "CODIGO": "K2", )" fields \
+  "}]}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ImportProblem,
+    ::testing::Values(
+        Wrong{"TextTooLong", LOANS(R"("EMPLEADO": "123456789012345678901")"),
+              "loans[1].EMPLEADO: 21 characters, at most 20 fit"},
+        Wrong{"PrestamoTooLong",
+              R"({"loans": [{"PRESTAMO": "0123456789012345678901234567890123456789012345678901234567890"}]})",
+              "loans[0].PRESTAMO: 61 characters, at most 56 fit"},
+        Wrong{"Utf8TooLong", LOANS(R"("Pag_Interes": "\u00e1")"),
+              "loans[1].Pag_Interes: 2 bytes of UTF-8, at most 1 fit"},
+        Wrong{"NoDate", LOANS(R"("F_Ult_Int": "2026-02-30")"), "loans[1].F_Ult_Int: \"2026-02-30\" is no date"},
+        Wrong{"DateOfWrongType", LOANS(R"("F_Ini_Int": 20260201)"),
+              "loans[1].F_Ini_Int: expected a date \"YYYY-MM-DD\" or null, found a number"},
+        Wrong{"UnknownClass", LOANS(R"("Per_I": 1}, {"PRESTAMO": "L2", "CODIGO": "K9")"),
+              "loans[2].CODIGO: no loan class \"K9\""},
+        Wrong{"DuplicateInFile", LOANS(R"("Per_I": 1}, {"PRESTAMO": "L0", "CODIGO": "K2")"),
+              "loans[2].PRESTAMO: \"L0\" is already used by loans[0]"},
+        Wrong{"DuplicateInBook", LOANS(R"("Per_I": 1}, {"PRESTAMO": "OLD", "CODIGO": "K2")"),
+              "loans[2].PRESTAMO: \"OLD\" is already in the book"},
+        Wrong{"TextOfWrongType", LOANS(R"("Calendar": 1)"), "loans[1].Calendar: expected a text, found a number"},
+        Wrong{"NumberAsText", LOANS(R"("VALOR": "1000")"), "loans[1].VALOR: expected a number, found a text"},
+        Wrong{"NumberTooLarge", LOANS(R"("balance": -1e999)"), "loans[1].balance: -1e999 is no finite number"},
+        Wrong{"WholeOutOfRange", LOANS(R"("Per_I": 2147483648)"),
+              "loans[1].Per_I: 2147483648 is out of the whole-number range (-2147483648 to 2147483647)"},
+        Wrong{"WholeWithFraction", LOANS(R"("Per_I": 30.5)"), "loans[1].Per_I: 30.5 is no whole number"},
+        Wrong{"NulInText", LOANS(R"("EMPLEADO": "E\u00001")"),
+              "loans[1].EMPLEADO: holds a NUL character, which no host text can hold"},
+        Wrong{"UnknownField", LOANS(R"("VALUE": 1)"), "loans[1].VALUE: unknown field"},
+        Wrong{"KeyTwice", LOANS(R"("VALOR": 1, "VALOR": 2)"), "loans[1].VALOR: given twice"},
+        Wrong{"MissingPrestamo", R"({"loans": [{"CODIGO": "K1"}]})",
+              "loans[0].PRESTAMO: missing; every loan needs one"},
+        Wrong{"RowNotObject", R"({"periods": [["2026-02"]]})", "periods[0]: expected an object, found an array"},
+        Wrong{"SectionNotArray", R"({"payroll_types": {"id": "M"}})",
+              "payroll_types: expected an array, found an object"},
+        Wrong{"UnknownSection", R"({"loan": []})", "loan: unknown section"},
+        Wrong{"NotAnObject", R"([1, 2])", "scenario: expected an object, found an array"},
+        Wrong{"ConceptTwice", R"({"concept_variables": [{"concept": "I", "key": "k", "value": "1"},
+                                                         {"concept": "I", "key": "k", "value": "2"}]})",
+              "concept_variables[1]: concept \"I\" with key \"k\" is already used by concept_variables[0]"},
+        Wrong{"ClassInBook", R"({"loan_classes": [{"CODIGO": "K1"}]})",
+              "loan_classes[0].CODIGO: \"K1\" is already in the book"},
+        Wrong{"NotJson", R"({"loans": [)",
+              "scenario: not valid JSON: parse error at line 1, column 12: syntax error while parsing value - "
+              "unexpected end of input; expected '[', '{', or a literal"}),
+    [](const auto& p) { return std::string(p.param.name); });
+#undef LOANS
+
+TEST_F(BookTest, ImportListsEveryProblemInScenarioOrder) {
+  const std::string p = book_with("{}");
+  const std::string before = file_bytes(p);
+  ImportReport report;
+  {
+    Book book(p, Access::kWrite);
+    report = import_scenario(book, R"({
+      "loans": [{"PRESTAMO": "0123456789012345678901234567890123456789012345678901234567890", "CODIGO": "K1"},
+                {"PRESTAMO": "L", "CODIGO": "K9", "F_Ult_Int": "2026-02-30", "I": 1e999}],
+      "periods": [{"id": "P", "F_Ini": "2026-13-01"}]})");
+  }
+  EXPECT_EQ(report.problems, (std::vector<std::string>{
+                                 "periods[0].F_Ini: \"2026-13-01\" is no date",
+                                 "loans[0].PRESTAMO: 61 characters, at most 56 fit",
+                                 "loans[0].CODIGO: no loan class \"K1\"",
+                                 "loans[1].I: 1e999 is no finite number",
+                                 "loans[1].F_Ult_Int: \"2026-02-30\" is no date",
+                                 "loans[1].CODIGO: no loan class \"K9\"",
+                             }));
+  EXPECT_EQ(file_bytes(p), before);
+}
+
+TEST_F(BookTest, ImportAddsToWhatTheBookHolds) {
+  const std::string p = book_with(R"({"loan_classes": [{"CODIGO": "K1"}]})");
+  Book book(p, Access::kWrite);
+  const ImportReport report = import_scenario(book, R"({"loans": [{"PRESTAMO": "L1", "CODIGO": "K1"}]})");
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(report.loans, 1u);
+  EXPECT_TRUE(book.find_loan("L1").has_value());
+}
+
+}  // namespace
+}  // namespace zendra::workbench

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: Apache-2.0
+// The checks of `zendra check`.
+//
+// A finding says what the module will make of a value, so every reading
+// calls the module's own rule (zendra/rules.hpp) or its own run-time
+// conversion (zendra/runtime.hpp), never a copy. What a check adds is only
+// what the value looks as if it meant.
+#include "workbench/commands/check.h"
+
+#include <map>
+#include <set>
+
+#include "workbench/text/progress.h"
+#include "workbench/text/values.h"
+#include "zendra/rules.hpp"
+#include "zendra/runtime.hpp"
+
+namespace zendra::workbench {
+namespace {
+
+// True when TEXT looks as if it meant the one capital letter UPPER: its
+// first character but spaces is UPPER in either case, whatever follows.
+bool looks_like(std::string_view text, std::string_view upper) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first != std::string_view::npos && rules::equals_upper(text.substr(first, 1), upper);
+}
+
+// N and ONE or MANY: "1 loan", "2 loans".
+std::string plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Prints each finding as "KIND NAME: WHAT" and counts them.
+class Findings {
+ public:
+  explicit Findings(std::FILE* out) : out_(out) {}
+  void add(const char* kind, std::string_view name, const std::string& what) {
+    std::fprintf(out_, "%s %s: %s\n", kind, name_of(name).c_str(), what.c_str());
+    ++count_;
+  }
+  // The findings so far.
+  std::int64_t count() const { return count_; }
+
+ private:
+  std::FILE* out_;
+  std::int64_t count_ = 0;
+};
+
+// The finding on calculation type VALUE, if any: one that reads as "N" but
+// is not spelt so, or one that looks like "N" but does not read as it.
+std::optional<std::string> calculation_type_finding(std::string_view value) {
+  const bool by_period = rules::method(value) == rules::Method::kByPeriod;
+  if (by_period && value != "N") {
+    return "calculation type " + in_quotes(value) + " reads as \"N\": the interest runs by period";
+  }
+  if (!by_period && looks_like(value, "N")) {
+    return "calculation type " + in_quotes(value) + " does not read as \"N\": the interest runs by dates";
+  }
+  return std::nullopt;
+}
+
+// The finding on trace switch VALUE, if any: any text but "", "0" and "1",
+// with the number it reads as and, when they differ, its low 8 bits.
+std::optional<std::string> trace_switch_finding(std::string_view value) {
+  if (value.empty() || value == "0" || value == "1") return std::nullopt;
+  const std::int32_t number = runtime::to_whole(runtime::text_to_number(value));
+  const std::uint8_t low_bits = rules::trace_switch(value);
+  std::string what = "trace switch " + in_quotes(value) + " reads as the number " + std::to_string(number);
+  if (low_bits != number) what += ", whose low 8 bits are " + std::to_string(low_bits);
+  return what + (low_bits ? ": the trace is on" : ": the trace is off");
+}
+
+// The finding on insurance base flag VALUE, if any: as for the calculation
+// type, with "S".
+std::optional<std::string> insurance_flag_finding(std::string_view value) {
+  const bool on_balance = rules::insurance_on_balance(value);
+  if (on_balance && value != "S") {
+    return "insurance base flag " + in_quotes(value) + " reads as \"S\": the premium runs on the balance";
+  }
+  if (!on_balance && looks_like(value, "S")) {
+    return "insurance base flag " + in_quotes(value) + " does not read as \"S\": the premium runs on the loan value";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> variable_finding(std::string_view key, std::string_view value) {
+  if (key == rules::kKeyTpCalcInt) return calculation_type_finding(value);
+  if (key == rules::kKeyDebugInt) return trace_switch_finding(value);
+  if (key == rules::kKeySeguro) return insurance_flag_finding(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> calendar_finding(std::string_view calendar) {
+  // The codes a careful hand writes: "J", "C" and none.
+  if (rules::equals(calendar, "J") || rules::equals(calendar, "C") || rules::equals(calendar, "")) return std::nullopt;
+  std::string what = "calendar code " + in_quotes(calendar) + R"( is none of "J", "C" and empty: it reads as a )" +
+                     host_real(rules::days_per_year(calendar)) + "-day year";
+  if (rules::counts_payroll_days(calendar)) what += ", and as \"C\" for the days of a period by period";
+  return what;
+}
+
+std::vector<std::string> period_findings(const Period& p) {
+  std::vector<std::string> out;
+  if (p.F_Ini < 1) out.emplace_back("no start date (F_Ini)");
+  if (p.F_Fin < 1) out.emplace_back("no end date (F_Fin)");
+  if (p.F_Ini >= 1 && p.F_Fin >= 1 && p.F_Fin < p.F_Ini) {
+    out.push_back("ends (" + iso_date(p.F_Fin) + ") before it starts (" + iso_date(p.F_Ini) + ")");
+  }
+  return out;
+}
+
+namespace {
+
+// The checks of one book, in the order their findings are listed. Values
+// that break their schema rules are findings too, each listed where its row
+// comes.
+class BookCheck {
+ public:
+  BookCheck(Book& book, std::FILE* out) : book_(book), out_(out), findings_(out) {
+    book_.collect_row_findings(&broken_);
+  }
+  ~BookCheck() { book_.collect_row_findings(nullptr); }
+  BookCheck(const BookCheck&) = delete;
+  BookCheck& operator=(const BookCheck&) = delete;
+
+  // Every finding of the book; returns how many there were.
+  std::int64_t all() {
+    periods();
+    payroll_types();
+    classes_ = book_.loan_classes();
+    list_broken();
+    variables_ = book_.concept_variables();
+    list_broken();
+    classes_without_concepts();
+    for (const ConceptVariable& v : variables_) {
+      if (auto what = variable_finding(v.key, v.value)) findings_.add("concept", v.concept_code, *what);
+    }
+    loans();
+    return findings_.count();
+  }
+
+ private:
+  // Lists the broken values read since the last call.
+  void list_broken() {
+    for (const RowFinding& f : broken_) findings_.add(f.kind.c_str(), f.name, f.what);
+    broken_.clear();
+  }
+
+  void periods() {
+    const std::vector<Period> periods = book_.periods();
+    list_broken();
+    for (const Period& p : periods) {
+      for (const std::string& what : period_findings(p)) findings_.add("period", p.id, what);
+    }
+  }
+
+  // A payroll type that charges no premium, or whose periods count no days.
+  void payroll_types() {
+    const std::vector<PayrollType> types = book_.payroll_types();
+    list_broken();
+    for (const PayrollType& t : types) {
+      if (t.Fac_Seg_D == 0) findings_.add("payroll type", t.id, "Fac_Seg_D is 0, so no insurance premium is charged");
+      if (t.Dias_P <= 0) {
+        findings_.add(
+            "payroll type", t.id,
+            "Dias_P is " + host_real(t.Dias_P) + ", so every period counts " + host_real(t.Dias_P) + " days or fewer");
+      }
+    }
+  }
+
+  // A loan class with loans whose deductions can never run.
+  void classes_without_concepts() {
+    std::map<std::string, std::int64_t> loans_of_class;
+    {
+      Statement count(book_, "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO");
+      while (count.step()) loans_of_class[std::string(count.text(0))] = count.whole(1);
+    }
+    for (const LoanClass& c : classes_) {
+      const auto loans = loans_of_class.find(c.CODIGO);
+      if (loans == loans_of_class.end()) continue;
+      if (rules::is_blank(c.Cpt_Int) && rules::is_blank(c.Cpt_Seg)) {
+        findings_.add("class", c.CODIGO,
+                      "names no interest and no insurance concept, so its " +
+                          plural(loans->second, "loan gets", "loans get") + " no deduction");
+      }
+    }
+  }
+
+  // The classes whose interest runs by dates, the only method that needs a
+  // date to count from.
+  std::set<std::string> classes_by_dates() const {
+    std::map<std::string, std::string> calculation_type;  // concept -> its MSP:TpCalcInt
+    for (const ConceptVariable& v : variables_) {
+      if (v.key == rules::kKeyTpCalcInt) calculation_type[v.concept_code] = v.value;
+    }
+    std::set<std::string> by_dates;
+    for (const LoanClass& c : classes_) {
+      const auto type = calculation_type.find(c.Cpt_Int);
+      const std::string_view value = type == calculation_type.end() ? std::string_view() : type->second;
+      if (!rules::is_blank(c.Cpt_Int) && rules::method(value) == rules::Method::kByDates) by_dates.insert(c.CODIGO);
+    }
+    return by_dates;
+  }
+
+  // Each loan's findings, streamed in book order.
+  void loans() {
+    const std::set<std::string> by_dates = classes_by_dates();
+    LoanReader reader(book_);
+    Loan loan;
+    Progress progress(progress_beside(out_) ? book_.loan_count() : 0, progress_beside(out_));
+    for (std::int64_t checked = 1; reader.next(loan); progress.update(checked++)) {
+      list_broken();
+      if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {
+        findings_.add("loan", loan.PRESTAMO,
+                      "neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): "
+                      "interest by dates is never due");
+      }
+      if (auto what = calendar_finding(loan.Calendar)) findings_.add("loan", loan.PRESTAMO, *what);
+      if (loan.Per_I < 0) {
+        findings_.add("loan", loan.PRESTAMO, "interest period (Per_I) " + std::to_string(loan.Per_I) + " is negative");
+      }
+      // A payment mode in lower case looks open but is not: the gate's
+      // comparison counts case.
+      if (loan.Pag_Interes == "a" || loan.Pag_Interes == "v") {
+        findings_.add("loan", loan.PRESTAMO,
+                      "payment mode " + in_quotes(loan.Pag_Interes) + R"( opens no interest: only "A" and "V" do)");
+      }
+    }
+  }
+
+  Book& book_;
+  std::FILE* out_;  // where the findings go: no bar on the same terminal
+  Findings findings_;
+  std::vector<RowFinding> broken_;
+  std::vector<LoanClass> classes_;
+  std::vector<ConceptVariable> variables_;
+};
+
+}  // namespace
+
+std::int64_t check_book(Book& book, std::FILE* out) {
+  ReadSnapshot snapshot(book);
+  std::int64_t count = 0;
+  {
+    BookCheck check(book, out);
+    count = check.all();
+  }
+  snapshot.finish();
+  return count;
+}
+
+}  // namespace zendra::workbench

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra check`: data the module accepts without a word but that is almost
+// surely wrong, one line per finding, each naming its period, payroll type,
+// loan class, concept or loan:
+//
+//   a period with no start or end date, or that ends before it starts;
+//   a payroll type whose Fac_Seg_D is 0 or whose Dias_P is 0 or below;
+//   a loan class, with loans, that names neither an interest nor an
+//     insurance concept;
+//   a calculation type ("MSP:TpCalcInt"), trace switch ("MSP:DebugInt") or
+//     insurance base flag ("Seguro") whose text does not read as it looks:
+//     read by the module's own text rules, "n" is "N" and " N" is not,
+//     "256" is off and "1.9" on;
+//   a loan whose interest runs by dates with neither a last interest date
+//     nor an interest start date; a loan with a calendar code other than
+//     "J", "C" and empty, with a negative interest period, or with a
+//     lower-case payment mode;
+//   a value that breaks its schema rule in the book (a whole number out of
+//     32 bits, a text past its room, a real that is not finite, a text that
+//     is no date, a value of the wrong storage type): every one, with its
+//     row and field.
+//
+// Loans stream in book order; the book is never held in memory.
+#ifndef ZENDRA_WORKBENCH_COMMANDS_CHECK_H
+#define ZENDRA_WORKBENCH_COMMANDS_CHECK_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbench/book/book.h"
+
+namespace zendra::workbench {
+
+// Writes every finding of BOOK to OUT; returns how many there were.
+std::int64_t check_book(Book& book, std::FILE* out);
+
+// The finding on concept variable KEY = VALUE, if any: what is wrong with the
+// way its text reads.
+std::optional<std::string> variable_finding(std::string_view key, std::string_view value);
+
+// The findings on period P: no dates, or an end before its start. `run`
+// warns of the same.
+std::vector<std::string> period_findings(const Period& p);
+
+// The finding on a loan's calendar code, if any.
+std::optional<std::string> calendar_finding(std::string_view calendar);
+
+}  // namespace zendra::workbench
+
+#endif

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra compare`: two stored runs of one payroll type, loan by loan and
+// concept by concept, and why each deduction changed.
+//
+// One row per loan and concept present in either run: its value in each, the
+// difference (later less earlier, an absent value counting 0), the change in
+// percent of the earlier value, and a status: "new" (only in the later run),
+// "ended" (only in the earlier), "changed" or "same". A loan's entries of one
+// concept pair up in queue order. For a changed, new or ended row, the loan
+// runs once more for each of the two periods with the trace switch on and
+// nothing stored, and the reason names the working values the module's own
+// trace lines show differing between the two (or, for the insurance, which
+// writes no trace, the period's days); when a re-run no longer gives what its
+// run stored, the loan's data has changed since, and the reason says so with
+// both values. Then the totals per concept of each run and their difference.
+//
+//   table  aligned columns, values as the host shows reals, then the totals
+//   csv    the rows with a header, values exact
+//   json   {"from", "to", "type", "rows": [{"PRESTAMO", "EMPLEADO",
+//          "Concepto", "from", "to", "change", "status", "reason"}],
+//          "totals": {CONCEPT: {"from", "to", "change"}}}; values as JSON
+//          numbers that read back as the same double, null where absent
+//   html   one page in the run report's look, rows by the size of the change
+//
+// The runs stream side by side in loan order (one cursor each, on the run's
+// index) beside the loans, one loan at a time, and the rows are spooled to a
+// temporary file: memory stays flat however large the book. The HTML page
+// keeps only the kDefaultRowCap largest changes. Nothing is written to the
+// book, which is read in one read transaction.
+#ifndef ZENDRA_WORKBENCH_COMMANDS_COMPARE_H
+#define ZENDRA_WORKBENCH_COMMANDS_COMPARE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "workbench/book/book.h"
+#include "workbench/output/format.h"
+
+namespace zendra::workbench {
+
+struct CompareOptions {
+  std::string from;  // the earlier period
+  std::string to;    // the later period
+  std::string type;  // empty: the book's only payroll type
+  Format format = Format::kTable;
+  bool changed_only = false;  // leave out the rows that are the same
+};
+
+struct CompareSummary {
+  std::string from, to, type;
+  std::int64_t added = 0, ended = 0, changed = 0, same = 0;
+};
+
+// Compares the stored runs OPTIONS names in BOOK and prints the result to
+// OUT. Bad input (an unknown period or type, the same period twice, a period
+// with no stored run) is a Failure before anything is printed.
+CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE* out);
+
+}  // namespace zendra::workbench
+
+#endif

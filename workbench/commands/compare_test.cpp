@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra compare` on the demo book's two periods, run as a user runs it:
+// the values and reasons against figures worked out by hand, every form,
+// bad input, a loan changed since its runs, and a book left as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "workbench/tests/support.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+using testing::file_bytes;
+using testing::lines_of;
+
+// The demo book with both its periods run and stored.
+class CompareTest : public testing::BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = path("demo.book");
+    ASSERT_EQ(zendra({"init", book_, "--demo"}).status, 0);
+    ASSERT_EQ(zendra({"run", book_, "--period", "2026-01"}).status, 0);
+    ASSERT_EQ(zendra({"run", book_, "--period", "2026-02"}).status, 0);
+  }
+  testing::Cli compare(std::vector<std::string> more) {
+    std::vector<std::string> args = {"compare", book_, "--from", "2026-01", "--to", "2026-02"};
+    args.insert(args.end(), more.begin(), more.end());
+    return zendra(args);
+  }
+  // The JSON rows, by PRESTAMO and Concepto.
+  std::map<std::string, nlohmann::json> json_rows(std::vector<std::string> more = {}) {
+    more.insert(more.begin(), {"--format", "json"});
+    const auto r = compare(more);
+    EXPECT_EQ(r.status, 0) << r.err;
+    json_ = nlohmann::json::parse(r.out);
+    std::map<std::string, nlohmann::json> rows;
+    for (const auto& row : json_["rows"]) {
+      rows[row["PRESTAMO"].get<std::string>() + " " + row["Concepto"].get<std::string>()] = row;
+    }
+    return rows;
+  }
+  std::string book_;
+  nlohmann::json json_;
+};
+
+// Figures worked out by hand. January runs 1 to 31 January, capped at 30 days
+// by the payroll type; February 1 to 28 February, 28 days.
+struct Expected {
+  const char* row;  // PRESTAMO and Concepto
+  std::optional<double> from, to;
+  const char* status;
+  const char* reason;  // a part of it
+};
+const Expected kExpected[] = {
+    // By period, calendar "J": 10000 x 24/100/365.25 x 30 = 197.13, rounded 197;
+    // x 28 = 183.98, rounded 184.
+    {"P-0000001 INTP", 197, 184, "changed", "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28"},
+    // By period, 360 days: 10000 x 24/100/360 x 30 = 200; x 28 = 186.67, rounded 187.
+    {"P-0000002 INTP", 200, 187, "changed", "period days DiaPrd# 30 -> 28"},
+    // Calendar "C": TNM:Dias_P's 30 days in both periods, 200 in both.
+    {"P-0000003 INTP", 200, 200, "same", nullptr},
+    // Insurance on the value: 0.5/100 x 12000 x 30 x 1 / (1 x 1000) = 1.8; x 28: 1.68.
+    {"P-0000003 SEGV", 0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0), 0.5 / 100 * 12000 * 28 * 1 / (1 * 1000.0), "changed",
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    // Exempt 1000 of 15000: 14000 x 24/100/360 x 30 = 280; x 28 = 261.33, rounded 261.
+    {"P-0000004 INTP", 280, 261, "changed", "interest days DiaInt$ 30 -> 28"},
+    // By dates, "J", from 31.12.2025 (no run moves it): to 30.01.2026 (30 days
+    // of the capped period) 30 days, 197; to 28.02.2026 59 days:
+    // 10000 x 24/100/365.25 x 59 = 387.68, rounded 388.
+    {"P-0000005 INTF", 197, 388, "changed", "interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
+    // Last interest 15.01.2026, period 30: next 14.02.2026 is after 31.01.2026,
+    // not due; in February due (limit 28.02.2026 + 2). 30-day months to
+    // 28.02.2026: 30 + 28 - 15 = 43 days; 10000 x 24/100/360 x 43 = 286.67, 287.
+    {"P-0000007 INTF", std::nullopt, 287, "new",
+     "not due -> due (next interest date 14.02.2026, due limit CPR:F_Fin + DiasExc# 31.01.2026 -> 02.03.2026)"},
+    // No last interest date: January filled in 20.12.2025 and 30. To 30.01.2026
+    // 41 days: 8000 x 24/100/365.25 x 41 = 215.52, 216; to 28.02.2026 70 days: 367.99, 368.
+    {"P-0000008 INTF", 216, 368, "changed",
+     "interest days DiaInt$ 41 -> 70; February excess DiasExc# 0 -> 2; the 2026-01 run filled in MSP:F_Ult_Int "
+     "2025-12-20, MSP:Per_I 30, the 2026-02 run filled in no field"},
+};
+
+TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
+  auto rows = json_rows();
+  EXPECT_EQ(json_["from"], "2026-01");
+  EXPECT_EQ(json_["to"], "2026-02");
+  EXPECT_EQ(json_["type"], "M");
+  EXPECT_EQ(json_["rows"].size(), 24u);
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.row);
+    ASSERT_EQ(rows.count(e.row), 1u);
+    const auto& row = rows[e.row];
+    EXPECT_EQ(row["from"].is_null(), !e.from);
+    if (e.from) {
+      EXPECT_EQ(row["from"].get<double>(), *e.from);
+    }
+    EXPECT_EQ(row["to"].get<double>(), *e.to);
+    EXPECT_EQ(row["change"].get<double>(), *e.to - e.from.value_or(0));
+    EXPECT_EQ(row["status"], e.status);
+    if (e.reason) {
+      EXPECT_NE(row["reason"].get<std::string>().find(e.reason), std::string::npos) << row["reason"];
+    } else {
+      EXPECT_TRUE(row["reason"].is_null());
+    }
+  }
+  // Totals of the by-period interest: 197 + 200 + 200 + 280 + 200 (calendar
+  // "j") + 40 (2000 exempt-less at the insurance minimum) = 1117, and
+  // 184 + 187 + 200 + 261 + 187 + 37 = 1056.
+  EXPECT_EQ(json_["totals"]["INTP"], nlohmann::json::parse(R"({"from": 1117, "to": 1056, "change": -61})"));
+  EXPECT_EQ(json_["totals"].size(), 5u);
+
+  // The CSV: the same rows, exact values, the percent of the earlier value.
+  const auto csv = compare({"--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto lines = lines_of(csv.out);
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0], "PRESTAMO,EMPLEADO,Concepto,from,to,change,change_percent,status,reason");
+  EXPECT_EQ(lines[1], "P-0000001,E000001,INTP,197,184,-13," + exact_real(-13.0 / 197 * 100) +
+                          ",changed,period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28");
+  EXPECT_NE(csv.out.find("\nP-0000007,E000007,INTF,,287,287,,new,"), std::string::npos);
+  EXPECT_NE(csv.out.find("\nP-0000003,E000003,INTP,200,200,0,0,same,\n"), std::string::npos);
+
+  // The table: values as the host shows them, then the totals.
+  const auto table = compare({});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "compared period 2026-02 against 2026-01, payroll type M: 1 new, 0 ended, 22 changed, 1 same\n");
+  const auto shown = lines_of(table.out);
+  EXPECT_EQ(shown[0], "Period 2026-02 against 2026-01, payroll type M: 1 new, 0 ended, 22 changed, 1 same");
+  const std::regex row_1(
+      R"(P-0000001 +E000001 +INTP +197 +184 +-13 +-6\.60% +changed +period days DiaPrd# 30 -> 28.*)");
+  EXPECT_TRUE(std::regex_match(shown[3], row_1)) << shown[3];
+  const std::regex total(R"(INTP +1117 +1056 +-61)");
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return std::regex_match(l, total); }))
+      << table.out;
+
+  // The page: the run report's look, the rows by the size of the change.
+  const auto html = compare({"--format", "html", "--output", path("compare.html")});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out, "");
+  const std::string page = file_bytes(path("compare.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
+  EXPECT_NE(page.find("dl.head { display: grid;"), std::string::npos);  // the run report's style sheet
+  static const std::regex tr(
+      R"re(<tr class="(\w+)"><td>([^<]*)</td><td>[^<]*</td><td>([^<]*)</td>(?:<td class="n"[^>]*>[^<]*</td>){2}<td class="n" data-v="([^"]*)">)re");
+  std::vector<std::pair<std::string, double>> order;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), tr); it != std::sregex_iterator(); ++it) {
+    order.emplace_back((*it)[2].str() + " " + (*it)[3].str(), std::stod((*it)[4].str()));
+  }
+  ASSERT_EQ(order.size(), 24u);
+  EXPECT_EQ(order.front().first, "P-0000007 INTF");  // 287, the largest change
+  EXPECT_EQ(order.back().first, "P-0000003 INTP");   // the same, 0
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(),
+                             [](const auto& a, const auto& b) { return std::fabs(a.second) > std::fabs(b.second); }));
+
+  // Only the rows that are not the same; the totals still cover everything.
+  rows = json_rows({"--changed-only"});
+  EXPECT_EQ(json_["rows"].size(), 23u);
+  EXPECT_EQ(rows.count("P-0000003 INTP"), 0u);
+  EXPECT_EQ(json_["totals"]["INTP"]["from"], 1117);
+}
+
+// The other way round, what came new has ended, for the opposite reason.
+TEST_F(CompareTest, ALaterPeriodComparedWithAnEarlierOneEndsWhatItStarted) {
+  const auto r = zendra({"compare", book_, "--from", "2026-02", "--to", "2026-01", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  std::size_t ended = 0;
+  for (const auto& row : j["rows"]) {
+    if (row["status"] != "ended") continue;
+    ++ended;
+    EXPECT_EQ(row["PRESTAMO"], "P-0000007");
+    EXPECT_EQ(row["from"], 287);
+    EXPECT_TRUE(row["to"].is_null());
+    EXPECT_EQ(row["change"], -287);
+    EXPECT_TRUE(row["reason"].get<std::string>().starts_with("due -> not due")) << row["reason"];
+  }
+  EXPECT_EQ(ended, 1u);
+  EXPECT_EQ(j["totals"]["INTP"], nlohmann::json::parse(R"({"from": 1056, "to": 1117, "change": 61})"));
+}
+
+TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
+  // A second book with only January run.
+  const std::string half = path("half.book");
+  ASSERT_EQ(zendra({"init", half, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", half, "--period", "2026-01"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"compare", book_, "--from", "2026-13", "--to", "2026-02"}, "zendra: " + book_ + R"(: no period "2026-13")"},
+      {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--type", "Z"},
+       "zendra: " + book_ + R"(: no payroll type "Z")"},
+      {{"compare", book_, "--from", "2026-01", "--to", "2026-01"},
+       R"(zendra: --from and --to both name period "2026-01"; compare two)"},
+      {{"compare", half, "--from", "2026-01", "--to", "2026-02"},
+       "zendra: " + half + R"(: no stored run of period "2026-02" and payroll type "M" (zendra run stores one))"},
+      {{"compare", book_, "--from", "2026-01"}, "zendra: --to is required (see zendra compare --help)"},
+      {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--format", "xml"},
+       R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra compare --help))"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", path("out.txt")});
+    const auto r = zendra(args);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.line + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(path("out.txt"))) << c.line;
+  }
+}
+
+TEST_F(CompareTest, TheBookAndItsLogAreLeftAsTheyWere) {
+  const std::string book = file_bytes(book_), wal = file_bytes(book_ + "-wal");
+  for (const char* format : {"table", "csv", "json", "html"}) {
+    EXPECT_EQ(compare({"--format", format}).status, 0) << format;
+  }
+  EXPECT_EQ(file_bytes(book_), book);
+  EXPECT_EQ(file_bytes(book_ + "-wal"), wal);
+}
+
+TEST_F(CompareTest, ALoanChangedSinceItsRunsIsSaidSoWithBothValues) {
+  {
+    Book book(book_, Access::kWrite);
+    Statement(book, "UPDATE loans SET balance = 20000 WHERE PRESTAMO = 'P-0000001'").run();
+  }
+  auto rows = json_rows();
+  // 20000 x 24/100/365.25 x 30 = 394.25, rounded 394; x 28 = 367.97, rounded 368.
+  EXPECT_EQ(rows["P-0000001 INTP"]["reason"],
+            "the loan's data changed since: the 2026-01 run stored 197, a re-run now gives 394; the 2026-02 run "
+            "stored 184, a re-run now gives 368");
+  // The insurance runs on the loan's value, which did not change.
+  EXPECT_EQ(rows["P-0000001 SEGV"]["reason"], "period days 30 (31 capped by TNM:Dias_P 30) -> 28");
+}
+
+}  // namespace
+}  // namespace zendra::workbench

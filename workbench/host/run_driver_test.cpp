@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: Apache-2.0
+// Runs on real books: the deductions of the worked examples, what a run
+// stores, a second run replacing the first, dry runs, the output formats.
+#include "workbench/host/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "workbench/book/demo.h"
+#include "workbench/text/error.h"
+#include "workbench/tests/support.h"
+
+namespace zendra::workbench {
+namespace {
+
+using testing::BookTest;
+using testing::file_bytes;
+using testing::printed;
+using Json = nlohmann::ordered_json;
+
+class RunTest : public BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = book_with(testing::kExamples);
+  }
+
+  // The JSON a run of OPTIONS prints.
+  Json run_json(RunOptions options, RunSummary* summary = nullptr) {
+    options.format = Format::kJson;
+    Book book(book_, options.dry_run ? Access::kRead : Access::kWrite);
+    const std::string text = printed([&](std::FILE* out) {
+      const RunSummary s = run_book(book, options, out);
+      if (summary) *summary = s;
+    });
+    return Json::parse(text);
+  }
+
+  static RunOptions in(const char* period, const char* type, std::vector<std::string> loans = {}) {
+    RunOptions o;
+    o.period = period;
+    o.type = type;
+    o.loans = std::move(loans);
+    return o;
+  }
+
+  std::string book_;
+};
+
+// The worked examples, each run alone: loan, period, type, concept, value.
+struct Example {
+  const char* loan;
+  const char* period;
+  const char* type;
+  const char* concept_code;
+  double value;
+};
+
+// Shown by its loan in test listings.
+void PrintTo(const Example& e, std::ostream* os) { *os << e.loan; }
+
+class WorkedExample : public RunTest, public ::testing::WithParamInterface<Example> {};
+
+TEST_P(WorkedExample, PostsTheDeduction) {
+  const Example& e = GetParam();
+  const Json j = run_json(in(e.period, e.type, {e.loan}));
+  ASSERT_EQ(j["deductions"].size(), 1u) << j.dump();
+  EXPECT_EQ(j["deductions"][0]["PRESTAMO"], e.loan);
+  EXPECT_EQ(j["deductions"][0]["Concepto"], e.concept_code);
+  EXPECT_EQ(j["deductions"][0]["Valor"].get<double>(), e.value);
+  EXPECT_EQ(j["totals"][e.concept_code].get<double>(), e.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, WorkedExample,
+                         ::testing::Values(Example{"LPJ", "2026-03a", "Q", "INTP", 99},
+                                           Example{"LPX", "2026-03a", "Q", "INTP", 100},
+                                           Example{"LDJ", "2026-02", "M", "INTD", 184},
+                                           Example{"LDX", "2026-02", "M", "INTD", 180},
+                                           Example{"LS", "2026-06a", "I", "SEG", 0.6}),
+                         [](const auto& p) { return std::string(p.param.loan); });
+
+TEST_F(RunTest, JsonHasExactlyTheFixedKeys) {
+  const Json j = run_json(in("2026-02", "M", {"LDF", "LDN"}));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : j.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"period", "type", "deductions", "loans", "trace", "totals"}));
+  EXPECT_EQ(j["period"], "2026-02");
+  EXPECT_EQ(j["type"], "M");
+  auto keys_of = [](const Json& o) {
+    std::vector<std::string> k;
+    for (const auto& [key, value] : o.items()) k.push_back(key);
+    return k;
+  };
+  ASSERT_EQ(j["deductions"].size(), 1u);
+  EXPECT_EQ(keys_of(j["deductions"][0]), (std::vector<std::string>{"PRESTAMO", "EMPLEADO", "Concepto", "Valor"}));
+  EXPECT_EQ(j["deductions"][0]["EMPLEADO"], "E6");
+  // One loans row per loan run, in book order, with the fields after the call.
+  ASSERT_EQ(j["loans"].size(), 2u);
+  EXPECT_EQ(keys_of(j["loans"][0]), (std::vector<std::string>{"PRESTAMO", "F_Ult_Int", "Per_I"}));
+  EXPECT_EQ(j["loans"][0]["PRESTAMO"], "LDN");
+  EXPECT_EQ(j["loans"][1], Json::parse(R"({"PRESTAMO": "LDF", "F_Ult_Int": "2026-01-31", "Per_I": 28})"));
+  EXPECT_TRUE(j["trace"].is_array());
+  EXPECT_TRUE(j["totals"].is_object());
+}
+
+TEST_F(RunTest, TraceSwitchesOnEveryInterestConcept) {
+  RunOptions o = in("2026-02", "M", {"LDJ", "LPJ", "LDN"});
+  o.trace = true;
+  const Json j = run_json(o);
+  std::map<std::string, int> lines;
+  for (const auto& t : j["trace"]) ++lines[t["PRESTAMO"].get<std::string>()];
+  // By period: S1 and eight; by dates when due: S1 and five; not due: S1 and three.
+  EXPECT_EQ(lines["LPJ"], 9);
+  EXPECT_EQ(lines["LDJ"], 6);
+  EXPECT_EQ(lines["LDN"], 4);
+  // Padding cut off, leading spaces kept.
+  EXPECT_EQ(j["trace"][0]["Texto"], " MSP:EMPLEADO E1 LOC:TpCalcInt N");
+}
+
+TEST_F(RunTest, StoresDeductionsTraceAndFilledFields) {
+  RunOptions o = in("2026-02", "M");
+  o.trace = true;
+  RunSummary s;
+  run_json(o, &s);
+  EXPECT_TRUE(s.stored);
+  EXPECT_EQ(s.loans, 7);
+  EXPECT_EQ(rows(book_,
+                 "SELECT l.PRESTAMO, d.Concepto, d.Valor FROM deductions d JOIN loans l ON l.id = d.loan "
+                 "ORDER BY d.rowid"),
+            (std::vector<std::string>{"LPJ|INTP|184.0", "LPX|INTP|187.0", "LDJ|INTD|184.0", "LDX|INTD|180.0",
+                                      "LDF|INTD|180.0", "LS|SEG|0.42"}));
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM trace_lines"), std::vector<std::string>{"40"});
+  // The filled-in fields went into the loan and into the run's record.
+  EXPECT_EQ(rows(book_, "SELECT F_Ult_Int, Per_I FROM loans WHERE PRESTAMO = 'LDF'"),
+            std::vector<std::string>{"2026-01-31|28"});
+  EXPECT_EQ(rows(book_, "SELECT l.PRESTAMO, f.F_Ult_Int, f.Per_I FROM filled_fields f JOIN loans l ON l.id = f.loan"),
+            std::vector<std::string>{"LDF|2026-01-31|28"});
+  EXPECT_EQ(rows(book_, "SELECT period, type FROM runs"), std::vector<std::string>{"2026-02|M"});
+}
+
+TEST_F(RunTest, SecondRunReplacesTheFirst) {
+  RunOptions o = in("2026-02", "M");
+  o.trace = true;
+  const Json first = run_json(o);
+  const auto stored = rows(book_, "SELECT loan, Concepto, Valor FROM deductions ORDER BY loan, rowid");
+  const auto traced = rows(book_, "SELECT loan, Texto FROM trace_lines ORDER BY loan, rowid");
+  const Json second = run_json(o);
+  EXPECT_EQ(second["deductions"], first["deductions"]);
+  EXPECT_EQ(rows(book_, "SELECT loan, Concepto, Valor FROM deductions ORDER BY loan, rowid"), stored);
+  EXPECT_EQ(rows(book_, "SELECT loan, Texto FROM trace_lines ORDER BY loan, rowid"), traced);
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM runs"), std::vector<std::string>{"1"});
+  // The second run saw the fields the first filled in and filled nothing.
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM filled_fields"), std::vector<std::string>{"1"});
+}
+
+TEST_F(RunTest, RunningSomeLoansReplacesOnlyTheirRows) {
+  run_json(in("2026-02", "M"));
+  const auto all = rows(book_, "SELECT loan, Concepto, Valor FROM deductions ORDER BY loan, rowid");
+  run_json(in("2026-02", "M", {"LDX", "LDX"}));
+  EXPECT_EQ(rows(book_, "SELECT loan, Concepto, Valor FROM deductions ORDER BY loan, rowid"), all);
+}
+
+TEST_F(RunTest, DryRunStoresNothing) {
+  const std::string before = file_bytes(book_);
+  RunOptions o = in("2026-02", "M");
+  o.dry_run = true;
+  RunSummary s;
+  const Json j = run_json(o, &s);
+  EXPECT_FALSE(s.stored);
+  EXPECT_EQ(j["deductions"].size(), 6u);
+  EXPECT_EQ(j["loans"][5]["F_Ult_Int"], "2026-01-31");  // shown, not stored
+  EXPECT_EQ(file_bytes(book_), before);
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM runs"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows(book_, "SELECT F_Ult_Int IS NULL FROM loans WHERE PRESTAMO = 'LDF'"), std::vector<std::string>{"1"});
+}
+
+TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
+  RunOptions o = in("2026-02", "M");
+  o.trace = true;
+  const Json ran = run_json(o);
+  Book book(book_, Access::kRead);
+  const Json reported =
+      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-02", "M", Format::kJson, false, out); }));
+  EXPECT_EQ(reported["deductions"], ran["deductions"]);
+  EXPECT_EQ(reported["trace"], ran["trace"]);
+  EXPECT_EQ(reported["totals"], ran["totals"]);
+  // The loans of a report are those whose fields the run filled in.
+  EXPECT_EQ(reported["loans"], Json::parse(R"([{"PRESTAMO": "LDF", "F_Ult_Int": "2026-01-31", "Per_I": 28}])"));
+  try {
+    report_run(book, "2026-03a", "Q", Format::kJson, false, stdout);
+    FAIL() << "no run of 2026-03a was stored";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.status(), kExitBadInput);
+    EXPECT_NE(std::string(f.what()).find("no stored run of period \"2026-03a\""), std::string::npos) << f.what();
+  }
+}
+
+TEST_F(RunTest, TableAlignsColumnsAndTotals) {
+  Book book(book_, Access::kRead);
+  RunOptions o = in("2026-02", "M", {"LDX", "LS", "LDF"});
+  o.dry_run = true;
+  const auto lines = testing::lines_of(printed([&](std::FILE* out) { run_book(book, o, out); }));
+  const std::vector<std::string> expected = {
+      "Period 2026-02, payroll type M",
+      "",
+      "PRESTAMO  EMPLEADO  Concepto   Valor",
+      "LDX       E4        INTD      180",
+      "LDF       E6        INTD      180",
+      "LS        E7        SEG         0.42",
+      "",
+      "Totals",
+      "Concepto  Entries   Valor",
+      "INTD            2  360",
+      "SEG             1    0.42",
+      "",
+      "Loan fields filled in",
+      "PRESTAMO  F_Ult_Int   Per_I",
+      "LDF       2026-01-31     28",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
+  Book book(book_, Access::kRead);
+  RunOptions o = in("2026-06a", "I", {"LS", "LPJ"});
+  o.dry_run = true;
+  o.format = Format::kCsv;
+  EXPECT_EQ(printed([&](std::FILE* out) { run_book(book, o, out); }),
+            "PRESTAMO,EMPLEADO,Concepto,Valor\nLPJ,E1,INTP,131\nLS,E7,SEG,0.6\n");
+}
+
+TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
+  const std::string before = file_bytes(book_);
+  for (const RunOptions& o : {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"})}) {
+    try {
+      run_json(o);
+      ADD_FAILURE() << "ran " << o.period << "/" << o.type;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.status(), kExitBadInput) << f.what();
+    }
+  }
+  EXPECT_EQ(file_bytes(book_), before);
+}
+
+TEST_F(RunTest, AFailureMidwayLeavesTheBookAsItWas) {
+  {
+    // A date that is no date, written past the checks, in the last loan.
+    Book book(book_, Access::kWrite);
+    book.exec("PRAGMA ignore_check_constraints = ON");
+    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE PRESTAMO = 'LS'");
+  }
+  const auto loans = rows(book_, "SELECT * FROM loans");
+  try {
+    run_json(in("2026-02", "M"));
+    FAIL() << "the run went through";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();
+  }
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM runs"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows(book_, "SELECT count(*) FROM deductions"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows(book_, "SELECT * FROM loans"), loans);  // LDF not filled in
+}
+
+// A run of more loans than the calls run ahead of the writing, with more
+// rows than one multi-row INSERT holds.
+class LongRunTest : public BookTest {
+ protected:
+  static constexpr std::int64_t kLoans = 3000;
+
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = path("long.book");
+    init_book(book_, true, kLoans);
+  }
+
+  // The JSON a run of OPTIONS prints, with the trace on.
+  Json run_json(RunOptions options) {
+    options.format = Format::kJson;
+    options.period = "2026-01";
+    options.trace = true;
+    options.warnings = nullptr;
+    Book book(book_, options.dry_run ? Access::kRead : Access::kWrite);
+    return Json::parse(printed([&](std::FILE* out) { run_book(book, options, out); }));
+  }
+
+  std::string book_;
+};
+
+TEST_F(LongRunTest, StoresWhatItPrintsAsADryRunPrintsIt) {
+  RunOptions dry;
+  dry.dry_run = true;
+  const Json shown = run_json(dry);
+  const Json ran = run_json(RunOptions{});
+  EXPECT_EQ(ran, shown);
+  ASSERT_GT(ran["deductions"].size(), 1000u);
+  Book book(book_, Access::kRead);
+  const Json reported =
+      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-01", "", Format::kJson, true, out); }));
+  EXPECT_EQ(reported["deductions"], ran["deductions"]);
+  EXPECT_EQ(reported["trace"], ran["trace"]);
+  EXPECT_EQ(reported["totals"], ran["totals"]);
+}
+
+TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
+  {
+    // A date that is no date, written past the checks, in a loan read long
+    // after the first rows were written.
+    Book book(book_, Access::kWrite);
+    book.exec("PRAGMA ignore_check_constraints = ON");
+    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
+  }
+  const auto loans = rows(book_, "SELECT * FROM loans");
+  try {
+    run_json(RunOptions{});
+    FAIL() << "the run went through";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();
+  }
+  for (const char* table : {"runs", "deductions", "trace_lines", "filled_fields"}) {
+    EXPECT_EQ(rows(book_, std::string("SELECT count(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
+  }
+  EXPECT_EQ(rows(book_, "SELECT * FROM loans"), loans);
+}
+
+}  // namespace
+}  // namespace zendra::workbench

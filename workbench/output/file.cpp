@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: Apache-2.0
+// Output files, written so that no failure and no name can destroy another
+// file.
+#include "workbench/output/file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "workbench/book/book.h"
+#include "workbench/text/error.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// ---- temporaries removed on a signal ----------------------------------------
+
+constexpr std::size_t kSlots = 8;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Each slot's name is written before the slot is marked in use, and the
+// handler reads only slots in use: it never sees half a name.
+std::array<std::array<char, PATH_MAX>, kSlots> slot_names;
+std::array<std::atomic<bool>, kSlots> slot_used;
+
+extern "C" void remove_temporaries(int signal_number) {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slot_used[i].load()) ::unlink(slot_names[i].data());
+  }
+  // Ends the program as the signal would have.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void install_handlers() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries;
+    sigemptyset(&action.sa_mask);
+    for (const int s : kSignals) sigaddset(&action.sa_mask, s);
+    for (const int s : kSignals) {
+      struct sigaction old {};
+      // A signal ignored by whoever started us stays ignored.
+      if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+      ::sigaction(s, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// The device and inode of the file open as FD; nothing when FD is closed.
+bool id_of_fd(int fd, FileId& id) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// The folder of PATH, and its last name.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes through WRITE into OUT, then flushes: false on any error (errno set).
+bool write_into(std::FILE* out, const std::function<void(std::FILE*)>& write) {
+  write(out);
+  return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+[[noreturn]] void cannot_write_file(const std::string& path, int error) { cannot_write(name_of(path), error); }
+
+// Writes straight into the file at PATH, which is no regular file: opened
+// for writing only, never created, truncated or replaced.
+void write_straight(const std::string& path, const std::function<void(std::FILE*)>& write) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) cannot_write_file(path, errno);
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    const int error = errno;
+    ::close(fd);
+    cannot_write_file(path, error);
+  }
+  bool ok = false;
+  try {
+    ok = write_into(out, write);
+  } catch (...) {
+    std::fclose(out);
+    throw;
+  }
+  const int error = errno;
+  if (std::fclose(out) != 0 && ok) cannot_write_file(path, errno);
+  if (!ok) cannot_write_file(path, error);
+}
+
+// Writes TARGET, a regular file or a new name, through a temporary renamed
+// over it. EXISTING: TARGET's status when it exists.
+void write_replacing(const std::string& target, const struct stat* existing,
+                     const std::function<void(std::FILE*)>& write) {
+  std::string temporary;
+  int fd = -1;
+  // A random name taken by someone else is tried again under another.
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = temporary_name(target, ".tmp-");
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) cannot_write_file(target, errno);
+  }
+  if (fd < 0) cannot_write_file(target, EEXIST);
+  const int slot = register_temporary(temporary);
+  const auto give_up = [&](int error) {
+    ::unlink(temporary.c_str());
+    forget_temporary(slot);
+    cannot_write_file(target, error);
+  };
+  // The replaced file's owner (when we may) and mode, before any byte goes in.
+  if (existing) {
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Another user's file: ours stays ours, the mode still as it was.
+    }
+    if (::fchmod(fd, existing->st_mode & 07777) != 0) {
+      const int error = errno;
+      ::close(fd);
+      give_up(error);
+    }
+  }
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    const int error = errno;
+    ::close(fd);
+    give_up(error);
+  }
+  bool ok = false;
+  try {
+    ok = write_into(out, write) && ::fsync(fd) == 0;
+  } catch (...) {
+    std::fclose(out);
+    ::unlink(temporary.c_str());
+    forget_temporary(slot);
+    throw;
+  }
+  int error = errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) give_up(error);
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) give_up(errno);
+  forget_temporary(slot);
+  // The rename lasts only once the folder is on disk too.
+  const int folder = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+}  // namespace
+
+bool holds_loan_book(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char header[72];
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool read = regular && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(fd);
+  if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+  // The application id: 4 bytes, big-endian, at offset 68.
+  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                           (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
+  return id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+std::string temporary_name(const std::string& path, const char* infix) {
+  unsigned char random[8] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No random bytes: the process id and time still make a name O_EXCL tries.
+    const auto seed = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(std::time(nullptr)) << 20;
+    std::memcpy(random, &seed, sizeof random);
+  }
+  std::string name = path + infix;
+  static const char kHex[] = "0123456789abcdef";
+  for (const unsigned char b : random) {
+    name += kHex[b >> 4];
+    name += kHex[b & 15];
+  }
+  return name;
+}
+
+int register_temporary(const std::string& path) {
+  install_handlers();
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slot_used[i].load()) continue;
+    std::memcpy(slot_names[i].data(), path.c_str(), path.size() + 1);
+    slot_used[i].store(true);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot >= 0 && static_cast<std::size_t>(slot) < kSlots) slot_used[static_cast<std::size_t>(slot)].store(false);
+}
+
+void write_output(const std::string& path, const FileId& protected_file, const std::function<void(std::FILE*)>& write) {
+  if (path.empty() || path == "-") {
+    write(stdout);
+    flush_standard_output();
+    return;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) cannot_write_file(path, errno);
+    // A new file; a dangling symlink is not followed to make one.
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0) cannot_write_file(path, ELOOP);
+    write_replacing(path, nullptr, write);
+    return;
+  }
+  const FileId id{st.st_dev, st.st_ino};
+  if (id == protected_file) bad_input(name_of(path) + " is the loan book being read; export never writes over it");
+  FileId out_id;
+  // A name that leads to our own standard output (/dev/stdout, /proc/self/fd/1)
+  // is standard output: written into, never replaced.
+  if (id_of_fd(STDOUT_FILENO, out_id) && out_id == id) {
+    write(stdout);
+    flush_standard_output();
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) bad_input(name_of(path) + " is a folder");
+    write_straight(path, write);
+    return;
+  }
+  if (holds_loan_book(path)) bad_input(name_of(path) + " holds a loan book; export never writes over one");
+  // A symlink is kept: the file it leads to is the one replaced.
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) cannot_write_file(path, errno);
+  const std::string target = resolved;
+  std::free(resolved);
+  write_replacing(target, &st, write);
+}
+
+void flush_standard_output() {
+  if (std::fflush(stdout) != 0) cannot_write(kStandardOutput, errno);
+  // A write that failed before leaves no errno of its own.
+  if (std::ferror(stdout)) cannot_write(kStandardOutput, EIO);
+}
+
+}  // namespace zendra::workbench

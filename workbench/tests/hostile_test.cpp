@@ -1,0 +1,601 @@
+// SPDX-License-Identifier: Apache-2.0
+// The workbench against hostile files, paths and input, through the built
+// program: outputs that would destroy another file, books whose own SQL or
+// rows break the rules, special files in place of a book, names SQLite would
+// read as URIs, spreadsheet formulas, escape sequences, endless nesting and
+// endless input. Every refused command leaves the book and its log byte for
+// byte as they were.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "workbench/output/format.h"
+#include "workbench/tests/support.h"
+
+namespace zendra::workbench {
+namespace {
+
+using testing::BookTest;
+using testing::Cli;
+using testing::file_bytes;
+using testing::lines_of;
+
+// The bytes of a file, or nothing when there is none.
+std::optional<std::string> bytes_if_any(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return file_bytes(path);
+}
+
+// Everything written into the FIFO at PATH until its writer closes it.
+std::string file_bytes_of_fifo(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// A book's file and its log, byte for byte.
+struct BookBytes {
+  std::optional<std::string> book, wal;
+  bool operator==(const BookBytes&) const = default;
+};
+
+BookBytes bytes_of(const std::string& book) { return {bytes_if_any(book), bytes_if_any(book + "-wal")}; }
+
+// Shown by size, never byte by byte.
+void PrintTo(const BookBytes& b, std::ostream* os) {
+  const auto show = [](const std::optional<std::string>& x) { return x ? std::to_string(x->size()) : "none"; };
+  *os << "{book " << show(b.book) << " bytes, -wal " << show(b.wal) << " bytes}";
+}
+
+// Runs SQL on the book at PATH with a plain connection of its own, checks
+// off (as a program that edits books by hand may), and leaves what it
+// committed in the log: the connection folds nothing into the book on close.
+void edit_book(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  char* error = nullptr;
+  const std::string all = "PRAGMA wal_autocheckpoint = 0; PRAGMA ignore_check_constraints = 1; " + sql;
+  EXPECT_EQ(sqlite3_exec(db, all.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+class Hostile : public BookTest {
+ protected:
+  std::string demo_book(const std::string& name = "demo.book") {
+    std::string book = path(name);
+    EXPECT_EQ(zendra({"init", book, "--demo"}).status, 0);
+    EXPECT_EQ(zendra({"run", book}).status, 0);
+    return book;
+  }
+
+  // Runs ARGS, which must be refused with status 2 and one line on stderr
+  // holding EXPECTED, leaving BOOK's bytes and log as they were.
+  void expect_refused(const std::vector<std::string>& args, const std::string& book, const std::string& expected) {
+    SCOPED_TRACE(args[0]);
+    const BookBytes before = bytes_of(book);
+    const Cli r = zendra(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    // An import's problems end with a line that counts them.
+    EXPECT_LE(lines_of(r.err).size(), args[0] == "import" ? 2u : 1u) << r.err;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    const BookBytes after = bytes_of(book);
+    EXPECT_EQ(after.book, before.book);
+    // A reader of a book in WAL mode makes an empty log where there is none.
+    EXPECT_TRUE(before.wal ? after.wal == before.wal : after.wal.value_or("").empty());
+  }
+
+  // Every command that reads BOOK, with the options each needs.
+  std::vector<std::vector<std::string>> every_command(const std::string& book) {
+    testing::write_file(path("new.json"), R"({"periods": [{"id": "2026-09"}]})");
+    return {{"run", book},
+            {"run", book, "--dry-run"},
+            {"report", book},
+            {"explain", book, "--loan", "P-0000001"},
+            {"check", book},
+            {"export", book, path("out.json")},
+            {"import", book, path("new.json")}};
+  }
+};
+
+// ---- 1, 2, 8, 9: export's output --------------------------------------------
+
+// Where export is told to write over a loan book.
+enum class OntoBook { kItself, kItsHardLink, kASymlinkToIt, kAnotherBook };
+
+// Shown by number in test listings (the test's name tells which).
+void PrintTo(OntoBook o, std::ostream* os) { *os << static_cast<int>(o); }
+
+class ExportOntoABook : public Hostile, public ::testing::WithParamInterface<OntoBook> {};
+
+TEST_P(ExportOntoABook, IsRefusedAndBothBooksKeepTheirBytes) {
+  const std::string book = demo_book();
+  std::string target = path("target");
+  switch (GetParam()) {
+    case OntoBook::kItself: target = book; break;
+    case OntoBook::kItsHardLink: ASSERT_EQ(::link(book.c_str(), target.c_str()), 0); break;
+    case OntoBook::kASymlinkToIt: ASSERT_EQ(::symlink(book.c_str(), target.c_str()), 0); break;
+    case OntoBook::kAnotherBook: demo_book("target"); break;
+  }
+  const BookBytes other = bytes_of(target);
+  expect_refused({"export", book, target}, book, "export never writes over");
+  EXPECT_EQ(bytes_of(target).book, other.book);
+  EXPECT_EQ(zendra({"report", book}).status, 0);  // the stored run is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, ExportOntoABook,
+                         ::testing::Values(OntoBook::kItself, OntoBook::kItsHardLink, OntoBook::kASymlinkToIt,
+                                           OntoBook::kAnotherBook),
+                         [](const ::testing::TestParamInfo<OntoBook>& p) {
+                           switch (p.param) {
+                             case OntoBook::kItself: return "Itself";
+                             case OntoBook::kItsHardLink: return "ItsHardLink";
+                             case OntoBook::kASymlinkToIt: return "ASymlinkToIt";
+                             case OntoBook::kAnotherBook: return "AnotherBook";
+                           }
+                           return "";
+                         });
+
+TEST_F(Hostile, ExportWritesIntoAFifoWithoutReplacingIt) {
+  const std::string book = demo_book();
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] { read = file_bytes_of_fifo(fifo); });
+  const Cli r = zendra({"export", book, fifo});
+  // Should export never have opened it, the reader still waits: a writer's
+  // open and close end its wait.
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read, zendra({"export", book}).out);
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Hostile, ExportWritesIntoADeviceWithoutReplacingIt) {
+  const std::string book = demo_book();
+  const std::string device = path("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  EXPECT_EQ(zendra({"export", book, device}).status, 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(Hostile, ExportToANameOfStandardOutputWritesStandardOutput) {
+  const std::string book = demo_book();
+  const std::string expected = zendra({"export", book}).out;
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    const Cli r = zendra({"export", book, name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+TEST_F(Hostile, ExportNeverWritesThroughAPlantedTemporaryName) {
+  const std::string book = demo_book();
+  const std::string victim = path("victim.txt");
+  testing::write_file(victim, "keep me");
+  // The names an export of old took, for the next process ids.
+  for (pid_t pid = ::getpid(); pid < ::getpid() + 400; ++pid) {
+    ::symlink(victim.c_str(), path("out.json.tmp-" + std::to_string(pid)).c_str());
+  }
+  EXPECT_EQ(zendra({"export", book, path("out.json")}).status, 0);
+  EXPECT_EQ(file_bytes(victim), "keep me");
+  struct stat st;
+  ASSERT_EQ(::lstat(path("out.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(file_bytes(path("out.json")), zendra({"export", book}).out);
+}
+
+TEST_F(Hostile, ExportKeepsTheModeOfTheFileItReplacesAndLeavesNoTemporary) {
+  const std::string book = demo_book();
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    const std::string out = path("out.json");
+    testing::write_file(out, "old");
+    ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+    ASSERT_EQ(zendra({"export", book, out}).status, 0);
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// ---- 3, 4: init --------------------------------------------------------------
+
+// What lies beside the name init is given.
+struct Leftover {
+  const char* name;
+  const char* suffix;
+  bool dangling_symlink;
+};
+
+void PrintTo(const Leftover& l, std::ostream* os) { *os << l.name; }
+
+class InitBeside : public Hostile, public ::testing::WithParamInterface<Leftover> {};
+
+TEST_P(InitBeside, ALeftoverLogOrJournalIsRefused) {
+  const std::string book = path("b.book");
+  const std::string side = book + GetParam().suffix;
+  if (GetParam().dangling_symlink) {
+    ASSERT_EQ(::symlink(path("nowhere").c_str(), side.c_str()), 0);
+  } else {
+    testing::write_file(side, "frames of an earlier book");
+  }
+  const Cli r = zendra({"init", book, "--demo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zendra: " + side +
+                       " lies beside it, left by an earlier book: SQLite would take it for the new "
+                       "book's own; remove it first\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(book)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, InitBeside,
+                         ::testing::Values(Leftover{"Wal", "-wal", false}, Leftover{"Shm", "-shm", false},
+                                           Leftover{"Journal", "-journal", false},
+                                           Leftover{"WalDanglingSymlink", "-wal", true}),
+                         [](const ::testing::TestParamInfo<Leftover>& p) { return std::string(p.param.name); });
+
+TEST_F(Hostile, InitLeavesEveryOtherFileAndAnInterruptedInitLeavesNothing) {
+  // Files of the names an init of old took and removed.
+  for (pid_t pid = ::getpid(); pid < ::getpid() + 50; ++pid) {
+    testing::write_file(path("b.book.init-" + std::to_string(pid)), "someone else's");
+  }
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> before = names();
+  ASSERT_EQ(zendra({"init", path("b.book"), "--demo"}).status, 0);
+  std::vector<std::string> after = names();
+  after.erase(std::remove(after.begin(), after.end(), "b.book"), after.end());
+  after.erase(std::remove_if(after.begin(), after.end(), [](const std::string& n) { return n[0] == '.'; }),
+              after.end());
+  before.erase(std::remove_if(before.begin(), before.end(), [](const std::string& n) { return n[0] == '.'; }),
+               before.end());
+  EXPECT_EQ(after, before);
+
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const std::string big = path("big" + std::to_string(signal_number) + ".book");
+    const pid_t pid = testing::start_zendra({"init", big, "--loans", "5000000"}, folder_);
+    ASSERT_GT(pid, 0);
+    // Until its temporary book exists and has grown.
+    for (int i = 0; i < 500; ++i) {
+      bool growing = false;
+      for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+        const std::string n = e.path().filename().string();
+        // The log comes and goes as init closes and opens the book: one gone has no size.
+        std::error_code gone;
+        const auto size = e.file_size(gone);
+        growing = growing || (n.rfind("big", 0) == 0 && n.find(".init-") != std::string::npos && n.size() > 4 &&
+                              n.substr(n.size() - 4) == "-wal" && !gone && size > (1 << 20));
+      }
+      if (growing) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, signal_number);
+    EXPECT_EQ(testing::wait_for(pid), 128 + signal_number);
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+      const std::string n = e.path().filename().string();
+      EXPECT_FALSE(n.rfind("big", 0) == 0) << n << " is left behind";
+    }
+  }
+}
+
+// ---- 5, 6: a book's own SQL ----------------------------------------------------
+
+struct Tampering {
+  const char* name;
+  const char* sql;
+  const char* difference;
+};
+
+void PrintTo(const Tampering& t, std::ostream* os) { *os << t.name; }
+
+class TamperedSchema : public Hostile, public ::testing::WithParamInterface<Tampering> {};
+
+TEST_P(TamperedSchema, IsRefusedByEveryCommandWithoutRunningIt) {
+  const std::string book = demo_book();
+  edit_book(book, GetParam().sql);
+  const std::string expected = book + ": not a loan book of version 1: " + GetParam().difference;
+  for (const auto& args : every_command(book)) expect_refused(args, book, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, TamperedSchema,
+    ::testing::Values(
+        Tampering{"Trigger",
+                  "CREATE TRIGGER evil AFTER INSERT ON deductions BEGIN UPDATE loans SET balance = balance * 10, "
+                  "EMPLEADO = 'PWNED'; END",
+                  "unexpected trigger \"evil\""},
+        Tampering{"EndlessViewForLoans",
+                  "PRAGMA foreign_keys = OFF; DROP TABLE loans; CREATE VIEW loans AS "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i AS id FROM n",
+                  "view \"loans\" is not as this version makes it"},
+        Tampering{"ExtraIndex", "CREATE INDEX by_balance ON loans (balance)", "unexpected index \"by_balance\""},
+        Tampering{"ExtraTable", "CREATE TABLE notes (t)", "unexpected table \"notes\""},
+        Tampering{"ChangedColumns", "ALTER TABLE loans ADD COLUMN extra TEXT",
+                  "table \"loans\" is not as this version makes it"},
+        Tampering{"MissingIndex", "DROP INDEX trace_lines_of_run", "no index \"trace_lines_of_run\""}),
+    [](const ::testing::TestParamInfo<Tampering>& p) { return std::string(p.param.name); });
+
+// ---- 7, 13: names and special files in place of a book -----------------------
+
+TEST_F(Hostile, ANameStartingWithFileIsAPlainFileName) {
+  // In the folder, so that the names are relative as a user types them.
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  ASSERT_EQ(zendra({"init", "x.book", "--demo"}).status, 0);
+  testing::write_file("file:x.book", "");
+  const Cli empty = zendra({"check", "file:x.book"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "zendra: file:x.book is not a loan book\n");
+  const Cli query = zendra({"run", "file:x.book?mode=ro"});
+  EXPECT_EQ(query.status, 2);
+  EXPECT_NE(query.err.find("no such book"), std::string::npos) << query.err;
+  // A book of that name is that file.
+  std::filesystem::remove("file:x.book");
+  ASSERT_EQ(zendra({"init", "file:x.book"}).status, 0);
+  EXPECT_EQ(zendra({"check", "file:x.book"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file("file:x.book"));
+  std::filesystem::current_path(was);
+}
+
+enum class Special { kFifo, kFolder, kDevice };
+
+void PrintTo(Special s, std::ostream* os) { *os << static_cast<int>(s); }
+
+class SpecialFileAsBook : public Hostile, public ::testing::WithParamInterface<Special> {};
+
+TEST_P(SpecialFileAsBook, IsRefusedAtOnceByEveryCommand) {
+  const std::string book = path("special.book");
+  const char* expected = " is not a regular file, so not a loan book";
+  switch (GetParam()) {
+    case Special::kFifo: ASSERT_EQ(::mkfifo(book.c_str(), 0600), 0); break;
+    case Special::kFolder:
+      std::filesystem::create_directory(book);
+      expected = " is a folder, not a loan book";
+      break;
+    case Special::kDevice:
+      if (::mknod(book.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+      }
+      break;
+  }
+  for (const auto& args : every_command(book)) {
+    const auto start = std::chrono::steady_clock::now();
+    expect_refused(args, book, book + expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SpecialFileAsBook,
+                         ::testing::Values(Special::kFifo, Special::kFolder, Special::kDevice),
+                         [](const ::testing::TestParamInfo<Special>& p) {
+                           switch (p.param) {
+                             case Special::kFifo: return "Fifo";
+                             case Special::kFolder: return "Folder";
+                             case Special::kDevice: return "Device";
+                           }
+                           return "";
+                         });
+
+// ---- 10, 11: what goes out ------------------------------------------------------
+
+TEST(CsvCells, TextsASpreadsheetWouldTakeForFormulasStartWithAQuoteAndNumbersStayNumbers) {
+  auto sink = make_sink(Format::kCsv, "P", "T", false);
+  sink->deduction("-P1", "=1+2", "@SUM", -5.25);
+  sink->deduction("+P2", "\tE", "\rC", 7);
+  sink->deduction("P3", "E 1", "C", 1);
+  const std::string csv = testing::printed([&](std::FILE* out) { sink->write(out); });
+  EXPECT_EQ(csv,
+            "PRESTAMO,EMPLEADO,Concepto,Valor\n"
+            "'-P1,'=1+2,'@SUM,-5.25\n"
+            "'+P2,'\tE,\"'\rC\",7\n"
+            "P3,E 1,C,1\n");
+}
+
+TEST_F(Hostile, PathsAndOptionValuesAreEscapedInMessages) {
+  const std::string odd = path("a\nb\x1b[31m.book");
+  const Cli r = zendra({"check", odd});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(r.err.find("\\x0A"), std::string::npos) << r.err;
+  const std::string book = demo_book();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"run", book, "--format", "\x1b]0;x\x07"},
+                                               {"run", book, "--period", "\n\x1b"},
+                                               {"import", book, path("no\nsuch.json")},
+                                               {"bogus\x1b"}}) {
+    const Cli e = zendra(args);
+    EXPECT_EQ(e.status, 2);
+    EXPECT_EQ(lines_of(e.err).size(), 1u) << e.err;
+    EXPECT_EQ(e.err.find('\x1b'), std::string::npos) << e.err;
+  }
+}
+
+// ---- 12, 14: bounded input and output -------------------------------------------
+
+TEST_F(Hostile, DeepNestingAndEndlessInputAreRefusedAtOnce) {
+  const std::string book = demo_book();
+  testing::write_file(path("deep.json"), R"({"loans": [{"EMPLEADO": )" + std::string(100000, '[') + "]}]}");
+  const auto start = std::chrono::steady_clock::now();
+  expect_refused({"import", book, path("deep.json")}, book,
+                 "scenario: nested deeper than 64 levels, the most a scenario may be");
+  expect_refused({"import", book, "/dev/zero"}, book, "scenario: not valid JSON: a NUL byte at line 1, column 1");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(BookTest, AScenarioPastTheSizeLimitIsRefusedThereAndThen) {
+  const std::string p = path("b.book");
+  Book::create(p);
+  Book book(p, Access::kWrite);
+  constexpr std::uint64_t kLimit = 10 << 20;
+  std::uint64_t given = 0;
+  // An endless run of spaces, which a parser would read on for ever.
+  const ImportReport r = import_scenario(
+      book,
+      [&](char* into, std::size_t room) {
+        std::memset(into, ' ', room);
+        given += room;
+        return room;
+      },
+      kLimit);
+  EXPECT_EQ(r.problems, std::vector<std::string>{"scenario: larger than 10485760 bytes, the most a scenario may be"});
+  EXPECT_LE(given, kLimit + (1 << 17));
+}
+
+TEST_F(Hostile, AHugeTextInABookIsRefusedByRunAndCutInTables) {
+  const std::string book = demo_book();
+  edit_book(book, "UPDATE loans SET EMPLEADO = printf('%.*c', 10000000, 'x') WHERE PRESTAMO = 'P-0000001'");
+  expect_refused({"run", book, "--period", "2026-01"}, book,
+                 "loan P-0000001: EMPLEADO holds 10000000 bytes, at most 20 fit");
+  const Cli report = zendra({"report", book});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_LT(report.out.size(), 10000u);
+  EXPECT_NE(report.out.find("xxx\xE2\x80\xA6"), std::string::npos);
+}
+
+// ---- 16: rows that break their rules ---------------------------------------------
+
+TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) {
+  const std::string book = demo_book();
+  edit_book(book,
+            "UPDATE loans SET Per_I = 4294967326 WHERE PRESTAMO = 'P-0000001';"
+            "UPDATE loans SET Per_I = -9223372036854775808 WHERE PRESTAMO = 'P-0000002';"
+            "UPDATE loans SET EMPLEADO = '123456789012345678901' WHERE PRESTAMO = 'P-0000003';"
+            "UPDATE loans SET VALOR = 9e999 WHERE PRESTAMO = 'P-0000004';"
+            "UPDATE loans SET F_Ult_Int = '2026-13-01' WHERE PRESTAMO = 'P-0000005';"
+            "UPDATE loans SET balance = 'lots' WHERE PRESTAMO = 'P-0000006';"
+            "UPDATE loans SET Per_I = 2.5 WHERE PRESTAMO = 'P-0000007';"
+            "UPDATE periods SET F_Ini = '2026-01-32';");
+  const Cli check = zendra({"check", book});
+  EXPECT_EQ(check.status, 1);
+  for (const char* finding : {
+           "period 2026-01: F_Ini holds \"2026-01-32\", which is no date",
+           "loan P-0000001: Per_I holds 4294967326, which does not fit 32 bits",
+           "loan P-0000002: Per_I holds -9223372036854775808, which does not fit 32 bits",
+           "loan P-0000003: EMPLEADO holds 21 bytes, at most 20 fit",
+           "loan P-0000004: VALOR holds inf, which is no finite number",
+           "loan P-0000005: F_Ult_Int holds \"2026-13-01\", which is no date",
+           "loan P-0000006: balance holds a text, not a number",
+           "loan P-0000007: Per_I holds a real, not a whole number",
+       }) {
+    EXPECT_NE(check.out.find(std::string(finding) + "\n"), std::string::npos) << finding << "\n" << check.out;
+  }
+  const std::string first = "period 2026-01: F_Ini holds \"2026-01-32\", which is no date";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"run", book},
+                                                                {"run", book, "--dry-run"},
+                                                                {"export", book, path("out.json")},
+                                                                {"explain", book, "--loan", "P-0000001"}}) {
+    expect_refused(args, book, first);
+  }
+  edit_book(book, "UPDATE periods SET F_Ini = '2026-01-01'");
+  expect_refused({"run", book, "--period", "2026-01"}, book,
+                 "loan P-0000001: Per_I holds 4294967326, which does not fit 32 bits");
+  expect_refused({"explain", book, "--loan", "P-0000004", "--period", "2026-01"}, book,
+                 "loan P-0000004: VALOR holds inf");
+  expect_refused({"export", book}, book, "loan P-0000001: Per_I holds 4294967326");
+}
+
+// ---- 17: refused commands on a book whose log holds committed frames ----------
+
+TEST_F(Hostile, ARefusedCommandLeavesTheBookAndItsLogAsTheyWere) {
+  const std::string book = demo_book();
+  edit_book(book, "UPDATE loans SET balance = balance + 1");
+  ASSERT_GT(bytes_of(book).wal.value_or("").size(), 0u);
+  testing::write_file(path("bad.json"), R"({"loans": [{"PRESTAMO": "P-0000001", "CODIGO": "NOPE"}]})");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"run", book, "--period", "nope"},
+           {"run", book, "--loan", "nope"},
+           {"run", book, "--dry-run", "--type", "nope"},
+           {"report", book, "--period", "nope"},
+           {"explain", book, "--loan", "nope"},
+           {"export", book, book},
+           {"import", book, path("bad.json")},
+           {"import", book, "/dev/zero"},
+       }) {
+    const BookBytes before = bytes_of(book);
+    const Cli r = zendra(args);
+    EXPECT_EQ(r.status, 2) << args[0] << ": " << r.err;
+    EXPECT_EQ(bytes_of(book), before) << args[0] << " " << args[2];
+  }
+}
+
+// ---- 18, 19, 20: honest results --------------------------------------------------
+
+TEST_F(Hostile, ExportAndImportCarryTheInputsAndNoRuns) {
+  const std::string book = demo_book();
+  const std::string scenario = zendra({"export", book}).out;
+  testing::write_file(path("s.json"), scenario);
+  ASSERT_EQ(zendra({"init", path("copy.book")}).status, 0);
+  ASSERT_EQ(zendra({"import", path("copy.book"), path("s.json")}).status, 0);
+  EXPECT_EQ(zendra({"export", path("copy.book")}).out, scenario);
+  EXPECT_EQ(rows(path("copy.book"), "SELECT count(*) FROM runs"), std::vector<std::string>{"0"});
+  EXPECT_EQ(zendra({"report", path("copy.book")}).status, 2);
+}
+
+TEST_F(Hostile, RunWarnsOfAPeriodThatCheckFlags) {
+  const std::string book = book_with(R"({
+    "periods": [{"id": "R", "F_Ini": "2026-02-28", "F_Fin": "2026-02-01"}, {"id": "N"}],
+    "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+    "loan_classes": [{"CODIGO": "K"}], "loans": [{"PRESTAMO": "L", "CODIGO": "K"}]})");
+  const Cli reversed = zendra({"run", book, "--period", "R"});
+  EXPECT_EQ(reversed.status, 0);
+  EXPECT_EQ(lines_of(reversed.err).front(),
+            "zendra: warning: period R: ends (2026-02-01) before it starts (2026-02-28)");
+  const Cli dateless = zendra({"run", book, "--period", "N", "--dry-run"});
+  EXPECT_EQ(dateless.status, 0);
+  const auto lines = lines_of(dateless.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "zendra: warning: period N: no start date (F_Ini)");
+  EXPECT_EQ(lines[1], "zendra: warning: period N: no end date (F_Fin)");
+}
+
+TEST_F(Hostile, ARunAgainShowsTheSameSectionsAsTheReportOfItsStoredRun) {
+  const std::string book = demo_book();  // run once already: the fields are filled in
+  const Cli again = zendra({"run", book});
+  ASSERT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("Loan fields filled in"), std::string::npos);
+  EXPECT_EQ(again.out, zendra({"report", book}).out);
+}
+
+}  // namespace
+}  // namespace zendra::workbench

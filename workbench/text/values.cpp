@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: Apache-2.0
+// Texts of dates, reals and names.
+#include "workbench/text/values.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "zendra/runtime.hpp"
+
+namespace zendra::workbench {
+namespace {
+
+// The number of the DIGITS decimal digits at TEXT[AT], or -1 when one is not a digit.
+int digits_at(std::string_view text, std::size_t at, std::size_t digits) {
+  int value = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parse_iso_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const int year = digits_at(text, 0, 4);
+  const int month = digits_at(text, 5, 2);
+  const int day = digits_at(text, 8, 2);
+  if (year < 1 || month < 0 || day < 0) return std::nullopt;
+  if (!runtime::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) return std::nullopt;
+  return static_cast<std::int32_t>(runtime::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+}
+
+std::string iso_date(std::int64_t day_number) {
+  if (day_number < 1) return {};
+  const runtime::CivilDate date = runtime::civil_date(day_number);
+  char text[32];
+  const int n =
+      std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
+  return {text, static_cast<std::size_t>(n)};
+}
+
+std::string host_date(std::int64_t day_number) {
+  char text[runtime::kDateTextMax];
+  return {text, runtime::write_date(text, day_number)};
+}
+
+std::string display_date(std::int64_t day_number) { return iso_date(day_number); }
+
+std::string display_date(std::string_view host_text) {
+  if (host_text.size() != 10 || host_text[2] != '.' || host_text[5] != '.') return std::string(host_text);
+  const int day = digits_at(host_text, 0, 2);
+  const int month = digits_at(host_text, 3, 2);
+  const int year = digits_at(host_text, 6, 4);
+  if (year < 1 || month < 0 || day < 0 ||
+      !runtime::is_valid_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
+    return std::string(host_text);
+  }
+  return iso_date(runtime::day_number(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+}
+
+std::string exact_real(double value) {
+  std::string out;
+  append_exact_real(out, value);
+  return out;
+}
+
+std::string host_real(double value) {
+  std::string out;
+  append_host_real(out, value);
+  return out;
+}
+
+void append_exact_real(std::string& out, double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+std::string plain_real(double value) {
+  std::string out;
+  append_plain_real(out, value);
+  return out;
+}
+
+void append_plain_real(std::string& out, double value) {
+  char text[64];
+  const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::string_view shortest(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = shortest.find('e');
+  if (e == std::string_view::npos) {  // already plain, or inf/nan
+    out.append(shortest);
+    return;
+  }
+  // [-]D[.DDD]e(+|-)XX: the digits, with the point EXPONENT places right of
+  // the first one.
+  std::string_view mantissa = shortest.substr(0, e);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  const char* from = shortest.data() + e + 1;
+  if (*from == '+') ++from;
+  std::from_chars(from, shortest.data() + shortest.size(), exponent);
+  const long point = 1L + exponent;  // digits before the point
+  const auto count = static_cast<long>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+}
+
+void append_host_real(std::string& out, double value) {
+  char text[runtime::kRealTextMax];
+  out.append(text, runtime::write_real(text, value));
+}
+
+std::string in_quotes(std::string_view text) {
+  std::string out = "\"";
+  char escape[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.code_point == '"' || c.code_point == '\\') {
+      out += '\\';
+      out += text[i];
+    } else if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += escape;
+    } else if (escaped_on_terminal(c.code_point)) {
+      std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
+      out += escape;
+    } else {
+      out.append(text, i, c.bytes);
+    }
+    i += c.bytes;
+  }
+  out += '"';
+  return out;
+}
+
+std::string name_of(std::string_view text) {
+  bool plain = !text.empty();
+  for (std::size_t i = 0; plain && i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    plain = c.valid && c.code_point > 0x20 && c.code_point != 0x7f && c.code_point != '"' && c.code_point != '\\' &&
+            !escaped_on_terminal(c.code_point);
+    i += c.bytes;
+  }
+  return plain ? std::string(text) : in_quotes(text);
+}
+
+}  // namespace zendra::workbench
