@@ -37,22 +37,28 @@
 #include <vector>
 
 #include "workbench/book/book.h"
-#include "workbench/commands/check.h"
-#include "workbench/commands/compare.h"
 #include "workbench/book/demo.h"
 #include "workbench/book/demo_size.h"
-#include "workbench/commands/explain.h"
-#include "workbench/text/error.h"
-#include "workbench/output/format.h"
-#include "workbench/output/file.h"
-#include "workbench/text/progress.h"
-#include "workbench/host/run_driver.h"
 #include "workbench/book/scenario.h"
+#include "workbench/commands/check.h"
+#include "workbench/commands/compare.h"
+#include "workbench/commands/explain.h"
+#include "workbench/host/run_driver.h"
+#include "workbench/output/file.h"
+#include "workbench/output/format.h"
+#include "workbench/text/error.h"
+#include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
 namespace {
+
+// The exit statuses: done; a failure of the surroundings, or findings of
+// check; bad input.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadInput = 2;
 
 // The most loans `init --loans` makes: a book a disk holds.
 constexpr std::int64_t kMaxLoans = zendra::workbench::kMaxDemoLoans;
@@ -440,7 +446,7 @@ int init_command(const Options& o) {
   } else {
     std::printf("%s: new, empty loan book\n", wb::name_of(o.book).c_str());
   }
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int import_command(const Options& o) {
@@ -463,7 +469,7 @@ int import_command(const Options& o) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
     std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", wb::name_of(o.file).c_str(),
                  plural(static_cast<std::int64_t>(report.problems.size()), "problem", "problems").c_str());
-    return wb::kExitBadInput;
+    return kExitBadInput;
   }
   std::printf(
       "%s: imported %s, %s, %s, %s, %s\n", wb::name_of(o.book).c_str(),
@@ -472,13 +478,13 @@ int import_command(const Options& o) {
       plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
       plural(static_cast<std::int64_t>(report.concept_variables), "concept variable", "concept variables").c_str(),
       plural(static_cast<std::int64_t>(report.loans), "loan", "loans").c_str());
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int export_command(const Options& o) {
   wb::Book book(o.book, wb::Access::kRead);
   wb::write_output(o.file, book.file_id(), [&](std::FILE* out) { wb::export_scenario(book, out); });
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int store_run(const Options& o);
@@ -486,10 +492,10 @@ int store_run(const Options& o);
 int run_command(const Options& o) {
   try {
     return store_run(o);
-  } catch (const wb::Failure& f) {
+  } catch (const wb::Error& e) {
     // A read-only book can still be run without storing.
-    if (!std::string_view(f.what()).ends_with(wb::kReadOnlyRefusal)) throw;
-    throw wb::Failure(f.status(), f.what() + std::string(" (run --dry-run stores nothing)"));
+    if (e.kind() != wb::ErrorKind::kReadOnly) throw;
+    throw wb::Error(e.kind(), e.what() + std::string(" (run --dry-run stores nothing)"));
   }
 }
 
@@ -515,7 +521,7 @@ int store_run(const Options& o) {
                plural(s.deductions, "deduction", "deductions").c_str(),
                plural(s.trace_lines, "trace line", "trace lines").c_str(),
                plural(s.filled, "loan with fields filled in", "loans with fields filled in").c_str());
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int report_command(const Options& o) {
@@ -523,13 +529,13 @@ int report_command(const Options& o) {
   wb::write_output(output_of(o), book.file_id(), [&](std::FILE* out) {
     wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
   });
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int explain_command(const Options& o) {
   wb::Book book(o.book, wb::Access::kRead);
   wb::explain_loan(book, o.loan, o.period, o.type, stdout);
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 int check_command(const Options& o) {
@@ -538,7 +544,7 @@ int check_command(const Options& o) {
   wb::flush_standard_output();
   std::fprintf(stderr, "%s: %s\n", wb::name_of(o.book).c_str(),
                findings ? plural(findings, "finding", "findings").c_str() : "no findings");
-  return findings ? wb::kExitFailed : wb::kExitOk;
+  return findings ? kExitFailed : kExitOk;
 }
 
 int compare_command(const Options& o) {
@@ -556,7 +562,7 @@ int compare_command(const Options& o) {
                "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",
                s.to.c_str(), s.from.c_str(), s.type.c_str(), static_cast<long long>(s.added),
                static_cast<long long>(s.ended), static_cast<long long>(s.changed), static_cast<long long>(s.same));
-  return wb::kExitOk;
+  return kExitOk;
 }
 
 // ---- the parser ---------------------------------------------------------------------
@@ -586,11 +592,22 @@ void declare(CLI::App& sub, const Arg& arg, Options& o) {
   }
 }
 
+// The exit status of an error of KIND: 2 for bad input, 1 for a failure of
+// the surroundings.
+int exit_status(wb::ErrorKind kind) {
+  switch (kind) {
+    case wb::ErrorKind::kBadInput: return kExitBadInput;
+    case wb::ErrorKind::kSurroundings:
+    case wb::ErrorKind::kReadOnly: return kExitFailed;
+  }
+  return kExitFailed;
+}
+
 // Runs the command ARGV names; returns its exit status.
 int zendra_main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--complete") {
     print_completion_words();
-    return wb::kExitOk;
+    return kExitOk;
   }
   const Command* given = check_command_line(argc, argv);
   CLI::App app{
@@ -605,7 +622,7 @@ int zendra_main(int argc, char** argv) {
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   Options o;
-  int status = wb::kExitOk;
+  int status = kExitOk;
   for (const Command& c : commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.help);
     sub->footer("");  // the exit statuses are said once, at the top level
@@ -635,18 +652,18 @@ int main(int argc, char** argv) {
   try {
     status = zendra_main(argc, argv);
     wb::flush_standard_output();
-  } catch (const wb::Failure& f) {
+  } catch (const wb::Error& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zendra: %s\n", f.what());
-    status = f.status();
+    std::fprintf(stderr, "zendra: %s\n", e.what());
+    status = exit_status(e.kind());
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "zendra: %s\n", e.what());
-    status = wb::kExitFailed;
+    status = kExitFailed;
   } catch (...) {
     std::fflush(stdout);
     std::fputs("zendra: an unexpected failure\n", stderr);
-    status = wb::kExitFailed;
+    status = kExitFailed;
   }
   return status;
 }

@@ -486,7 +486,7 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
     connect(plain_file_name(path), flags);
-  } catch (const Failure&) {
+  } catch (const Error&) {
     // A book in a folder we may not write to cannot get the shared-memory
     // file a WAL reader needs. With no log of writes pending beside it, it is
     // read as it lies on disk, and end_read() checks it did not change
@@ -503,7 +503,7 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
     sqlite3_close(db_);
     db_ = nullptr;
-    failed(shown + kReadOnlyRefusal);
+    read_only(shown);
   }
 }
 
@@ -660,7 +660,7 @@ void Book::fail(int rc, std::string_view doing) const {
     case SQLITE_LOCKED:
       failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY: failed(name_of(path_) + kReadOnlyRefusal);
+    case SQLITE_READONLY: read_only(name_of(path_));
     case SQLITE_FULL: failed(cannot_write_message(name_of(path_), ENOSPC) + "; nothing was changed");
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);

@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "workbench/text/error.h"
+#include <optional>
+
 #include "workbench/tests/support.h"
+#include "workbench/text/error.h"
 
 namespace zendra::workbench {
 namespace {
@@ -15,15 +17,15 @@ namespace {
 using testing::BookTest;
 using testing::file_bytes;
 
-// The Failure that FN throws: its status and its line.
+// The Error that FN throws: its kind and its line; nothing when none.
 template <class Fn>
-std::pair<int, std::string> failure_of(Fn fn) {
+std::pair<std::optional<ErrorKind>, std::string> failure_of(Fn fn) {
   try {
     fn();
-  } catch (const Failure& f) {
-    return {f.status(), f.what()};
+  } catch (const Error& e) {
+    return {e.kind(), e.what()};
   }
-  return {kExitOk, "no failure"};
+  return {std::nullopt, "no failure"};
 }
 
 // Runs SQL on a connection of its own; returns it open (the caller closes).
@@ -38,7 +40,7 @@ TEST_F(BookTest, CreateNeverOverwrites) {
   const std::string p = path("a.book");
   testing::write_file(p, "precious");
   const auto [status, line] = failure_of([&] { Book::create(p); });
-  EXPECT_EQ(status, kExitBadInput);
+  EXPECT_EQ(status, ErrorKind::kBadInput);
   EXPECT_EQ(line, p + " already exists; init never overwrites a file");
   EXPECT_EQ(file_bytes(p), "precious");
 }
@@ -68,7 +70,7 @@ TEST_F(BookTest, OpeningRefusesWhatIsNoLoanBook) {
     for (const Access access : {Access::kRead, Access::kWrite}) {
       const std::string before = file_bytes(c.path);
       const auto [status, line] = failure_of([&] { Book(c.path, access); });
-      EXPECT_EQ(status, kExitBadInput) << c.path;
+      EXPECT_EQ(status, ErrorKind::kBadInput) << c.path;
       EXPECT_EQ(line, c.line);
       EXPECT_EQ(file_bytes(c.path), before);
     }
@@ -80,7 +82,7 @@ TEST_F(BookTest, ALockedBookFailsClearlyAfterABoundedWait) {
   sqlite3* other = connect(p, "BEGIN IMMEDIATE; INSERT INTO periods (id) VALUES ('X')");
   Book book(p, Access::kWrite, 100);
   const auto [status, line] = failure_of([&] { book.begin_write(); });
-  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(status, ErrorKind::kSurroundings);
   EXPECT_EQ(line, p + " is locked by another process (waited 100 ms); nothing was changed, try again when it is free");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -93,8 +95,8 @@ TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {
   const std::string p = book_with(testing::kExamples);
   ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
   const auto [status, line] = failure_of([&] { Book(p, Access::kWrite); });
-  EXPECT_EQ(status, kExitFailed);
-  EXPECT_EQ(line, p + " is read-only: cannot store anything in it (run --dry-run stores nothing)");
+  EXPECT_EQ(status, ErrorKind::kReadOnly);
+  EXPECT_EQ(line, p + " is read-only: cannot store anything in it");
   Book book(p, Access::kRead);
   EXPECT_EQ(book.loan_count(), 7);
 }
@@ -117,7 +119,7 @@ TEST_F(BookTest, APeriodLeftOutIsTheOnlyOrTheLatestAndATypeTheOnlyOne) {
                                      "same.book");
   Book alike(same, Access::kRead);
   const auto [status, line] = failure_of([&] { alike.select_period(""); });
-  EXPECT_EQ(status, kExitBadInput);
+  EXPECT_EQ(status, ErrorKind::kBadInput);
   EXPECT_EQ(line, same + " holds 2 periods; name one with --period (x, y)");
   const std::string undated = book_with(R"({"periods": [{"id": "u"}, {"id": "v"}]})", "undated.book");
   Book none(undated, Access::kRead);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "workbench/book/demo_size.h"
-#include "workbench/text/error.h"
 #include "workbench/output/file.h"
+#include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "workbench/text/error.h"
 #include "workbench/tests/support.h"
+#include "workbench/text/error.h"
 
 namespace zendra::workbench {
 namespace {
@@ -33,8 +33,8 @@ TEST(DemoSize, SaysHowLargeABigBookWillBeAndRefusesAHugeOne) {
     try {
       check_demo_size(c.loans, stderr);
       ADD_FAILURE() << c.loans << " loans taken";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.status(), kExitBadInput);
+    } catch (const Error& f) {
+      EXPECT_EQ(f.kind(), ErrorKind::kBadInput);
       EXPECT_EQ(std::string(f.what()).rfind("--loans: a whole number of loans from 1 to 50,000,000 (", 0), 0u)
           << f.what();
     }

@@ -24,8 +24,8 @@
 #include <set>
 #include <streambuf>
 
-#include "workbench/text/error.h"
 #include "workbench/output/format.h"
+#include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 

@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "workbench/book/demo.h"
-#include "workbench/text/error.h"
 #include "workbench/tests/support.h"
+#include "workbench/text/error.h"
 
 namespace zendra::workbench {
 namespace {
@@ -192,8 +192,8 @@ TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
   try {
     report_run(book, "2026-03a", "Q", Format::kJson, false, stdout);
     FAIL() << "no run of 2026-03a was stored";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.status(), kExitBadInput);
+  } catch (const Error& f) {
+    EXPECT_EQ(f.kind(), ErrorKind::kBadInput);
     EXPECT_NE(std::string(f.what()).find("no stored run of period \"2026-03a\""), std::string::npos) << f.what();
   }
 }
@@ -238,8 +238,8 @@ TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
     try {
       run_json(o);
       ADD_FAILURE() << "ran " << o.period << "/" << o.type;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.status(), kExitBadInput) << f.what();
+    } catch (const Error& f) {
+      EXPECT_EQ(f.kind(), ErrorKind::kBadInput) << f.what();
     }
   }
   EXPECT_EQ(file_bytes(book_), before);
@@ -256,7 +256,7 @@ TEST_F(RunTest, AFailureMidwayLeavesTheBookAsItWas) {
   try {
     run_json(in("2026-02", "M"));
     FAIL() << "the run went through";
-  } catch (const Failure& f) {
+  } catch (const Error& f) {
     EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();
   }
   EXPECT_EQ(rows(book_, "SELECT count(*) FROM runs"), std::vector<std::string>{"0"});
@@ -316,7 +316,7 @@ TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
   try {
     run_json(RunOptions{});
     FAIL() << "the run went through";
-  } catch (const Failure& f) {
+  } catch (const Error& f) {
     EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();
   }
   for (const char* table : {"runs", "deductions", "trace_lines", "filled_fields"}) {

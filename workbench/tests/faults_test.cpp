@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/text/error.h"
 #include "workbench/tests/support.h"
+#include "workbench/text/error.h"
 
 namespace zendra::workbench {
 namespace {
@@ -807,7 +807,7 @@ TEST_P(ReadAsItLies, ABookChangedWhileReadIsRefusedNeverReadTorn) {
       b.loan_count();
       b.end_read();
       status = 1;
-    } catch (const Failure& f) {
+    } catch (const Error& f) {
       status = std::string(f.what()).find(
                    "changed while it was read (it is read as it lies on disk, without "
                    "locks); try again") != std::string::npos

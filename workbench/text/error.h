@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Failures of a workbench command.
+// Errors of the workbench.
 //
-// A command that cannot do its job throws a Failure: one line saying what is
-// wrong, and the exit status it ends with. Bad input (a missing or foreign
-// book, an unknown period or loan, a scenario with problems, a wrong option)
-// exits with 2; a failure of the surroundings (a locked or read-only book, a
-// full disk) with 1. main() catches every Failure and prints its line.
+// A layer that cannot do its job throws an Error: its kind and one line
+// saying what is wrong. Nothing tells errors apart by their text: a caller
+// that treats one kind of failure differently asks its kind. Only main()
+// prints an error, and only main() maps a kind to the exit status
+// (main.cpp: exit_status).
 #ifndef ZENDRA_WORKBENCH_TEXT_ERROR_H
 #define ZENDRA_WORKBENCH_TEXT_ERROR_H
 
@@ -15,28 +15,41 @@
 
 namespace zendra::workbench {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // also: check found something
-inline constexpr int kExitBadInput = 2;
-
-class Failure : public std::runtime_error {
- public:
-  Failure(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-  // The exit status the command ends with.
-  int status() const noexcept { return status_; }
-
- private:
-  int status_;
+enum class ErrorKind {
+  // Bad input: a wrong option or value, a missing or foreign book, an
+  // unknown period, type or loan, a scenario with problems.
+  kBadInput,
+  // A failure of the surroundings: a locked book, a full disk, a file that
+  // cannot be written.
+  kSurroundings,
+  // A book that may be read but not written (its file, folder or mount):
+  // a failure of the surroundings that a command may answer on its own
+  // (run --dry-run stores nothing).
+  kReadOnly,
 };
 
-// Throws a Failure for bad input.
-[[noreturn]] inline void bad_input(const std::string& message) { throw Failure(kExitBadInput, message); }
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  ErrorKind kind() const noexcept { return kind_; }
 
-// Throws a Failure of the surroundings.
-[[noreturn]] inline void failed(const std::string& message) { throw Failure(kExitFailed, message); }
+ private:
+  ErrorKind kind_;
+};
+
+// Throws an Error of bad input.
+[[noreturn]] inline void bad_input(const std::string& message) { throw Error(ErrorKind::kBadInput, message); }
+
+// Throws an Error of the surroundings.
+[[noreturn]] inline void failed(const std::string& message) { throw Error(ErrorKind::kSurroundings, message); }
 
 // How a read-only book refuses a store: "BOOK" and these words.
 inline constexpr const char* kReadOnlyRefusal = " is read-only: cannot store anything in it";
+
+// Throws the Error of a read-only book, named SHOWN as a message names it.
+[[noreturn]] inline void read_only(const std::string& shown) {
+  throw Error(ErrorKind::kReadOnly, shown + kReadOnlyRefusal);
+}
 
 // The one wording of a write that failed with errno ERROR, into the file
 // SHOWN names (as a message shows it; "standard output"): "SHOWN: cannot
@@ -47,7 +60,7 @@ inline std::string cannot_write_message(const std::string& shown, int error) {
   return shown + ": cannot write: " + why;
 }
 
-// Throws the Failure of the surroundings for a write into SHOWN that failed
+// Throws the Error of the surroundings for a write into SHOWN that failed
 // with errno ERROR.
 [[noreturn]] inline void cannot_write(const std::string& shown, int error) {
   failed(cannot_write_message(shown, error));
