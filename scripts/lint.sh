@@ -97,8 +97,9 @@ check_tidy() {
 # include include/zendra/:
 #
 #   workbench/text/      nothing else: messages, quoting, values as text
-#   workbench/output/    text/: never the book
-#   workbench/book/      text/: never an output
+#   workbench/files/     text/: a file's identity, temporaries
+#   workbench/output/    files/, text/: never the book
+#   workbench/book/      files/, text/: never an output
 #   workbench/host/      book/, text/: never an output
 #   workbench/commands/  book/, host/, output/, text/
 #   workbench/main.cpp   every layer of the workbench; nothing else includes commands/
@@ -125,6 +126,7 @@ may_include() {  # $1 the including layer, $2 the included one
     deductions:host | deductions:runtime | deductions:zendra) return 0 ;;
     standin:zendra | examples:zendra) return 0 ;;
     wb-*:zendra) return 0 ;;
+    wb-files:wb-text | wb-output:wb-files | wb-book:wb-files | wb-commands:wb-files) return 0 ;;
     wb-output:wb-text | wb-book:wb-text | wb-host:wb-book | wb-host:wb-text) return 0 ;;
     wb-commands:wb-book | wb-commands:wb-host | wb-commands:wb-output | wb-commands:wb-text) return 0 ;;
     wb-main:wb-* | wb-tests:wb-*) return 0 ;;

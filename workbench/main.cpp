@@ -483,7 +483,8 @@ int import_command(const Options& o) {
 
 int export_command(const Options& o) {
   wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(o.file, book.file_id(), [&](std::FILE* out) { wb::export_scenario(book, out); });
+  wb::write_output(o.file, wb::OutputGuard{book.file_id(), wb::holds_loan_book},
+                   [&](std::FILE* out) { wb::export_scenario(book, out); });
   return kExitOk;
 }
 
@@ -513,7 +514,8 @@ int store_run(const Options& o) {
   options.all_rows = o.all_rows;
   wb::Book book(o.book, o.dry_run ? wb::Access::kRead : wb::Access::kWrite, busy_timeout_ms(o));
   wb::RunSummary s;
-  wb::write_output(output_of(o), book.file_id(), [&](std::FILE* out) { s = wb::run_book(book, options, out); });
+  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
+                   [&](std::FILE* out) { s = wb::run_book(book, options, out); });
   wb::flush_standard_output();
   std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
                s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
@@ -526,7 +528,7 @@ int store_run(const Options& o) {
 
 int report_command(const Options& o) {
   wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(output_of(o), book.file_id(), [&](std::FILE* out) {
+  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book}, [&](std::FILE* out) {
     wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
   });
   return kExitOk;
@@ -556,7 +558,8 @@ int compare_command(const Options& o) {
   options.changed_only = o.changed_only;
   wb::Book book(o.book, wb::Access::kRead);
   wb::CompareSummary s;
-  wb::write_output(output_of(o), book.file_id(), [&](std::FILE* out) { s = wb::compare_runs(book, options, out); });
+  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
+                   [&](std::FILE* out) { s = wb::compare_runs(book, options, out); });
   wb::flush_standard_output();
   std::fprintf(stderr,
                "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",

@@ -345,6 +345,21 @@ std::string some_ids(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+bool holds_loan_book(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char header[72];
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool read = regular && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(fd);
+  if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+  // The application id: 4 bytes, big-endian, at offset 68.
+  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                           (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
+  return id == static_cast<std::uint32_t>(kApplicationId);
+}
+
 const std::string& book_schema() {
   static const std::string sql = schema_sql().substr(1);
   return sql;

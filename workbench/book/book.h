@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "workbench/book/columns.h"
-#include "workbench/output/file.h"
+#include "workbench/files/file_id.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +46,10 @@ namespace zendra::workbench {
 // "ZNDR": marks a SQLite file as a loan book.
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// Whether the file at PATH holds a loan book (the SQLite header and the
+// loan book's application id).
+bool holds_loan_book(const std::string& path);
 
 // The schema of a new book, as SQL statements (the README shows it).
 const std::string& book_schema();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "workbench/book/demo_size.h"
-#include "workbench/output/file.h"
+#include "workbench/files/temporaries.h"
 #include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"

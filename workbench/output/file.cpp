@@ -17,48 +17,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "workbench/book/book.h"
+#include "workbench/files/temporaries.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
-
-// ---- temporaries removed on a signal ----------------------------------------
-
-constexpr std::size_t kSlots = 8;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Each slot's name is written before the slot is marked in use, and the
-// handler reads only slots in use: it never sees half a name.
-std::array<std::array<char, PATH_MAX>, kSlots> slot_names;
-std::array<std::atomic<bool>, kSlots> slot_used;
-
-extern "C" void remove_temporaries(int signal_number) {
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    if (slot_used[i].load()) ::unlink(slot_names[i].data());
-  }
-  // Ends the program as the signal would have.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void install_handlers() {
-  static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_handler = remove_temporaries;
-    sigemptyset(&action.sa_mask);
-    for (const int s : kSignals) sigaddset(&action.sa_mask, s);
-    for (const int s : kSignals) {
-      struct sigaction old {};
-      // A signal ignored by whoever started us stays ignored.
-      if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-      ::sigaction(s, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
-}
 
 // The device and inode of the file open as FD; nothing when FD is closed.
 bool id_of_fd(int fd, FileId& id) {
@@ -169,54 +133,7 @@ void write_replacing(const std::string& target, const struct stat* existing,
 
 }  // namespace
 
-bool holds_loan_book(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  unsigned char header[72];
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const bool read = regular && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) return false;
-  // The application id: 4 bytes, big-endian, at offset 68.
-  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
-                           (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
-  return id == static_cast<std::uint32_t>(kApplicationId);
-}
-
-std::string temporary_name(const std::string& path, const char* infix) {
-  unsigned char random[8] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // No random bytes: the process id and time still make a name O_EXCL tries.
-    const auto seed = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(std::time(nullptr)) << 20;
-    std::memcpy(random, &seed, sizeof random);
-  }
-  std::string name = path + infix;
-  static const char kHex[] = "0123456789abcdef";
-  for (const unsigned char b : random) {
-    name += kHex[b >> 4];
-    name += kHex[b & 15];
-  }
-  return name;
-}
-
-int register_temporary(const std::string& path) {
-  install_handlers();
-  if (path.size() >= PATH_MAX) return -1;
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    if (slot_used[i].load()) continue;
-    std::memcpy(slot_names[i].data(), path.c_str(), path.size() + 1);
-    slot_used[i].store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void forget_temporary(int slot) {
-  if (slot >= 0 && static_cast<std::size_t>(slot) < kSlots) slot_used[static_cast<std::size_t>(slot)].store(false);
-}
-
-void write_output(const std::string& path, const FileId& protected_file, const std::function<void(std::FILE*)>& write) {
+void write_output(const std::string& path, const OutputGuard& guard, const std::function<void(std::FILE*)>& write) {
   if (path.empty() || path == "-") {
     write(stdout);
     flush_standard_output();
@@ -232,7 +149,7 @@ void write_output(const std::string& path, const FileId& protected_file, const s
     return;
   }
   const FileId id{st.st_dev, st.st_ino};
-  if (id == protected_file) bad_input(name_of(path) + " is the loan book being read; export never writes over it");
+  if (id == guard.book) bad_input(name_of(path) + " is the loan book being read; export never writes over it");
   FileId out_id;
   // A name that leads to our own standard output (/dev/stdout, /proc/self/fd/1)
   // is standard output: written into, never replaced.
@@ -246,7 +163,8 @@ void write_output(const std::string& path, const FileId& protected_file, const s
     write_straight(path, write);
     return;
   }
-  if (holds_loan_book(path)) bad_input(name_of(path) + " holds a loan book; export never writes over one");
+  if (guard.holds_book && guard.holds_book(path))
+    bad_input(name_of(path) + " holds a loan book; export never writes over one");
   // A symlink is kept: the file it leads to is the one replaced.
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) cannot_write_file(path, errno);

@@ -16,9 +16,8 @@
 // A loan book is never written over: neither the book being read (by any of
 // its names) nor any other file that holds a loan book.
 //
-// Temporaries are registered while they exist: SIGINT, SIGTERM and SIGHUP
-// remove them (with calls that are safe in a signal handler) before the
-// signal ends the program as it would have.
+// Temporaries are removed should a signal end the command
+// (workbench/files/temporaries.h).
 #ifndef ZENDRA_WORKBENCH_OUTPUT_FILE_H
 #define ZENDRA_WORKBENCH_OUTPUT_FILE_H
 
@@ -28,33 +27,20 @@
 #include <functional>
 #include <string>
 
+#include "workbench/files/file_id.h"
+
 namespace zendra::workbench {
 
-// A file's identity: its device and inode.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId&) const = default;
+// What an output is never written over: the book being read, whatever name
+// leads to it, and any file HOLDS_BOOK (when given) says holds a loan book.
+struct OutputGuard {
+  FileId book;
+  bool (*holds_book)(const std::string& path) = nullptr;
 };
 
-// Writes PATH through WRITE(FILE*) as above; PROTECTED is the book being
-// read (never written over, whatever name leads to it). A Failure when PATH
-// may not or cannot be written.
-void write_output(const std::string& path, const FileId& protected_file, const std::function<void(std::FILE*)>& write);
-
-// Whether the file at PATH holds a loan book (the SQLite header and the
-// loan book's application id).
-bool holds_loan_book(const std::string& path);
-
-// Registers PATH as a temporary of this command: removed should a signal end
-// it. Returns a slot for forget_temporary(); -1 when none is free (the
-// temporary is then only removed on the ordinary paths).
-int register_temporary(const std::string& path);
-void forget_temporary(int slot);
-
-// A name beside PATH that no file has yet, of the form PATH + INFIX + random
-// hexadecimal digits; the caller creates it with O_EXCL.
-std::string temporary_name(const std::string& path, const char* infix);
+// Writes PATH through WRITE(FILE*) as above, never over what GUARD
+// protects. An Error when PATH may not or cannot be written.
+void write_output(const std::string& path, const OutputGuard& guard, const std::function<void(std::FILE*)>& write);
 
 // How messages name standard output.
 inline constexpr const char* kStandardOutput = "standard output";
