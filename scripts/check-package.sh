@@ -4,8 +4,8 @@
 # $BUILD_DIR), and checks it as Debian would: its Depends names the SQLite
 # library package (found by dpkg-shlibdeps), it holds the program, the three
 # libraries, the header, the manual page and the bash completion, and lintian
-# finds no error in it. Lintian's warnings are shown and accepted (see the
-# README's Embedding section).
+# finds no error in it. Lintian's warnings are shown and accepted (see
+# docs/embedding.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

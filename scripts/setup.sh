@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Installs the Debian packages that every command of the README and CI needs
+# Installs the Debian packages that every command of the README, the docs and CI needs
 # and that are missing: the build, the tests, the lint, the Debian package
 # (file and dpkg-dev for its dependencies, help2man for the manual page,
 # lintian), man-db and bash-completion for the installed command's manual page
