@@ -45,8 +45,9 @@ install(EXPORT zendraTargets NAMESPACE zendra:: DESTINATION ${ZENDRA_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zendraConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/zendraConfig.cmake
                               INSTALL_DESTINATION ${ZENDRA_CMAKE_DIR})
-# The SONAME carries the major version, so any release of the same major one
-# satisfies a request.
+# The SONAME carries the major version, and a release of the same major one
+# only adds to the interface (docs/c-api.md), so it satisfies a request for
+# any earlier one of that major version.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zendraConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zendraConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zendraConfigVersion.cmake
@@ -66,6 +67,7 @@ install(CODE "
     endif()
   endforeach()
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(ZENDRA_LICENSE \"${ZENDRA_LICENSE}\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/zendra.pc.in\" \"${ZENDRA_PC}\" @ONLY)
 ")
 install(FILES ${ZENDRA_PC} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

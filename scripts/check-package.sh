@@ -4,8 +4,8 @@
 # $BUILD_DIR), and checks it as Debian would: its Depends names the SQLite
 # library package (found by dpkg-shlibdeps), it holds the program, the three
 # libraries, the header, the manual page and the bash completion, and lintian
-# finds no error in it. Lintian's warnings are shown and accepted (see the
-# README's Embedding section).
+# finds no error in it. Lintian's warnings are shown and accepted (see
+# docs/embedding.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,6 +27,10 @@ failed=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: $deb, Depends: $depends"
 grep -qE '(^|, )libsqlite3-0( |,|$)' <<<"$depends" || { echo "package: Depends lacks libsqlite3-0" >&2; failed=1; }
+# The changelog's latest entry is the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(sed -n '1s/^zendra (\([^)]*\)).*/\1/p' packaging/changelog)
+[ "$logged" = "$version" ] || { echo "package: version $version, but packaging/changelog's latest is $logged" >&2; failed=1; }
 for field in Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "package: no $field" >&2; failed=1; }
 done

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Checks the tracked C and C++ sources against .clang-format and .clang-tidy.
+# Checks the tracked C and C++ sources against .clang-format and .clang-tidy,
+# their includes against the layers, and every tracked source, script and
+# CMake file for its licence line.
 #
-#   scripts/lint.sh          all three checks
+#   scripts/lint.sh          all four checks
 #   scripts/lint.sh format   clang-format --dry-run -Werror over every tracked source
 #   scripts/lint.sh tidy     clang-tidy over every tracked translation unit, with the
 #                            compile_commands.json of build-test/ (or $BUILD_DIR), which is
@@ -10,15 +12,18 @@
 #                            not compile (the C example) is checked as C99
 #   scripts/lint.sh layers   every include of a tracked source against the layers: an
 #                            include that crosses a layer the wrong way is a finding
+#   scripts/lint.sh spdx     every tracked source, script and CMake file names the
+#                            project's licence, SPDX-License-Identifier: Apache-2.0, in
+#                            its first line (its second after a #! line)
 #
 # Prints each finding once and the count per check; exits 1 when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-test}
 what=${1:-all}
-case "$what" in all | format | tidy | layers) ;; *) echo "usage: $0 [format|tidy|layers]" >&2; exit 2 ;; esac
+case "$what" in all | format | tidy | layers | spdx) ;; *) echo "usage: $0 [format|tidy|layers|spdx]" >&2; exit 2 ;; esac
 
-if [ "$what" != layers ]; then
+if [ "$what" != layers ] && [ "$what" != spdx ]; then
   for tool in clang-format clang-tidy; do
     command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
   done
@@ -156,7 +161,39 @@ check_layers() {
   [ "$count" -eq 0 ] || failed=1
 }
 
+# The licence line a tracked file must carry, in the comment of its kind;
+# nothing for a file that carries none (documents, data, configuration).
+spdx_id=Apache-2.0
+spdx_line() {
+  case "$1" in
+    *.c | *.h | *.cpp | *.hpp | *.cc) echo "// SPDX-License-Identifier: $spdx_id" ;;
+    *.map) echo "/* SPDX-License-Identifier: $spdx_id */" ;;
+    *.sh | *.bash | *.cmake | *.cmake.in | *.pc.in | CMakeLists.txt | */CMakeLists.txt | Makefile | */Makefile)
+      echo "# SPDX-License-Identifier: $spdx_id" ;;
+    *) [ "$(head -c 2 "$1")" != '#!' ] || echo "# SPDX-License-Identifier: $spdx_id" ;;
+  esac
+}
+
+check_spdx() {
+  local count=0 checked=0 file want first line
+  while IFS= read -r file; do
+    [ -f "$file" ] || continue
+    want=$(spdx_line "$file")
+    [ -n "$want" ] || continue
+    checked=$((checked + 1))
+    IFS= read -r first <"$file" || true
+    line=$first
+    [[ "$first" != '#!'* ]] || line=$(sed -n 2p "$file")
+    [ "$line" = "$want" ] && continue
+    echo "$file: its $([[ "$first" == '#!'* ]] && echo second || echo first) line is not \"$want\""
+    count=$((count + 1))
+  done < <(git ls-files)
+  echo "spdx: $count findings in $checked files"
+  [ "$count" -eq 0 ] || failed=1
+}
+
 case "$what" in format | all) check_format ;; esac
 case "$what" in tidy | all) check_tidy ;; esac
 case "$what" in layers | all) check_layers ;; esac
+case "$what" in spdx | all) check_spdx ;; esac
 exit "$failed"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Makes docs/report.png, the README's picture of the HTML run report: the demo
-# book's run, written with `zendra report --format html`, shot by headless
-# chromium at 1200x900.
+# Makes docs/report.png, the picture of the HTML run report in
+# docs/workbench.md: the demo book's run, written with
+# `zendra report --format html`, shot by headless chromium at 1200x900.
 #
 #   scripts/report-screenshot.sh
 #

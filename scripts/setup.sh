@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Installs the Debian packages that every command of the README and CI needs
-# and that are missing: the build, the tests, the lint, the Debian package
-# (file and dpkg-dev for its dependencies, help2man for the manual page,
-# lintian), man-db and bash-completion for the installed command's manual page
-# and completion, valgrind, and chromium for the browser tests of the HTML
-# report.
+# Installs the Debian packages that every command of the README, the docs and
+# CI needs and that are missing: the build, the tests, the lint, the Debian
+# package (file and dpkg-dev for its dependencies, help2man for the manual
+# page, lintian), abigail-tools for the check of the libraries' interfaces,
+# man-db and bash-completion for the installed command's manual page and
+# completion, valgrind, and chromium for the browser tests of the HTML report.
 #
 # Says what it installs and how much it downloads first, then shows apt's
 # progress in a few lines; apt's whole output goes to a log that is shown
@@ -15,7 +15,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev sqlite3 libcli11-dev nlohmann-json3-dev clang libclang-rt-dev clang-format clang-tidy
-          file dpkg-dev help2man lintian man-db bash-completion valgrind chromium)
+          file dpkg-dev help2man lintian abigail-tools man-db bash-completion valgrind chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

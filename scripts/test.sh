@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds everything with the tests into build-test/
-# (or $BUILD_DIR), warnings as errors, and runs every test. Fails when a test
-# fails and when no test ran at all. While no test has finished for 5 s it
-# names the tests still running (a few take over 10 s).
+# (or $BUILD_DIR), warnings as errors, and runs every test, then checks the
+# libraries' interfaces against abi/ (scripts/abi.sh). Fails when a test
+# fails, when no test ran at all, and when an interface differs. While no
+# test has finished for 5 s it names the tests still running (a few take over
+# 10 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -34,3 +36,5 @@ show_waits() {
   done
 }
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error --parallel "$(nproc)" | show_waits
+# The libraries' interfaces against their baselines in abi/ (a build of its own).
+scripts/abi.sh check

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The book's columns made from the field tables: the schema they make is the
-// one the README shows and the one books of version 1 hold, and a book made
+// one docs/schema.md shows and the one books of version 1 hold, and a book made
 // by that text reads back column by column.
 #include "workbench/book/columns.h"
 
@@ -19,29 +19,29 @@ namespace {
 using testing::BookTest;
 using testing::file_bytes;
 
-// The ```sql block of the README's "Loan book schema" section.
-std::string readme_schema() {
-  const std::string readme = file_bytes(ZENDRA_README);
-  const auto section = readme.find("## Loan book schema");
-  const auto start = readme.find("```sql\n", section);
-  const auto end = readme.find("```\n", start + 7);
+// The ```sql block of the "Loan book schema" page.
+std::string documented_schema() {
+  const std::string doc = file_bytes(ZENDRA_SCHEMA_DOC);
+  const auto section = doc.find("# Loan book schema");
+  const auto start = doc.find("```sql\n", section);
+  const auto end = doc.find("```\n", start + 7);
   if (section == std::string::npos || start == std::string::npos || end == std::string::npos) return "no sql block";
-  return readme.substr(start + 7, end - start - 7);
+  return doc.substr(start + 7, end - start - 7);
 }
 
-// The README's schema is the one the book code makes, to the byte. Books of
+// The documented schema is the one the book code makes, to the byte. Books of
 // version 1 hold this text; the book is refused on open unless its schema is
 // the one this code makes, so a difference here would refuse every existing
 // book.
-TEST(Columns, MakeTheSchemaTheReadmeShows) { EXPECT_EQ(book_schema(), readme_schema()); }
+TEST(Columns, MakeTheSchemaTheDocsShow) { EXPECT_EQ(book_schema(), documented_schema()); }
 
-// A book of version 1 made from the README's text by hand, a row of each
+// A book of version 1 made from the documented text by hand, a row of each
 // input table put in with plain SQL: every value reads back in its member.
-TEST_F(BookTest, AVersionOneBookMadeFromTheReadmeReadsBackByColumnName) {
+TEST_F(BookTest, AVersionOneBookMadeFromTheDocsReadsBackByColumnName) {
   const std::string p = path("v1.book");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
-  const std::string sql = "PRAGMA journal_mode = WAL; " + readme_schema() +
+  const std::string sql = "PRAGMA journal_mode = WAL; " + documented_schema() +
                           "PRAGMA application_id = " + std::to_string(kApplicationId) +
                           "; PRAGMA user_version = 1;"
                           "INSERT INTO periods (F_Fin, id, F_Ini) VALUES ('2026-01-31', 'P1', '2026-01-01');"
