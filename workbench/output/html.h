@@ -42,7 +42,6 @@
 #include <string_view>
 #include <vector>
 
-#include "workbench/book/book.h"
 #include "workbench/output/format.h"
 
 namespace zendra::workbench {
@@ -87,20 +86,6 @@ struct HtmlInputs {
 
 // A sink that writes the HTML page.
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs);
-
-// What the HTML report of a run of BOOK is: a stored run (`report`), a run
-// being stored, or a dry run.
-enum class HtmlRun { kStored, kStoring, kDryRun };
-
-// The HTML sink for the run of PERIOD and TYPE of BOOK, its inputs read from
-// the book through a connection of its own: the findings when it is made
-// (during a run, on the loans as they are run), the explanations when the
-// page is written (after a stored run, on the loans as it left them). An
-// explanation runs the module, so it must wait until the run's calls are
-// done: the host's services and queue are one for the whole process.
-// ALL_ROWS lifts the row cap.
-std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, const PayrollType& type, HtmlRun what,
-                                             bool all_rows);
 
 // A nonce for a page's Content-Security-Policy: 16 random bytes in hex.
 std::string html_page_nonce();
