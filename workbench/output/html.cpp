@@ -8,39 +8,11 @@
 #include <random>
 #include <unordered_set>
 
-#include "workbench/text/error.h"
+#include "workbench/output/spool.h"
+#include "workbench/output/writers.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
-
-void append_html_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if (byte < 0x20 && c != '\n' && c != '\t') {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-          out += escape;
-        } else if (byte == 0x7f) {
-          out += "\\x7F";
-        } else {
-          out += c;
-        }
-    }
-  }
-}
-
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  append_html_escaped(out, text);
-  return out;
-}
 
 namespace {
 
@@ -152,9 +124,6 @@ constexpr const char* kScript = R"js(
 })();
 )js";
 
-// A date for the header: YYYY-MM-DD, or "no date".
-std::string header_date(std::int32_t day_number) { return day_number > 0 ? iso_date(day_number) : "no date"; }
-
 std::string count_of(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -191,7 +160,7 @@ class HtmlSink final : public ResultSink {
     if (!room(filled_shown_)) return;
     row_.assign("<tr><td>");
     append_html_escaped(row_, prestamo);
-    row_ += "</td><td>" + header_date(f_ult_int) + "</td><td class=\"n\">" + std::to_string(per_i) + "</td></tr>\n";
+    row_ += "</td><td>" + page_date(f_ult_int) + "</td><td class=\"n\">" + std::to_string(per_i) + "</td></tr>\n";
     filled_rows_.put(row_);
   }
 
@@ -222,7 +191,7 @@ class HtmlSink final : public ResultSink {
     text(h.book);
     page += "</dd>\n<dt>Period</dt><dd>";
     text(h.period);
-    page += ": " + header_date(h.F_Ini) + " to " + header_date(h.F_Fin) + "</dd>\n<dt>Payroll type</dt><dd>";
+    page += ": " + page_date(h.F_Ini) + " to " + page_date(h.F_Fin) + "</dd>\n<dt>Payroll type</dt><dd>";
     text(h.type);
     page += "</dd>\n<dt>Stored</dt><dd>";
     text(h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
@@ -458,6 +427,14 @@ std::string html_page_start(std::string_view title, std::string_view nonce) {
   return page;
 }
 
+std::string page_date(std::int32_t day_number) { return day_number > 0 ? iso_date(day_number) : "no date"; }
+
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs) { return std::make_unique<HtmlSink>(std::move(inputs)); }
+
+std::unique_ptr<ResultSink> make_html_run(const RunOutput& run) {
+  // A page without the book's findings and explanations when the command
+  // gives none.
+  return make_html_sink(run.page ? run.page() : HtmlInputs{});
+}
 
 }  // namespace zendra::workbench

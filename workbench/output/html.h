@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The run report as one self-contained HTML page, for the people who sign a
+// The HTML format: the run report as one self-contained page, for the people who sign a
 // payroll off, archive it and send it on.
 //
 // The page holds everything inline: no network, no external script, style
@@ -36,53 +36,15 @@
 #define ZENDRA_WORKBENCH_OUTPUT_HTML_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "workbench/output/escape.h"
 #include "workbench/output/format.h"
+#include "workbench/output/html_inputs.h"
 
 namespace zendra::workbench {
-
-inline constexpr std::int64_t kDefaultRowCap = 10000;
-inline constexpr std::int64_t kExplainCap = 200;
-
-// What the page's header says about the run.
-struct ReportHeader {
-  std::string book;
-  std::string period;
-  std::int32_t F_Ini = 0;  // day numbers, 0 for no date
-  std::int32_t F_Fin = 0;
-  std::string type;
-  std::string ran_at;  // when the run was stored; empty: not stored
-  // The loans of the run, and those of them with a deduction, trace lines or
-  // a finding; below 0: as many as the sink was told of.
-  std::int64_t loans = -1;
-  std::int64_t explained_loans = -1;
-};
-
-// What the HTML sink is given besides the rows.
-struct HtmlInputs {
-  std::int64_t row_cap = kDefaultRowCap;  // 0: every row
-  // The header; asked for once, when the page is written.
-  std::function<ReportHeader()> header;
-  // The findings of `check` on loan PRESTAMO, each given once: asked for when
-  // a loan first comes. May be empty.
-  std::function<std::vector<std::string>(std::string_view prestamo)> take_findings;
-  // The findings of `check` on the book's periods, payroll types, classes and
-  // concepts, one line each. May be empty.
-  std::function<std::vector<std::string>()> other_findings;
-  // What `explain` says for loan PRESTAMO; asked for when the page is
-  // written, for at most kExplainCap loans. May be empty.
-  std::function<std::string(std::string_view prestamo)> explain;
-  // The command that writes every row, for the line on rows left out.
-  std::string all_rows_command;
-  // Which state of the loans the explanations show, after "What zendra
-  // explain says for each loan".
-  std::string explain_note;
-};
 
 // A sink that writes the HTML page.
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs);
@@ -95,10 +57,8 @@ std::string html_page_nonce();
 // title TITLE (escaped here) and the report's style sheet.
 std::string html_page_start(std::string_view title, std::string_view nonce);
 
-// TEXT for HTML text and attribute values: & < > " ' as entities, control
-// bytes as \xNN.
-std::string html_escaped(std::string_view text);
-void append_html_escaped(std::string& out, std::string_view text);
+// DAY_NUMBER as a page's header shows a date: YYYY-MM-DD, or "no date".
+std::string page_date(std::int32_t day_number);
 
 }  // namespace zendra::workbench
 

@@ -3,6 +3,7 @@
 #include "workbench/text/width.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace zendra::workbench {
@@ -83,6 +84,26 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept {
 bool escaped_on_terminal(char32_t c) noexcept {
   return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
          (c >= 0x2066 && c <= 0x2069);
+}
+
+void append_for_terminal(std::string& out, std::string_view text, bool quoted) {
+  char escape[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (quoted && (c.code_point == '"' || c.code_point == '\\')) {
+      out += '\\';
+      out += text[i];
+    } else if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += escape;
+    } else if (escaped_on_terminal(c.code_point)) {
+      std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
+      out += escape;
+    } else {
+      out.append(text, i, c.bytes);
+    }
+    i += c.bytes;
+  }
 }
 
 int char_width(char32_t code_point) noexcept {

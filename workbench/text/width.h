@@ -11,6 +11,7 @@
 #define ZENDRA_WORKBENCH_TEXT_WIDTH_H
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zendra::workbench {
@@ -32,6 +33,11 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept;
 // the marks, embeddings, overrides and isolates that reorder the text around
 // them (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 bool escaped_on_terminal(char32_t code_point) noexcept;
+
+// Appends TEXT to OUT as a terminal may get it: control bytes and bytes that
+// are no UTF-8 as \xNN, the characters escaped_on_terminal as \u{XXXX};
+// with QUOTED, a backslash also goes before each quote and backslash.
+void append_for_terminal(std::string& out, std::string_view text, bool quoted);
 
 // The columns CODE_POINT takes: 0, 1 or 2.
 int char_width(char32_t code_point) noexcept;
