@@ -11,6 +11,7 @@
 
 #include "workbench/commands/check.h"
 #include "workbench/commands/explain.h"
+#include "workbench/output/text_forms.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
@@ -47,7 +48,7 @@ class LoanFindings {
   // MARK, they are taken.
   std::vector<std::string> take(std::string_view prestamo, bool mark = true) {
     const std::string name = name_of(prestamo);
-    const std::string head = "loan " + name + ": ";
+    const std::string head = finding_head("loan", prestamo);
     const Place key{std::hash<std::string_view>{}(name), 0, 0};
     auto [from, to] = std::equal_range(places_.begin(), places_.end(), key,
                                        [](const Place& a, const Place& b) { return a.hash < b.hash; });

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// The table format: aligned columns for a terminal.
+// The table format: aligned columns for a terminal, and the text forms of
+// check and explain.
 #include <cstdio>
 #include <string>
 
 #include "workbench/output/spool.h"
 #include "workbench/output/table_spool.h"
+#include "workbench/output/text_forms.h"
 #include "workbench/output/writers.h"
 #include "workbench/text/values.h"
 
@@ -98,5 +100,29 @@ std::unique_ptr<ResultSink> make_table_sink(const RunOutput& run) {
 }
 
 std::unique_ptr<CompareSink> make_table_compare() { return std::make_unique<TableCompare>(); }
+
+std::string finding_head(std::string_view kind, std::string_view name) {
+  std::string head(kind);
+  head += ' ';
+  head += name_of(name);
+  head += ": ";
+  return head;
+}
+
+void FindingWriter::finding(std::string_view kind, std::string_view name, const std::string& what) {
+  std::fprintf(out_, "%s%s\n", finding_head(kind, name).c_str(), what.c_str());
+}
+
+void ExplainWriter::title(const std::string& text) { std::fprintf(out_, "%s\n", text.c_str()); }
+
+void ExplainWriter::heading(const std::string& text) { std::fprintf(out_, "\n%s\n", text.c_str()); }
+
+void ExplainWriter::line(const std::string& text, int indent) {
+  std::fprintf(out_, "%*s%s\n", indent, "", text.c_str());
+}
+
+void ExplainWriter::trace_line(const std::string& name, const std::string& text) {
+  std::fprintf(out_, "  %-3s|%s|\n", name.c_str(), text.c_str());
+}
 
 }  // namespace zendra::workbench
