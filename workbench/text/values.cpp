@@ -140,8 +140,7 @@ std::string name_of(std::string_view text) {
   bool plain = !text.empty();
   for (std::size_t i = 0; plain && i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
-    plain = c.valid && c.code_point > 0x20 && c.code_point != 0x7f && c.code_point != '"' && c.code_point != '\\' &&
-            !escaped_on_terminal(c.code_point);
+    plain = !escaped_for_terminal(c) && c.code_point != ' ' && c.code_point != '"' && c.code_point != '\\';
     i += c.bytes;
   }
   return plain ? std::string(text) : in_quotes(text);
