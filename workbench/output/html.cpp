@@ -171,38 +171,49 @@ class HtmlSink final : public ResultSink {
 
   void write(std::FILE* out) override {
     const ReportHeader h = in_.header ? in_.header() : ReportHeader{};
-    const std::int64_t loans = h.loans >= 0 ? h.loans : loans_;
-    const std::int64_t explainable = h.explained_loans >= 0 ? h.explained_loans : explainable_;
     const std::string nonce = html_page_nonce();
-    std::string page;
-    auto flush = [&] {
-      std::fwrite(page.data(), 1, page.size(), out);
-      page.clear();
-    };
-    auto text = [&](std::string_view t) { append_html_escaped(page, t); };
+    std::string page = html_page_start("Payroll run " + h.period + ", payroll type " + h.type, nonce);
+    write_header(page, h);
+    write_totals(page);
+    flush(page, out);
+    write_deductions(page, out);
+    write_filled(page, out);
+    write_findings(page, out);
+    write_explanations(page, out, h.explained_loans >= 0 ? h.explained_loans : explainable_);
+    page += "<script nonce=\"" + nonce + "\">" + kScript + "</script>\n</body>\n</html>\n";
+    flush(page, out);
+  }
 
-    page += html_page_start("Payroll run " + h.period + ", payroll type " + h.type, nonce);
+ private:
+  // Writes PAGE to OUT and empties it.
+  static void flush(std::string& page, std::FILE* out) {
+    std::fwrite(page.data(), 1, page.size(), out);
+    page.clear();
+  }
 
+  // The page's header: what H says of the run and the counts.
+  void write_header(std::string& page, const ReportHeader& h) const {
+    const std::int64_t loans = h.loans >= 0 ? h.loans : loans_;
     page += "<header>\n<h1>Payroll run: period ";
-    text(h.period);
+    append_html_escaped(page, h.period);
     page += ", payroll type ";
-    text(h.type);
+    append_html_escaped(page, h.type);
     page += "</h1>\n<dl class=\"head\">\n<dt>Book</dt><dd>";
-    text(h.book);
+    append_html_escaped(page, h.book);
     page += "</dd>\n<dt>Period</dt><dd>";
-    text(h.period);
+    append_html_escaped(page, h.period);
     page += ": " + page_date(h.F_Ini) + " to " + page_date(h.F_Fin) + "</dd>\n<dt>Payroll type</dt><dd>";
-    text(h.type);
+    append_html_escaped(page, h.type);
     page += "</dd>\n<dt>Stored</dt><dd>";
-    text(h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
+    append_html_escaped(page, h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
     page += "</dd>\n<dt>Loans</dt><dd class=\"count\" id=\"loan-count\">" + std::to_string(loans) +
             "</dd>\n<dt>Deductions</dt><dd id=\"deduction-count\">" + std::to_string(deductions_) +
             "</dd>\n<dt>Trace lines</dt><dd id=\"trace-count\">" + std::to_string(trace_lines_) +
             "</dd>\n</dl>\n</header>\n";
+  }
 
-    write_totals(page);
-    flush();
-
+  // The deductions, at most the row cap of them, and the filter box.
+  void write_deductions(std::string& page, std::FILE* out) {
     page += "<section id=\"deductions\">\n<h2>Deductions</h2>\n";
     if (deductions_ == 0) {
       page += "<p>No deductions.</p>\n</section>\n";
@@ -212,13 +223,16 @@ class HtmlSink final : public ResultSink {
           "placeholder=\"loan, employee, concept or value\"></label> <span id=\"shown\" class=\"note\"></span></p>\n"
           "<table id=\"deductions-table\">\n<thead><tr><th>PRESTAMO</th><th>EMPLEADO</th><th>Concepto</th>"
           "<th class=\"n\" data-type=\"number\">Valor</th></tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       deduction_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, deductions_ - deductions_shown_, "deduction");
       page += "</section>\n";
     }
+  }
 
+  // The loan fields the run filled in, capped like the deductions.
+  void write_filled(std::string& page, std::FILE* out) {
     page += "<section id=\"loans\">\n<h2>Loan fields filled in</h2>\n";
     if (filled_ == 0) {
       page += "<p>The run filled in no loan fields.</p>\n";
@@ -226,13 +240,17 @@ class HtmlSink final : public ResultSink {
       page +=
           "<table id=\"filled-table\">\n<thead><tr><th>PRESTAMO</th><th>F_Ult_Int</th><th class=\"n\">Per_I</th>"
           "</tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       filled_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, filled_ - filled_shown_, "loan");
     }
     page += "</section>\n";
+  }
 
+  // The findings of check: those on anything but a loan, then those on the
+  // run's loans, capped like the deductions.
+  void write_findings(std::string& page, std::FILE* out) {
     page += "<section id=\"findings\">\n<h2>Findings of check</h2>\n";
     const std::vector<std::string> others = in_.other_findings ? in_.other_findings() : std::vector<std::string>{};
     if (findings_ == 0 && others.empty()) page += "<p>No findings on the loans of this run.</p>\n";
@@ -240,20 +258,24 @@ class HtmlSink final : public ResultSink {
       page += "<p>On the book's periods, payroll types, classes and concepts:</p>\n<ul class=\"findings\">\n";
       for (const auto& f : others) {
         page += "<li>";
-        text(f);
+        append_html_escaped(page, f);
         page += "</li>\n";
       }
       page += "</ul>\n";
     }
     if (findings_ > 0) {
       page += "<table id=\"findings-table\">\n<thead><tr><th>PRESTAMO</th><th>Finding</th></tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       finding_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, findings_ - findings_shown_, "finding");
     }
     page += "</section>\n";
+  }
 
+  // What explain says for the loans to explain, and how many more of the
+  // EXPLAINABLE there are.
+  void write_explanations(std::string& page, std::FILE* out, std::int64_t explainable) const {
     page += "<section id=\"explanations\">\n<h2>Explanations</h2>\n";
     if (to_explain_.empty()) {
       page += "<p>No loan of this run has a deduction, trace lines or a finding.</p>\n";
@@ -265,11 +287,11 @@ class HtmlSink final : public ResultSink {
       // runs the module again, which would disturb a run still going).
       for (const std::string& prestamo : to_explain_) {
         page += "<details><summary>";
-        text(prestamo);
+        append_html_escaped(page, prestamo);
         page += "</summary><pre>";
-        text(in_.explain ? in_.explain(prestamo) : std::string());
+        append_html_escaped(page, in_.explain ? in_.explain(prestamo) : std::string());
         page += "</pre></details>\n";
-        flush();
+        flush(page, out);
       }
       const std::int64_t more = explainable - static_cast<std::int64_t>(to_explain_.size());
       if (more > 0) {
@@ -278,11 +300,8 @@ class HtmlSink final : public ResultSink {
       }
     }
     page += "</section>\n";
-    page += "<script nonce=\"" + nonce + "\">" + kScript + "</script>\n</body>\n</html>\n";
-    flush();
   }
 
- private:
   // True when one more row fits under the cap; counts it as shown.
   bool room(std::int64_t& shown) const {
     if (in_.row_cap > 0 && shown >= in_.row_cap) return false;
@@ -329,6 +348,7 @@ class HtmlSink final : public ResultSink {
     to_explain_.push_back(current_);
   }
 
+  // The totals per concept, as a table and as a bar chart.
   void write_totals(std::string& page) const {
     page += "<section id=\"totals\">\n<h2>Totals per concept</h2>\n";
     const auto& all = totals_.all();
@@ -347,9 +367,13 @@ class HtmlSink final : public ResultSink {
       page += "</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
+    write_chart(page);
+  }
 
-    // The chart: one bar per concept, its length the total's size against
-    // the largest.
+  // The chart of the totals: one bar per concept, its length the total's
+  // size against the largest.
+  void write_chart(std::string& page) const {
+    const auto& all = totals_.all();
     constexpr int kLabel = 110, kBars = 480, kValue = 130, kRow = 26, kBar = 18;
     double largest = 0;
     for (const auto& t : all) largest = std::max(largest, std::fabs(t.value));

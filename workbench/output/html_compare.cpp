@@ -20,6 +20,14 @@ namespace {
 // size, the earlier row first among equals) in a heap whose top is the
 // smallest kept.
 class HtmlCompare final : public CompareSink {
+  // A row kept for the page: the size of its change, its place among the
+  // rows, its HTML.
+  struct Kept {
+    double size;
+    std::int64_t seq;
+    std::string html;
+  };
+
  public:
   void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
     ++rows_;
@@ -56,35 +64,39 @@ class HtmlCompare final : public CompareSink {
   }
 
   void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
-    std::vector<Kept> rows;
-    rows.reserve(kept_.size());
-    while (!kept_.empty()) {
-      rows.push_back(std::move(const_cast<Kept&>(kept_.top())));
-      kept_.pop();
-    }
-    std::sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) { return smaller(b, a); });
-
-    const auto text = [](std::string& page, std::string_view t) { append_html_escaped(page, t); };
     std::string page = html_page_start(
         "Compare runs " + h.from.period + " and " + h.to.period + ", payroll type " + h.type, html_page_nonce());
+    write_heading(page, h);
+    write_totals(page, totals);
+    write_rows(page, out, largest_first());
+    page += "</section>\n</body>\n</html>\n";
+    std::fwrite(page.data(), 1, page.size(), out);
+  }
+
+ private:
+  // The page's header: the book, the two runs, the payroll type, the counts.
+  static void write_heading(std::string& page, const CompareHeading& h) {
     page += "<header>\n<h1>What changed: period ";
-    text(page, h.to.period);
+    append_html_escaped(page, h.to.period);
     page += " against ";
-    text(page, h.from.period);
+    append_html_escaped(page, h.from.period);
     page += ", payroll type ";
-    text(page, h.type);
+    append_html_escaped(page, h.type);
     page += "</h1>\n<dl class=\"head\">\n<dt>Book</dt><dd>";
-    text(page, h.book);
+    append_html_escaped(page, h.book);
     for (const auto& [label, run] : {std::pair{"From", &h.from}, std::pair{"To", &h.to}}) {
       page += "</dd>\n<dt>" + std::string(label) + "</dt><dd>";
-      text(page, run->period);
+      append_html_escaped(page, run->period);
       page += ": " + page_date(run->F_Ini) + " to " + page_date(run->F_Fin) + ", stored ";
-      text(page, run->ran_at);
+      append_html_escaped(page, run->ran_at);
     }
     page += "</dd>\n<dt>Payroll type</dt><dd>";
-    text(page, h.type);
+    append_html_escaped(page, h.type);
     page += "</dd>\n<dt>Rows</dt><dd id=\"row-counts\">" + counts_line(h) + "</dd>\n</dl>\n</header>\n";
+  }
 
+  // The totals per concept of both runs and their difference.
+  static void write_totals(std::string& page, const std::vector<ConceptTotal>& totals) {
     page += "<section id=\"totals\">\n<h2>Totals per concept</h2>\n";
     if (totals.empty()) {
       page += "<p>No deductions in either run.</p>\n";
@@ -94,13 +106,18 @@ class HtmlCompare final : public CompareSink {
           "<th class=\"n\">change</th></tr></thead>\n<tbody>\n";
       for (const auto& c : totals) {
         page += "<tr><td>";
-        text(page, c.Concepto);
+        append_html_escaped(page, c.Concepto);
         page += "</td><td class=\"n\">" + host_real(c.from) + "</td><td class=\"n\">" + host_real(c.to) +
                 "</td><td class=\"n\">" + host_real(c.change()) + "</td></tr>\n";
       }
       page += "</tbody>\n</table>\n";
     }
-    page += "</section>\n<section id=\"rows\">\n<h2>Loans, by the size of the change</h2>\n";
+    page += "</section>\n";
+  }
+
+  // The rows kept, ROWS, largest change first, and how many were left out.
+  void write_rows(std::string& page, std::FILE* out, const std::vector<Kept>& rows) const {
+    page += "<section id=\"rows\">\n<h2>Loans, by the size of the change</h2>\n";
     if (rows.empty()) {
       page += "<p>No rows.</p>\n";
     } else {
@@ -118,16 +135,20 @@ class HtmlCompare final : public CompareSink {
                 " largest changes; --format csv or json gives every row.</p>\n";
       }
     }
-    page += "</section>\n</body>\n</html>\n";
-    std::fwrite(page.data(), 1, page.size(), out);
   }
 
- private:
-  struct Kept {
-    double size;
-    std::int64_t seq;
-    std::string html;
-  };
+  // Takes the rows kept, largest change first.
+  std::vector<Kept> largest_first() {
+    std::vector<Kept> rows;
+    rows.reserve(kept_.size());
+    while (!kept_.empty()) {
+      rows.push_back(std::move(const_cast<Kept&>(kept_.top())));
+      kept_.pop();
+    }
+    std::sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) { return smaller(b, a); });
+    return rows;
+  }
+
   // True when A comes after B on the page: a smaller change, or an equal
   // one that came later.
   static bool smaller(const Kept& a, const Kept& b) { return a.size != b.size ? a.size < b.size : a.seq > b.seq; }
