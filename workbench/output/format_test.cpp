@@ -23,7 +23,7 @@ TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
   const Case cases[] = {
       {Format::kTable, 0, "Period P, payroll type T", "Period B against A, payroll type T"},
       {Format::kCsv, 0, "PRESTAMO,EMPLEADO,Concepto,Valor", "PRESTAMO,EMPLEADO,Concepto,from,to,change"},
-      {Format::kJson, 0, "\"period\": \"P\"", "\"from\": \"A\""},
+      {Format::kJson, 0, R"("period": "P")", R"("from": "A")"},
       {Format::kHtml, 1, "<h1>Payroll run: period P, payroll type T</h1>", "<h1>What changed: period B against A"},
   };
   for (const Case& c : cases) {
