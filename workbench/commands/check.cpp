@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "workbench/output/text_forms.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
@@ -30,19 +31,19 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Prints each finding as "KIND NAME: WHAT" and counts them.
+// Prints each finding in check's text form and counts them.
 class Findings {
  public:
-  explicit Findings(std::FILE* out) : out_(out) {}
+  explicit Findings(std::FILE* out) : writer_(out) {}
   void add(const char* kind, std::string_view name, const std::string& what) {
-    std::fprintf(out_, "%s %s: %s\n", kind, name_of(name).c_str(), what.c_str());
+    writer_.finding(kind, name, what);
     ++count_;
   }
   // The findings so far.
   std::int64_t count() const { return count_; }
 
  private:
-  std::FILE* out_;
+  FindingWriter writer_;
   std::int64_t count_ = 0;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Two stored runs side by side: the merge, the reasons and the four forms.
+// Two stored runs side by side: the merge and the reasons.
 #include "workbench/commands/compare.h"
 
 #include <algorithm>
@@ -7,15 +7,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <unordered_map>
 #include <vector>
 
-#include "workbench/output/exact_sum.h"
 #include "workbench/commands/explain.h"
-#include "workbench/text/error.h"
 #include "workbench/host/session.h"
-#include "workbench/output/html.h"
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
 
@@ -24,18 +21,7 @@ namespace {
 
 constexpr std::int64_t kNoLoan = std::numeric_limits<std::int64_t>::max();
 
-enum class Status { kNew, kEnded, kChanged, kSame };
-
-// The status as the output names it.
-const char* status_name(Status s) {
-  switch (s) {
-    case Status::kNew: return "new";
-    case Status::kEnded: return "ended";
-    case Status::kChanged: return "changed";
-    case Status::kSame: return "same";
-  }
-  return "";
-}
+using Status = CompareStatus;
 
 // One queue entry of a stored run.
 struct Entry {
@@ -45,20 +31,8 @@ struct Entry {
 
 // One row of the comparison: a loan's concept, its K-th entry of that
 // concept in each run (counting from 0).
-struct Row {
-  std::string Concepto;
+struct Row : CompareRow {
   int occurrence = 0;
-  std::optional<double> from, to;
-  Status status = Status::kSame;
-  std::string reason;
-  // The difference: later less earlier, an absent value counting 0.
-  double change() const { return to.value_or(0) - from.value_or(0); }
-  // The change in percent of the earlier value; nothing when there is none
-  // or it is 0.
-  std::optional<double> percent() const {
-    if (!from || *from == 0) return std::nullopt;
-    return change() / *from * 100;
-  }
 };
 
 // A stored run's deductions, loan by loan in loan order, through the run's
@@ -282,34 +256,8 @@ class StoredFills {
   bool more_ = false;
 };
 
-// ---- the forms ----------------------------------------------------------------
-
-// A concept's totals in the two runs.
-struct ConceptTotal {
-  explicit ConceptTotal(std::string concepto) : Concepto(std::move(concepto)) {}
-  std::string Concepto;
-  double from = 0;  // the exact sums so far, rounded once
-  double to = 0;
-  ExactSum from_sum, to_sum;
-  // TO less FROM, from the exact sums: rounded once.
-  double change() const {
-    ExactSum difference = to_sum;
-    difference.subtract(from_sum);
-    return difference.value();
-  }
-  // Adds a row's values, those it has.
-  void add(const std::optional<double>& f, const std::optional<double>& t) {
-    if (f) {
-      from_sum.add(*f);
-      from = from_sum.value();
-    }
-    if (t) {
-      to_sum.add(*t);
-      to = to_sum.value();
-    }
-  }
-};
-
+// What the comparison is of: the book, the two periods and their stored
+// runs, the payroll type.
 struct Heading {
   std::string book;
   Period from, to;
@@ -317,255 +265,11 @@ struct Heading {
   StoredRun from_run, to_run;
 };
 
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual void row(std::string_view prestamo, std::string_view empleado, const Row& r) = 0;
-  virtual void write(std::FILE* out, const Heading& h, const std::vector<ConceptTotal>& totals,
-                     const CompareSummary& s) = 0;
-};
-
-// A value for a table cell: as the host shows it, "-" when absent.
-std::string cell_value(const std::optional<double>& v) { return v ? host_real(*v) : std::string("-"); }
-
-std::string percent_text(const std::optional<double>& p) {
-  if (!p) return "-";
-  char text[48];
-  std::snprintf(text, sizeof text, "%+.2f%%", *p);
-  return text;
-}
-
-std::string counts_line(const CompareSummary& s) {
-  return std::to_string(s.added) + " new, " + std::to_string(s.ended) + " ended, " + std::to_string(s.changed) +
-         " changed, " + std::to_string(s.same) + " same";
-}
-
-class TableForm final : public Sink {
- public:
-  void row(std::string_view prestamo, std::string_view empleado, const Row& r) override {
-    rows_.row({prestamo, empleado, r.Concepto, cell_value(r.from), cell_value(r.to), host_real(r.change()),
-               percent_text(r.percent()), status_name(r.status), r.reason});
-  }
-  void write(std::FILE* out, const Heading& h, const std::vector<ConceptTotal>& totals,
-             const CompareSummary& s) override {
-    std::fprintf(out, "Period %s against %s, payroll type %s: %s\n\n", cell(h.to.id).c_str(), cell(h.from.id).c_str(),
-                 cell(h.type).c_str(), counts_line(s).c_str());
-    if (rows_.rows()) {
-      rows_.write(out);
-    } else {
-      std::fputs("No rows.\n", out);
-    }
-    TableSpool t({"Concepto", "from", "to", "change"}, {false, true, true, true});
-    for (const auto& c : totals) t.row({c.Concepto, host_real(c.from), host_real(c.to), host_real(c.change())});
-    if (t.rows()) {
-      std::fputs("\nTotals\n", out);
-      t.write(out);
-    }
-  }
-
- private:
-  TableSpool rows_{{"PRESTAMO", "EMPLEADO", "Concepto", "from", "to", "change", "change %", "status", "reason"},
-                   {false, false, false, true, true, true, true, false, false}};
-};
-
-class CsvForm final : public Sink {
- public:
-  void row(std::string_view prestamo, std::string_view empleado, const Row& r) override {
-    line_.clear();
-    for (const std::string_view f : {prestamo, empleado, std::string_view(r.Concepto)}) {
-      append_csv_field(line_, f);
-      line_ += ',';
-    }
-    if (r.from) append_exact_real(line_, *r.from);
-    line_ += ',';
-    if (r.to) append_exact_real(line_, *r.to);
-    line_ += ',';
-    append_exact_real(line_, r.change());
-    line_ += ',';
-    if (const auto p = r.percent()) append_exact_real(line_, *p);
-    line_ += ',';
-    line_ += status_name(r.status);
-    line_ += ',';
-    append_csv_field(line_, r.reason);
-    line_ += '\n';
-    rows_.put(line_);
-  }
-  void write(std::FILE* out, const Heading&, const std::vector<ConceptTotal>&, const CompareSummary&) override {
-    std::fputs("PRESTAMO,EMPLEADO,Concepto,from,to,change,change_percent,status,reason\n", out);
-    rows_.copy_to(out);
-  }
-
- private:
-  Spool rows_;
-  std::string line_;
-};
-
-// A value as JSON: a number that reads back as the same double, or null.
-std::string json_value(const std::optional<double>& v) { return v ? json_number(*v) : std::string("null"); }
-
-class JsonForm final : public Sink {
- public:
-  void row(std::string_view prestamo, std::string_view empleado, const Row& r) override {
-    rows_.put(count_++ ? ",\n    " : "\n    ");
-    rows_.put("{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
-              ", \"Concepto\": " + json_string(r.Concepto) + ", \"from\": " + json_value(r.from) +
-              ", \"to\": " + json_value(r.to) + ", \"change\": " + json_number(r.change()) +
-              ", \"status\": " + json_string(status_name(r.status)) +
-              ", \"reason\": " + (r.reason.empty() ? std::string("null") : json_string(r.reason)) + "}");
-  }
-  void write(std::FILE* out, const Heading& h, const std::vector<ConceptTotal>& totals,
-             const CompareSummary&) override {
-    std::fprintf(out, "{\n  \"from\": %s,\n  \"to\": %s,\n  \"type\": %s,\n  \"rows\": [",
-                 json_string(h.from.id).c_str(), json_string(h.to.id).c_str(), json_string(h.type).c_str());
-    rows_.copy_to(out);
-    std::fputs(count_ ? "\n  ],\n  \"totals\": {" : "],\n  \"totals\": {", out);
-    bool first = true;
-    for (const auto& c : totals) {
-      std::fprintf(out, "%s\n    %s: {\"from\": %s, \"to\": %s, \"change\": %s}", first ? "" : ",",
-                   json_string(c.Concepto).c_str(), json_number(c.from).c_str(), json_number(c.to).c_str(),
-                   json_number(c.change()).c_str());
-      first = false;
-    }
-    std::fputs(totals.empty() ? "}\n}\n" : "\n  }\n}\n", out);
-  }
-
- private:
-  Spool rows_;
-  std::int64_t count_ = 0;
-};
-
-// The page keeps the kDefaultRowCap rows of the largest change (by its
-// size, the earlier row first among equals) in a heap whose top is the
-// smallest kept.
-class HtmlForm final : public Sink {
- public:
-  void row(std::string_view prestamo, std::string_view empleado, const Row& r) override {
-    ++rows_;
-    const double size = std::isfinite(r.change()) ? std::fabs(r.change()) : std::numeric_limits<double>::infinity();
-    const Kept candidate{size, seq_++, {}};
-    if (static_cast<std::int64_t>(kept_.size()) >= kDefaultRowCap && !smaller(kept_.top(), candidate)) return;
-    std::string html = "<tr class=\"" + std::string(status_name(r.status)) + "\"><td>";
-    append_html_escaped(html, prestamo);
-    html += "</td><td>";
-    append_html_escaped(html, empleado);
-    html += "</td><td>";
-    append_html_escaped(html, r.Concepto);
-    html += "</td>";
-    for (const auto& v : {r.from, r.to, std::optional<double>(r.change())}) {
-      html += "<td class=\"n\"";
-      if (v) {
-        html += " data-v=\"";
-        append_exact_real(html, *v);
-        html += "\"";
-      }
-      html += '>';
-      html += cell_value(v);
-      html += "</td>";
-    }
-    html += "<td class=\"n\">";
-    html += percent_text(r.percent());
-    html += "</td><td>";
-    html += status_name(r.status);
-    html += "</td><td>";
-    append_html_escaped(html, r.reason);
-    html += "</td></tr>\n";
-    if (static_cast<std::int64_t>(kept_.size()) >= kDefaultRowCap) kept_.pop();
-    kept_.push({candidate.size, candidate.seq, std::move(html)});
-  }
-
-  void write(std::FILE* out, const Heading& h, const std::vector<ConceptTotal>& totals,
-             const CompareSummary& s) override {
-    std::vector<Kept> rows;
-    rows.reserve(kept_.size());
-    while (!kept_.empty()) {
-      rows.push_back(std::move(const_cast<Kept&>(kept_.top())));
-      kept_.pop();
-    }
-    std::sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) { return smaller(b, a); });
-
-    const auto text = [](std::string& page, std::string_view t) { append_html_escaped(page, t); };
-    std::string page = html_page_start("Compare runs " + h.from.id + " and " + h.to.id + ", payroll type " + h.type,
-                                       html_page_nonce());
-    page += "<header>\n<h1>What changed: period ";
-    text(page, h.to.id);
-    page += " against ";
-    text(page, h.from.id);
-    page += ", payroll type ";
-    text(page, h.type);
-    page += "</h1>\n<dl class=\"head\">\n<dt>Book</dt><dd>";
-    text(page, h.book);
-    for (const auto& [label, p, run] : {std::tuple{"From", &h.from, &h.from_run}, std::tuple{"To", &h.to, &h.to_run}}) {
-      page += "</dd>\n<dt>" + std::string(label) + "</dt><dd>";
-      text(page, p->id);
-      page += ": " + (p->F_Ini > 0 ? iso_date(p->F_Ini) : std::string("no date")) + " to " +
-              (p->F_Fin > 0 ? iso_date(p->F_Fin) : std::string("no date")) + ", stored ";
-      text(page, run->ran_at);
-    }
-    page += "</dd>\n<dt>Payroll type</dt><dd>";
-    text(page, h.type);
-    page += "</dd>\n<dt>Rows</dt><dd id=\"row-counts\">" + counts_line(s) + "</dd>\n</dl>\n</header>\n";
-
-    page += "<section id=\"totals\">\n<h2>Totals per concept</h2>\n";
-    if (totals.empty()) {
-      page += "<p>No deductions in either run.</p>\n";
-    } else {
-      page +=
-          "<table id=\"totals-table\">\n<thead><tr><th>Concepto</th><th class=\"n\">from</th><th class=\"n\">to</th>"
-          "<th class=\"n\">change</th></tr></thead>\n<tbody>\n";
-      for (const auto& c : totals) {
-        page += "<tr><td>";
-        text(page, c.Concepto);
-        page += "</td><td class=\"n\">" + host_real(c.from) + "</td><td class=\"n\">" + host_real(c.to) +
-                "</td><td class=\"n\">" + host_real(c.change()) + "</td></tr>\n";
-      }
-      page += "</tbody>\n</table>\n";
-    }
-    page += "</section>\n<section id=\"rows\">\n<h2>Loans, by the size of the change</h2>\n";
-    if (rows.empty()) {
-      page += "<p>No rows.</p>\n";
-    } else {
-      page +=
-          "<table id=\"compare-table\">\n<thead><tr><th>PRESTAMO</th><th>EMPLEADO</th><th>Concepto</th>"
-          "<th class=\"n\">from</th><th class=\"n\">to</th><th class=\"n\">change</th><th class=\"n\">change %</th>"
-          "<th>status</th><th>reason</th></tr></thead>\n<tbody>\n";
-      std::fwrite(page.data(), 1, page.size(), out);
-      page.clear();
-      for (const Kept& k : rows) std::fwrite(k.html.data(), 1, k.html.size(), out);
-      page += "</tbody>\n</table>\n";
-      if (rows_ > static_cast<std::int64_t>(rows.size())) {
-        page += "<p class=\"note left-out\">" + std::to_string(rows_ - static_cast<std::int64_t>(rows.size())) +
-                " more rows left out: the page shows the " + std::to_string(rows.size()) +
-                " largest changes; --format csv or json gives every row.</p>\n";
-      }
-    }
-    page += "</section>\n</body>\n</html>\n";
-    std::fwrite(page.data(), 1, page.size(), out);
-  }
-
- private:
-  struct Kept {
-    double size;
-    std::int64_t seq;
-    std::string html;
-  };
-  // True when A comes after B on the page: a smaller change, or an equal
-  // one that came later.
-  static bool smaller(const Kept& a, const Kept& b) { return a.size != b.size ? a.size < b.size : a.seq > b.seq; }
-  struct After {
-    bool operator()(const Kept& a, const Kept& b) const { return smaller(b, a); }
-  };
-  std::priority_queue<Kept, std::vector<Kept>, After> kept_;
-  std::int64_t rows_ = 0, seq_ = 0;
-};
-
-std::unique_ptr<Sink> make_form(Format format) {
-  switch (format) {
-    case Format::kTable: return std::make_unique<TableForm>();
-    case Format::kCsv: return std::make_unique<CsvForm>();
-    case Format::kJson: return std::make_unique<JsonForm>();
-    case Format::kHtml: return std::make_unique<HtmlForm>();
-  }
-  return nullptr;
+// The heading as the writers get it, with the counts of SUMMARY.
+CompareHeading heading_of(const Heading& h, const CompareSummary& summary) {
+  const auto run = [](const Period& p, const StoredRun& r) { return ComparedRun{p.id, p.F_Ini, p.F_Fin, r.ran_at}; };
+  return {h.book,        run(h.from, h.from_run), run(h.to, h.to_run), h.type,
+          summary.added, summary.ended,           summary.changed,     summary.same};
 }
 
 // ---- the reasons --------------------------------------------------------------
@@ -676,7 +380,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   h.to_run = stored_run(book, h.to, type);
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
-  auto form = make_form(options.format);
+  auto form = make_compare_sink(options.format);
   Reasons reasons(book, h, type, h.from_run.id, h.to_run.id);
   std::vector<ConceptTotal> totals;
   const auto total = [&](const std::string& concepto) -> ConceptTotal& {
@@ -722,7 +426,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
     }
   }
   snapshot.finish();
-  form->write(out, h, totals, summary);
+  form->write(out, heading_of(h, summary), totals);
   return summary;
 }
 

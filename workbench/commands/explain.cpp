@@ -17,8 +17,9 @@
 #include <optional>
 #include <tuple>
 
-#include "workbench/text/error.h"
 #include "workbench/host/session.h"
+#include "workbench/output/text_forms.h"
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
 #include "zendra/runtime.hpp"
@@ -109,13 +110,13 @@ class Explainer {
             const std::vector<ConceptVariable>& variables)
       : out_(out), loan_(loan), class_(c), period_(p), type_(t), variables_(variables) {}
 
-  void say(const std::string& text, int indent = 2) { std::fprintf(out_, "%*s%s\n", indent, "", text.c_str()); }
-  void heading(const char* text) { std::fprintf(out_, "\n%s\n", text); }
+  void say(const std::string& text, int indent = 2) { out_.line(text, indent); }
+  void heading(const char* text) { out_.heading(text); }
 
   void inputs() {
     const Loan& l = loan_;
-    std::fprintf(out_, "Loan %s of employee %s, loan class %s\n", name_of(l.PRESTAMO).c_str(),
-                 name_of(l.EMPLEADO).c_str(), name_of(l.CODIGO).c_str());
+    out_.title("Loan " + name_of(l.PRESTAMO) + " of employee " + name_of(l.EMPLEADO) + ", loan class " +
+               name_of(l.CODIGO));
     say("period " + name_of(period_.id) + ": CPR:F_Ini " + shown_date(period_.F_Ini) + ", CPR:F_Fin " +
         shown_date(period_.F_Fin));
     say("payroll type " + name_of(type_.id) + ": TNM:Dias_P " + host_real(type_.Dias_P) + ", TNM:Fac_Seg_N " +
@@ -471,7 +472,7 @@ class Explainer {
     }
   }
 
-  std::FILE* out_;
+  ExplainWriter out_;
   const Loan& loan_;
   const LoanClass& class_;
   const Period& period_;
@@ -562,7 +563,8 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   for (const auto& call : result.calls) e.say(call);
   if (result.calls.empty()) e.say("none");
   e.heading("Trace lines");
-  for (const auto& [name, text] : traced.raw) std::fprintf(out, "  %-3s|%s|\n", name.c_str(), text.c_str());
+  ExplainWriter lines(out);
+  for (const auto& [name, text] : traced.raw) lines.trace_line(name, text);
   if (traced.raw.empty()) e.say("none");
 }
 

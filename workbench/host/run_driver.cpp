@@ -21,12 +21,12 @@
 #include <thread>
 #include <unordered_set>
 
-#include "workbench/commands/check.h"
-#include "workbench/text/error.h"
-#include "workbench/host/session.h"
-#include "workbench/output/html.h"
-#include "workbench/text/progress.h"
 #include "workbench/book/run_writer.h"
+#include "workbench/commands/check.h"
+#include "workbench/commands/report_page.h"
+#include "workbench/host/session.h"
+#include "workbench/text/error.h"
+#include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -259,10 +259,10 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 
   const std::vector<LoanClass> classes = book.loan_classes();
   const std::vector<ConceptVariable> variables = book.concept_variables();
-  auto sink = options.format == Format::kHtml
-                  ? make_html_report(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
-                                     options.all_rows)
-                  : make_sink(options.format, period.id, type.id, options.trace);
+  auto sink = make_sink(options.format, period.id, type.id, options.trace, [&] {
+    return report_page_inputs(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
+                              options.all_rows);
+  });
 
   std::optional<RunWriter> writer;
   if (!options.dry_run) {
@@ -360,8 +360,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
               in_quotes(type.id) + " (zendra run stores one)");
   }
   const std::int64_t run = find.whole(0);
-  auto sink = format == Format::kHtml ? make_html_report(book, period, type, HtmlRun::kStored, all_rows)
-                                      : make_sink(format, period.id, type.id, with_trace);
+  auto sink = make_sink(format, period.id, type.id, with_trace,
+                        [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); });
 
   Statement deductions(book,
                        "SELECT l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "

@@ -1,49 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// The HTML run report: the page, its sink and its inputs from the book.
+// The HTML run report: the page and its sink.
 #include "workbench/output/html.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <unordered_set>
 
-#include "workbench/commands/check.h"
-#include "workbench/commands/explain.h"
-#include "workbench/text/error.h"
+#include "workbench/output/spool.h"
+#include "workbench/output/writers.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
-
-void append_html_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if (byte < 0x20 && c != '\n' && c != '\t') {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-          out += escape;
-        } else if (byte == 0x7f) {
-          out += "\\x7F";
-        } else {
-          out += c;
-        }
-    }
-  }
-}
-
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  append_html_escaped(out, text);
-  return out;
-}
 
 namespace {
 
@@ -155,9 +124,6 @@ constexpr const char* kScript = R"js(
 })();
 )js";
 
-// A date for the header: YYYY-MM-DD, or "no date".
-std::string header_date(std::int32_t day_number) { return day_number > 0 ? iso_date(day_number) : "no date"; }
-
 std::string count_of(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -194,7 +160,7 @@ class HtmlSink final : public ResultSink {
     if (!room(filled_shown_)) return;
     row_.assign("<tr><td>");
     append_html_escaped(row_, prestamo);
-    row_ += "</td><td>" + header_date(f_ult_int) + "</td><td class=\"n\">" + std::to_string(per_i) + "</td></tr>\n";
+    row_ += "</td><td>" + page_date(f_ult_int) + "</td><td class=\"n\">" + std::to_string(per_i) + "</td></tr>\n";
     filled_rows_.put(row_);
   }
 
@@ -205,38 +171,49 @@ class HtmlSink final : public ResultSink {
 
   void write(std::FILE* out) override {
     const ReportHeader h = in_.header ? in_.header() : ReportHeader{};
-    const std::int64_t loans = h.loans >= 0 ? h.loans : loans_;
-    const std::int64_t explainable = h.explained_loans >= 0 ? h.explained_loans : explainable_;
     const std::string nonce = html_page_nonce();
-    std::string page;
-    auto flush = [&] {
-      std::fwrite(page.data(), 1, page.size(), out);
-      page.clear();
-    };
-    auto text = [&](std::string_view t) { append_html_escaped(page, t); };
+    std::string page = html_page_start("Payroll run " + h.period + ", payroll type " + h.type, nonce);
+    write_header(page, h);
+    write_totals(page);
+    flush(page, out);
+    write_deductions(page, out);
+    write_filled(page, out);
+    write_findings(page, out);
+    write_explanations(page, out, h.explained_loans >= 0 ? h.explained_loans : explainable_);
+    page += "<script nonce=\"" + nonce + "\">" + kScript + "</script>\n</body>\n</html>\n";
+    flush(page, out);
+  }
 
-    page += html_page_start("Payroll run " + h.period + ", payroll type " + h.type, nonce);
+ private:
+  // Writes PAGE to OUT and empties it.
+  static void flush(std::string& page, std::FILE* out) {
+    std::fwrite(page.data(), 1, page.size(), out);
+    page.clear();
+  }
 
+  // The page's header: what H says of the run and the counts.
+  void write_header(std::string& page, const ReportHeader& h) const {
+    const std::int64_t loans = h.loans >= 0 ? h.loans : loans_;
     page += "<header>\n<h1>Payroll run: period ";
-    text(h.period);
+    append_html_escaped(page, h.period);
     page += ", payroll type ";
-    text(h.type);
+    append_html_escaped(page, h.type);
     page += "</h1>\n<dl class=\"head\">\n<dt>Book</dt><dd>";
-    text(h.book);
+    append_html_escaped(page, h.book);
     page += "</dd>\n<dt>Period</dt><dd>";
-    text(h.period);
-    page += ": " + header_date(h.F_Ini) + " to " + header_date(h.F_Fin) + "</dd>\n<dt>Payroll type</dt><dd>";
-    text(h.type);
+    append_html_escaped(page, h.period);
+    page += ": " + page_date(h.F_Ini) + " to " + page_date(h.F_Fin) + "</dd>\n<dt>Payroll type</dt><dd>";
+    append_html_escaped(page, h.type);
     page += "</dd>\n<dt>Stored</dt><dd>";
-    text(h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
+    append_html_escaped(page, h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
     page += "</dd>\n<dt>Loans</dt><dd class=\"count\" id=\"loan-count\">" + std::to_string(loans) +
             "</dd>\n<dt>Deductions</dt><dd id=\"deduction-count\">" + std::to_string(deductions_) +
             "</dd>\n<dt>Trace lines</dt><dd id=\"trace-count\">" + std::to_string(trace_lines_) +
             "</dd>\n</dl>\n</header>\n";
+  }
 
-    write_totals(page);
-    flush();
-
+  // The deductions, at most the row cap of them, and the filter box.
+  void write_deductions(std::string& page, std::FILE* out) {
     page += "<section id=\"deductions\">\n<h2>Deductions</h2>\n";
     if (deductions_ == 0) {
       page += "<p>No deductions.</p>\n</section>\n";
@@ -246,13 +223,16 @@ class HtmlSink final : public ResultSink {
           "placeholder=\"loan, employee, concept or value\"></label> <span id=\"shown\" class=\"note\"></span></p>\n"
           "<table id=\"deductions-table\">\n<thead><tr><th>PRESTAMO</th><th>EMPLEADO</th><th>Concepto</th>"
           "<th class=\"n\" data-type=\"number\">Valor</th></tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       deduction_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, deductions_ - deductions_shown_, "deduction");
       page += "</section>\n";
     }
+  }
 
+  // The loan fields the run filled in, capped like the deductions.
+  void write_filled(std::string& page, std::FILE* out) {
     page += "<section id=\"loans\">\n<h2>Loan fields filled in</h2>\n";
     if (filled_ == 0) {
       page += "<p>The run filled in no loan fields.</p>\n";
@@ -260,13 +240,17 @@ class HtmlSink final : public ResultSink {
       page +=
           "<table id=\"filled-table\">\n<thead><tr><th>PRESTAMO</th><th>F_Ult_Int</th><th class=\"n\">Per_I</th>"
           "</tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       filled_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, filled_ - filled_shown_, "loan");
     }
     page += "</section>\n";
+  }
 
+  // The findings of check: those on anything but a loan, then those on the
+  // run's loans, capped like the deductions.
+  void write_findings(std::string& page, std::FILE* out) {
     page += "<section id=\"findings\">\n<h2>Findings of check</h2>\n";
     const std::vector<std::string> others = in_.other_findings ? in_.other_findings() : std::vector<std::string>{};
     if (findings_ == 0 && others.empty()) page += "<p>No findings on the loans of this run.</p>\n";
@@ -274,20 +258,24 @@ class HtmlSink final : public ResultSink {
       page += "<p>On the book's periods, payroll types, classes and concepts:</p>\n<ul class=\"findings\">\n";
       for (const auto& f : others) {
         page += "<li>";
-        text(f);
+        append_html_escaped(page, f);
         page += "</li>\n";
       }
       page += "</ul>\n";
     }
     if (findings_ > 0) {
       page += "<table id=\"findings-table\">\n<thead><tr><th>PRESTAMO</th><th>Finding</th></tr></thead>\n<tbody>\n";
-      flush();
+      flush(page, out);
       finding_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";
       left_out(page, findings_ - findings_shown_, "finding");
     }
     page += "</section>\n";
+  }
 
+  // What explain says for the loans to explain, and how many more of the
+  // EXPLAINABLE there are.
+  void write_explanations(std::string& page, std::FILE* out, std::int64_t explainable) const {
     page += "<section id=\"explanations\">\n<h2>Explanations</h2>\n";
     if (to_explain_.empty()) {
       page += "<p>No loan of this run has a deduction, trace lines or a finding.</p>\n";
@@ -299,11 +287,11 @@ class HtmlSink final : public ResultSink {
       // runs the module again, which would disturb a run still going).
       for (const std::string& prestamo : to_explain_) {
         page += "<details><summary>";
-        text(prestamo);
+        append_html_escaped(page, prestamo);
         page += "</summary><pre>";
-        text(in_.explain ? in_.explain(prestamo) : std::string());
+        append_html_escaped(page, in_.explain ? in_.explain(prestamo) : std::string());
         page += "</pre></details>\n";
-        flush();
+        flush(page, out);
       }
       const std::int64_t more = explainable - static_cast<std::int64_t>(to_explain_.size());
       if (more > 0) {
@@ -312,11 +300,8 @@ class HtmlSink final : public ResultSink {
       }
     }
     page += "</section>\n";
-    page += "<script nonce=\"" + nonce + "\">" + kScript + "</script>\n</body>\n</html>\n";
-    flush();
   }
 
- private:
   // True when one more row fits under the cap; counts it as shown.
   bool room(std::int64_t& shown) const {
     if (in_.row_cap > 0 && shown >= in_.row_cap) return false;
@@ -363,6 +348,7 @@ class HtmlSink final : public ResultSink {
     to_explain_.push_back(current_);
   }
 
+  // The totals per concept, as a table and as a bar chart.
   void write_totals(std::string& page) const {
     page += "<section id=\"totals\">\n<h2>Totals per concept</h2>\n";
     const auto& all = totals_.all();
@@ -381,9 +367,13 @@ class HtmlSink final : public ResultSink {
       page += "</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
+    write_chart(page);
+  }
 
-    // The chart: one bar per concept, its length the total's size against
-    // the largest.
+  // The chart of the totals: one bar per concept, its length the total's
+  // size against the largest.
+  void write_chart(std::string& page) const {
+    const auto& all = totals_.all();
     constexpr int kLabel = 110, kBars = 480, kValue = 130, kRow = 26, kBar = 18;
     double largest = 0;
     for (const auto& t : all) largest = std::max(largest, std::fabs(t.value));
@@ -461,204 +451,14 @@ std::string html_page_start(std::string_view title, std::string_view nonce) {
   return page;
 }
 
+std::string page_date(std::int32_t day_number) { return day_number > 0 ? iso_date(day_number) : "no date"; }
+
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs) { return std::make_unique<HtmlSink>(std::move(inputs)); }
 
-namespace {
-
-// The findings of check on the loans, held in a temporary file: in memory
-// only a hash of each loan's name with the place of its line, so memory
-// stays small however many findings there are.
-class LoanFindings {
- public:
-  LoanFindings() : lines_(std::tmpfile()) {
-    if (!lines_) failed("cannot make a temporary file");
-  }
-  ~LoanFindings() { std::fclose(lines_); }
-  LoanFindings(const LoanFindings&) = delete;
-  LoanFindings& operator=(const LoanFindings&) = delete;
-
-  std::FILE* file() const { return lines_; }
-
-  // Notes the finding at OFFSET (LENGTH bytes) in the file on the loan that
-  // check names NAME.
-  void add(std::string_view name, long offset, std::size_t length) {
-    places_.push_back({std::hash<std::string_view>{}(name), offset, length});
-  }
-  // Ready for take() once every finding is added.
-  void sort() {
-    std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) { return a.hash < b.hash; });
-  }
-  // True when loan PRESTAMO has a finding not yet taken.
-  bool has(std::string_view prestamo) { return !take(prestamo, false).empty(); }
-  // The findings on loan PRESTAMO not yet taken, in check's order; with
-  // MARK, they are taken.
-  std::vector<std::string> take(std::string_view prestamo, bool mark = true) {
-    const std::string name = name_of(prestamo);
-    const std::string head = "loan " + name + ": ";
-    const Place key{std::hash<std::string_view>{}(name), 0, 0};
-    auto [from, to] = std::equal_range(places_.begin(), places_.end(), key,
-                                       [](const Place& a, const Place& b) { return a.hash < b.hash; });
-    std::vector<std::string> found;
-    std::string line;
-    for (auto it = from; it != to; ++it) {
-      if (it->length == 0) continue;
-      line.resize(it->length);
-      if (std::fseek(lines_, it->offset, SEEK_SET) != 0 ||
-          std::fread(line.data(), 1, line.size(), lines_) != line.size())
-        failed("cannot read a temporary file");
-      if (!line.starts_with(head)) continue;  // another name of the same hash
-      found.push_back(line.substr(head.size()));
-      if (mark) it->length = 0;
-    }
-    return found;
-  }
-
- private:
-  struct Place {
-    std::size_t hash;
-    long offset;
-    std::size_t length;  // 0: taken
-  };
-  std::FILE* lines_;
-  std::vector<Place> places_;
-};
-
-// What the HTML report reads from the book, through a connection of its own.
-struct BookSide {
-  BookSide(const std::string& path, Period p, PayrollType t)
-      : reader(path, Access::kRead), period(std::move(p)), type(std::move(t)) {}
-  Book reader;
-  Period period;
-  PayrollType type;
-  LoanFindings on_loan;
-  std::vector<std::string> others;  // the findings on anything but a loan
-  ReportHeader header;
-};
-
-// Reads every finding of check into SIDE: a line "loan NAME: what" goes to
-// loan NAME (NAME as name_of writes it), every other line to the others.
-void read_findings(BookSide& side) {
-  std::FILE* lines = side.on_loan.file();
-  check_book(side.reader, lines);
-  std::rewind(lines);
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  ssize_t n;
-  long offset = 0;
-  while ((n = ::getline(&buffer, &size, lines)) > 0) {
-    std::string_view line(buffer, static_cast<std::size_t>(n));
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    std::size_t end = std::string_view::npos;
-    if (line.starts_with("loan \"")) {
-      // A quoted name ends at its first quote not escaped.
-      for (std::size_t i = 6; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-          ++i;
-        } else if (line[i] == '"') {
-          end = i + 1;
-          break;
-        }
-      }
-    } else if (line.starts_with("loan ")) {
-      end = line.find(": ", 5);
-    }
-    if (end != std::string_view::npos && line.substr(end).starts_with(": ")) {
-      side.on_loan.add(line.substr(5, end - 5), offset, line.size());
-    } else {
-      side.others.emplace_back(line);
-    }
-    offset += n;
-  }
-  std::free(buffer);
-  side.on_loan.sort();
-}
-
-// What explain says for loan PRESTAMO, or why it cannot say it.
-std::string explanation(BookSide& side, std::string_view prestamo) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  if (!out) return "cannot explain this loan: out of memory";
-  std::string message;
-  try {
-    explain_loan(side.reader, std::string(prestamo), side.period.id, side.type.id, out);
-  } catch (const std::exception& e) {
-    side.reader.rollback();
-    message = std::string("\ncannot explain this loan: ") + e.what();
-  }
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result + message;
-}
-
-// When the stored run of SIDE's period and type was stored; empty when none is.
-std::string stored_at(BookSide& side) {
-  Statement find(side.reader, "SELECT ran_at FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(side.period.id)).bind(2, std::string_view(side.type.id));
-  return find.step() ? std::string(find.text(0)) : std::string();
-}
-
-// The loans of the stored run of SIDE's period and type, and those of them
-// with a deduction, trace lines or a finding, into SIDE's header. The loans
-// stream in book order, each looked up in the run's indexes.
-void count_stored_loans(BookSide& side) {
-  Statement loans(side.reader,
-                  "SELECT l.PRESTAMO, "
-                  "EXISTS (SELECT 1 FROM deductions d WHERE d.run = r.id AND d.loan = l.id) OR "
-                  "EXISTS (SELECT 1 FROM trace_lines t WHERE t.run = r.id AND t.loan = l.id), "
-                  "EXISTS (SELECT 1 FROM filled_fields f WHERE f.run = r.id AND f.loan = l.id) "
-                  "FROM runs r, loans l WHERE r.period = ? AND r.type = ? ORDER BY l.id");
-  loans.bind(1, std::string_view(side.period.id)).bind(2, std::string_view(side.type.id));
-  side.header.loans = 0;
-  side.header.explained_loans = 0;
-  while (loans.step()) {
-    const bool output = loans.whole(1) != 0;
-    if (!output && loans.whole(2) == 0) continue;
-    ++side.header.loans;
-    if (output || side.on_loan.has(loans.text(0))) ++side.header.explained_loans;
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, const PayrollType& type, HtmlRun what,
-                                             bool all_rows) {
-  auto side = std::make_shared<BookSide>(book.path(), period, type);
-  read_findings(*side);
-  ReportHeader& h = side->header;
-  h.book = book.path();
-  h.period = period.id;
-  h.F_Ini = period.F_Ini;
-  h.F_Fin = period.F_Fin;
-  h.type = type.id;
-  if (what == HtmlRun::kStored) {
-    ReadSnapshot snapshot(side->reader);  // one consistent view of the book
-    h.ran_at = stored_at(*side);
-    count_stored_loans(*side);
-    snapshot.finish();
-  }
-
-  HtmlInputs in;
-  in.row_cap = all_rows ? 0 : kDefaultRowCap;
-  in.header = [side, what] {
-    // Asked once the run is stored: its time is committed by then.
-    if (what == HtmlRun::kStoring) side->header.ran_at = stored_at(*side);
-    return side->header;
-  };
-  in.take_findings = [side](std::string_view prestamo) { return side->on_loan.take(prestamo); };
-  in.other_findings = [side] { return side->others; };
-  in.explain = [side](std::string_view prestamo) { return explanation(*side, prestamo); };
-  in.all_rows_command = "zendra report " + name_of(book.path()) + " --period " + name_of(period.id) + " --type " +
-                        name_of(type.id) + " --format html --all-rows";
-  // After a stored run the book holds the fields the run filled in; a
-  // report may come later still.
-  in.explain_note = what == HtmlRun::kDryRun    ? ", as it was run"
-                    : what == HtmlRun::kStoring ? ", as the book holds it after the run: a loan whose fields the run "
-                                                  "filled in is explained with those fields"
-                                                : ", as the book holds it now: a loan whose fields the run filled in "
-                                                  "is explained with those fields";
-  return make_html_sink(std::move(in));
+std::unique_ptr<ResultSink> make_html_run(const RunOutput& run) {
+  // A page without the book's findings and explanations when the command
+  // gives none.
+  return make_html_sink(run.page ? run.page() : HtmlInputs{});
 }
 
 }  // namespace zendra::workbench

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The run report as one self-contained HTML page, for the people who sign a
+// The HTML format: the run report as one self-contained page, for the people who sign a
 // payroll off, archive it and send it on.
 //
 // The page holds everything inline: no network, no external script, style
@@ -36,71 +36,18 @@
 #define ZENDRA_WORKBENCH_OUTPUT_HTML_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "workbench/book/book.h"
+#include "workbench/output/escape.h"
 #include "workbench/output/format.h"
+#include "workbench/output/html_inputs.h"
 
 namespace zendra::workbench {
 
-inline constexpr std::int64_t kDefaultRowCap = 10000;
-inline constexpr std::int64_t kExplainCap = 200;
-
-// What the page's header says about the run.
-struct ReportHeader {
-  std::string book;
-  std::string period;
-  std::int32_t F_Ini = 0;  // day numbers, 0 for no date
-  std::int32_t F_Fin = 0;
-  std::string type;
-  std::string ran_at;  // when the run was stored; empty: not stored
-  // The loans of the run, and those of them with a deduction, trace lines or
-  // a finding; below 0: as many as the sink was told of.
-  std::int64_t loans = -1;
-  std::int64_t explained_loans = -1;
-};
-
-// What the HTML sink is given besides the rows.
-struct HtmlInputs {
-  std::int64_t row_cap = kDefaultRowCap;  // 0: every row
-  // The header; asked for once, when the page is written.
-  std::function<ReportHeader()> header;
-  // The findings of `check` on loan PRESTAMO, each given once: asked for when
-  // a loan first comes. May be empty.
-  std::function<std::vector<std::string>(std::string_view prestamo)> take_findings;
-  // The findings of `check` on the book's periods, payroll types, classes and
-  // concepts, one line each. May be empty.
-  std::function<std::vector<std::string>()> other_findings;
-  // What `explain` says for loan PRESTAMO; asked for when the page is
-  // written, for at most kExplainCap loans. May be empty.
-  std::function<std::string(std::string_view prestamo)> explain;
-  // The command that writes every row, for the line on rows left out.
-  std::string all_rows_command;
-  // Which state of the loans the explanations show, after "What zendra
-  // explain says for each loan".
-  std::string explain_note;
-};
-
 // A sink that writes the HTML page.
 std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs);
-
-// What the HTML report of a run of BOOK is: a stored run (`report`), a run
-// being stored, or a dry run.
-enum class HtmlRun { kStored, kStoring, kDryRun };
-
-// The HTML sink for the run of PERIOD and TYPE of BOOK, its inputs read from
-// the book through a connection of its own: the findings when it is made
-// (during a run, on the loans as they are run), the explanations when the
-// page is written (after a stored run, on the loans as it left them). An
-// explanation runs the module, so it must wait until the run's calls are
-// done: the host's services and queue are one for the whole process.
-// ALL_ROWS lifts the row cap.
-std::unique_ptr<ResultSink> make_html_report(Book& book, const Period& period, const PayrollType& type, HtmlRun what,
-                                             bool all_rows);
 
 // A nonce for a page's Content-Security-Policy: 16 random bytes in hex.
 std::string html_page_nonce();
@@ -110,10 +57,8 @@ std::string html_page_nonce();
 // title TITLE (escaped here) and the report's style sheet.
 std::string html_page_start(std::string_view title, std::string_view nonce);
 
-// TEXT for HTML text and attribute values: & < > " ' as entities, control
-// bytes as \xNN.
-std::string html_escaped(std::string_view text);
-void append_html_escaped(std::string& out, std::string_view text);
+// DAY_NUMBER as a page's header shows a date: YYYY-MM-DD, or "no date".
+std::string page_date(std::int32_t day_number);
 
 }  // namespace zendra::workbench
 

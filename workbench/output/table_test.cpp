@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/output/format.h"
+#include "workbench/output/escape.h"
+#include "workbench/output/table_spool.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
 

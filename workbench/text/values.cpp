@@ -131,23 +131,7 @@ void append_host_real(std::string& out, double value) {
 
 std::string in_quotes(std::string_view text) {
   std::string out = "\"";
-  char escape[16];
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = decode_utf8(text, i);
-    if (c.code_point == '"' || c.code_point == '\\') {
-      out += '\\';
-      out += text[i];
-    } else if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7f) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
-      out += escape;
-    } else if (escaped_on_terminal(c.code_point)) {
-      std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c.code_point));
-      out += escape;
-    } else {
-      out.append(text, i, c.bytes);
-    }
-    i += c.bytes;
-  }
+  append_for_terminal(out, text, true);
   out += '"';
   return out;
 }
@@ -156,8 +140,7 @@ std::string name_of(std::string_view text) {
   bool plain = !text.empty();
   for (std::size_t i = 0; plain && i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
-    plain = c.valid && c.code_point > 0x20 && c.code_point != 0x7f && c.code_point != '"' && c.code_point != '\\' &&
-            !escaped_on_terminal(c.code_point);
+    plain = !escaped_for_terminal(c) && c.code_point != ' ' && c.code_point != '"' && c.code_point != '\\';
     i += c.bytes;
   }
   return plain ? std::string(text) : in_quotes(text);

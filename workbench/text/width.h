@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // The columns a text takes on a terminal, read as UTF-8 whatever the locale.
 //
-// Each character takes 0, 1 or 2 columns: combining marks and other
-// zero-width characters none, East Asian wide and fullwidth characters two,
-// every other character one. The ranges are those of the scripts a loan book
-// may hold (Latin, Greek, Cyrillic, Hebrew, Arabic, Indic and Thai marks,
-// Hangul, Kana, CJK ideographs, fullwidth forms, emoji), not every rare one.
-// A byte that starts no valid UTF-8 character counts as one column.
+// Each character takes 0, 1 or 2 columns, as the Unicode data of libutf8proc
+// gives them: combining marks and other zero-width characters none, East
+// Asian wide and fullwidth characters and the emoji shown wide two, every
+// other character one. Every character below U+0300 takes one column, the
+// control bytes too, and so does a byte that starts no valid UTF-8 character.
 #ifndef ZENDRA_WORKBENCH_TEXT_WIDTH_H
 #define ZENDRA_WORKBENCH_TEXT_WIDTH_H
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zendra::workbench {
@@ -32,6 +32,15 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept;
 // the marks, embeddings, overrides and isolates that reorder the text around
 // them (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 bool escaped_on_terminal(char32_t code_point) noexcept;
+
+// True for a character a terminal must not get as it is: a byte that is no
+// UTF-8, a control byte, or a character escaped_on_terminal.
+bool escaped_for_terminal(const Utf8Char& c) noexcept;
+
+// Appends TEXT to OUT as a terminal may get it: control bytes and bytes that
+// are no UTF-8 as \xNN, the characters escaped_on_terminal as \u{XXXX};
+// with QUOTED, a backslash also goes before each quote and backslash.
+void append_for_terminal(std::string& out, std::string_view text, bool quoted);
 
 // The columns CODE_POINT takes: 0, 1 or 2.
 int char_width(char32_t code_point) noexcept;

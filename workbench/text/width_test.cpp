@@ -28,6 +28,8 @@ TEST(DisplayWidth, CountsTheColumnsATerminalShows) {
       {"CJK extension B", "\U00020000", 2},
       {"zero width joiner and variation selector", "a\u200D\uFE0Fb", 2},
       {"cyrillic and greek", "\u0416\u03A9", 2},
+      {"control bytes take a column each", "a\x01\x1b\x7f", 4},
+      {"C1 control takes a column", "\xC2\x85", 1},
       {"stray continuation byte", "a\x80z", 3},
       {"cut sequence", "a\xE6\x97", 3},
       {"overlong slash", "\xC0\xAF", 2},

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: Apache-2.0
+// The CSV format: the rows with a header, values exact.
+#include <string>
+
+#include "workbench/output/spool.h"
+#include "workbench/output/writers.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// A run's deductions.
+class CsvRun final : public ResultSink {
+ public:
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    line_.clear();
+    append_csv_field(line_, prestamo);
+    line_ += ',';
+    append_csv_field(line_, empleado);
+    line_ += ',';
+    append_csv_field(line_, concepto);
+    line_ += ',';
+    append_exact_real(line_, valor);
+    line_ += '\n';
+    rows_.put(line_);
+  }
+  void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}
+  void trace(std::string_view, std::string_view) override {}
+  void write(std::FILE* out) override {
+    std::fputs("PRESTAMO,EMPLEADO,Concepto,Valor\n", out);
+    rows_.copy_to(out);
+  }
+
+ private:
+  Spool rows_;
+  std::string line_;
+};
+
+// A comparison's rows.
+class CsvCompare final : public CompareSink {
+ public:
+  void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
+    line_.clear();
+    for (const std::string_view f : {prestamo, empleado, std::string_view(r.Concepto)}) {
+      append_csv_field(line_, f);
+      line_ += ',';
+    }
+    if (r.from) append_exact_real(line_, *r.from);
+    line_ += ',';
+    if (r.to) append_exact_real(line_, *r.to);
+    line_ += ',';
+    append_exact_real(line_, r.change());
+    line_ += ',';
+    if (const auto p = r.percent()) append_exact_real(line_, *p);
+    line_ += ',';
+    line_ += status_name(r.status);
+    line_ += ',';
+    append_csv_field(line_, r.reason);
+    line_ += '\n';
+    rows_.put(line_);
+  }
+  void write(std::FILE* out, const CompareHeading&, const std::vector<ConceptTotal>&) override {
+    std::fputs("PRESTAMO,EMPLEADO,Concepto,from,to,change,change_percent,status,reason\n", out);
+    rows_.copy_to(out);
+  }
+
+ private:
+  Spool rows_;
+  std::string line_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultSink> make_csv_sink(const RunOutput&) { return std::make_unique<CsvRun>(); }
+
+std::unique_ptr<CompareSink> make_csv_compare() { return std::make_unique<CsvCompare>(); }
+
+}  // namespace zendra::workbench

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: Apache-2.0
+// The table of formats: each format's writers come from it, and only the
+// HTML writer asks for the page's inputs, which read the book.
+#include "workbench/output/format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "workbench/tests/support.h"
+#include "workbench/text/error.h"
+
+namespace zendra::workbench {
+namespace {
+
+TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
+  struct Case {
+    Format format;
+    int asked;             // times the page's inputs are asked for
+    const char* run_mark;  // a run's output holds it
+    const char* compare_mark;
+  };
+  const Case cases[] = {
+      {Format::kTable, 0, "Period P, payroll type T", "Period B against A, payroll type T"},
+      {Format::kCsv, 0, "PRESTAMO,EMPLEADO,Concepto,Valor", "PRESTAMO,EMPLEADO,Concepto,from,to,change"},
+      {Format::kJson, 0, R"("period": "P")", R"("from": "A")"},
+      {Format::kHtml, 1, "<h1>Payroll run: period P, payroll type T</h1>", "<h1>What changed: period B against A"},
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    auto run = make_sink(c.format, "P", "T", false, [&] {
+      ++asked;
+      HtmlInputs in;
+      in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1}; };
+      return in;
+    });
+    run->deduction("L1", "E1", "INT", 2.5);
+    const std::string printed_run = testing::printed([&](std::FILE* out) { run->write(out); });
+    EXPECT_EQ(asked, c.asked) << printed_run;
+    EXPECT_NE(printed_run.find(c.run_mark), std::string::npos) << printed_run;
+
+    auto compare = make_compare_sink(c.format);
+    compare->row("L1", "E1", CompareRow{"INT", 1.0, 2.0, CompareStatus::kChanged, ""});
+    const CompareHeading heading{"book", {"A", 0, 0, ""}, {"B", 0, 0, ""}, "T", 0, 0, 1, 0};
+    const std::string printed_compare = testing::printed([&](std::FILE* out) { compare->write(out, heading, {}); });
+    EXPECT_NE(printed_compare.find(c.compare_mark), std::string::npos) << printed_compare;
+  }
+}
+
+TEST(Formats, EachNameIsItsFormatAndAnyOtherIsBadInput) {
+  for (const FormatEntry& f : formats()) EXPECT_EQ(format_named(f.name), f.format) << f.name;
+  EXPECT_EQ(format_names(), "table, csv, json or html");
+  try {
+    format_named("xml");
+    ADD_FAILURE() << "xml is no format";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
+  }
+}
+
+}  // namespace
+}  // namespace zendra::workbench

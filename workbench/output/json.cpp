@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: Apache-2.0
+// The JSON format: everything, values exact.
+//
+// The layout (one element a line, ", " and ": " between the parts of an
+// element) is written here; the strings are nlohmann-json's, and the numbers
+// the shortest text that reads back as the same double (std::to_chars).
+// nlohmann-json's own dump gives neither the layout nor these numbers: it
+// writes no space after a comma or colon on one line, and a whole double as
+// "180.0" where the format has "180".
+#include <string>
+
+#include "workbench/output/spool.h"
+#include "workbench/output/writers.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// A run's deductions, loans, trace lines and totals.
+class JsonRun final : public ResultSink {
+ public:
+  JsonRun(std::string_view period, std::string_view type) : period_(period), type_(type) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    element(deductions_, deduction_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
+                ", \"Concepto\": " + json_string(concepto) + ", \"Valor\": " + json_number(valor) + "}");
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool) override {
+    const std::string date = f_ult_int > 0 ? json_string(iso_date(f_ult_int)) : "null";
+    element(loans_, loan_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"F_Ult_Int\": " + date +
+                ", \"Per_I\": " + std::to_string(per_i) + "}");
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    element(trace_, trace_count_,
+            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
+                 json_string(type_).c_str());
+    array(out, "deductions", deductions_, deduction_count_);
+    std::fputs(",\n", out);
+    array(out, "loans", loans_, loan_count_);
+    std::fputs(",\n", out);
+    array(out, "trace", trace_, trace_count_);
+    std::fputs(",\n  \"totals\": {", out);
+    bool first = true;
+    for (const auto& t : totals_.all()) {
+      std::fprintf(out, "%s%s: %s", first ? "" : ", ", json_string(t.concept_code).c_str(),
+                   json_number(t.value).c_str());
+      first = false;
+    }
+    std::fputs("}\n}\n", out);
+  }
+
+ private:
+  static void element(Spool& spool, std::int64_t& count, const std::string& text) {
+    spool.put(count++ ? ",\n    " : "\n    ");
+    spool.put(text);
+  }
+  static void array(std::FILE* out, const char* key, Spool& spool, std::int64_t count) {
+    std::fprintf(out, "  \"%s\": [", key);
+    spool.copy_to(out);
+    std::fputs(count ? "\n  ]" : "]", out);
+  }
+
+  std::string period_, type_;
+  Spool deductions_, loans_, trace_;
+  std::int64_t deduction_count_ = 0, loan_count_ = 0, trace_count_ = 0;
+  Totals totals_;
+};
+
+// A value as JSON: a number that reads back as the same double, or null.
+std::string json_value(const std::optional<double>& v) { return v ? json_number(*v) : std::string("null"); }
+
+class JsonCompare final : public CompareSink {
+ public:
+  void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
+    rows_.put(count_++ ? ",\n    " : "\n    ");
+    rows_.put("{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
+              ", \"Concepto\": " + json_string(r.Concepto) + ", \"from\": " + json_value(r.from) +
+              ", \"to\": " + json_value(r.to) + ", \"change\": " + json_number(r.change()) +
+              ", \"status\": " + json_string(status_name(r.status)) +
+              ", \"reason\": " + (r.reason.empty() ? std::string("null") : json_string(r.reason)) + "}");
+  }
+  void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
+    std::fprintf(out, "{\n  \"from\": %s,\n  \"to\": %s,\n  \"type\": %s,\n  \"rows\": [",
+                 json_string(h.from.period).c_str(), json_string(h.to.period).c_str(), json_string(h.type).c_str());
+    rows_.copy_to(out);
+    std::fputs(count_ ? "\n  ],\n  \"totals\": {" : "],\n  \"totals\": {", out);
+    bool first = true;
+    for (const auto& c : totals) {
+      std::fprintf(out, "%s\n    %s: {\"from\": %s, \"to\": %s, \"change\": %s}", first ? "" : ",",
+                   json_string(c.Concepto).c_str(), json_number(c.from).c_str(), json_number(c.to).c_str(),
+                   json_number(c.change()).c_str());
+      first = false;
+    }
+    std::fputs(totals.empty() ? "}\n}\n" : "\n  }\n}\n", out);
+  }
+
+ private:
+  Spool rows_;
+  std::int64_t count_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultSink> make_json_sink(const RunOutput& run) {
+  return std::make_unique<JsonRun>(run.period, run.type);
+}
+
+std::unique_ptr<CompareSink> make_json_compare() { return std::make_unique<JsonCompare>(); }
+
+}  // namespace zendra::workbench

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: Apache-2.0
+// The table format: aligned columns for a terminal, and the text forms of
+// check and explain.
+#include <cstdio>
+#include <string>
+
+#include "workbench/output/spool.h"
+#include "workbench/output/table_spool.h"
+#include "workbench/output/text_forms.h"
+#include "workbench/output/writers.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// A run's deductions, totals, filled fields and trace lines as tables.
+class TableRun final : public ResultSink {
+ public:
+  TableRun(std::string_view period, std::string_view type, bool with_trace)
+      : period_(period), type_(type), with_trace_(with_trace) {}
+
+  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
+                 double valor) override {
+    value_.clear();
+    append_plain_real(value_, valor);
+    deductions_.row({prestamo, empleado, concepto, value_});
+    totals_.add(concepto, valor);
+  }
+  void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) override {
+    if (filled) filled_.row({prestamo, iso_date(f_ult_int), std::to_string(per_i)});
+  }
+  void trace(std::string_view prestamo, std::string_view texto) override {
+    if (with_trace_) trace_.row({prestamo, texto});
+  }
+  void write(std::FILE* out) override {
+    std::fprintf(out, "Period %s, payroll type %s\n\n", cell(period_).c_str(), cell(type_).c_str());
+    if (deductions_.rows()) {
+      deductions_.write(out);
+    } else {
+      std::fputs("No deductions.\n", out);
+    }
+    TableSpool totals({"Concepto", "Entries", "Valor"}, {false, true, true});
+    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), plain_real(t.value)});
+    if (totals.rows()) {
+      std::fputs("\nTotals\n", out);
+      totals.write(out);
+    }
+    if (filled_.rows()) {
+      std::fputs("\nLoan fields filled in\n", out);
+      filled_.write(out);
+    }
+    if (with_trace_ && trace_.rows()) {
+      std::fputs("\nTrace\n", out);
+      trace_.write(out);
+    }
+  }
+
+ private:
+  std::string period_, type_;
+  bool with_trace_;
+  TableSpool deductions_{{"PRESTAMO", "EMPLEADO", "Concepto", "Valor"}, {false, false, false, true}};
+  TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
+  TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
+  Totals totals_;
+  std::string value_;
+};
+
+// A comparison's rows and totals as tables, values as the host shows them.
+class TableCompare final : public CompareSink {
+ public:
+  void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
+    rows_.row({prestamo, empleado, r.Concepto, shown_value(r.from), shown_value(r.to), host_real(r.change()),
+               percent_text(r.percent()), status_name(r.status), r.reason});
+  }
+  void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
+    std::fprintf(out, "Period %s against %s, payroll type %s: %s\n\n", cell(h.to.period).c_str(),
+                 cell(h.from.period).c_str(), cell(h.type).c_str(), counts_line(h).c_str());
+    if (rows_.rows()) {
+      rows_.write(out);
+    } else {
+      std::fputs("No rows.\n", out);
+    }
+    TableSpool t({"Concepto", "from", "to", "change"}, {false, true, true, true});
+    for (const auto& c : totals) t.row({c.Concepto, host_real(c.from), host_real(c.to), host_real(c.change())});
+    if (t.rows()) {
+      std::fputs("\nTotals\n", out);
+      t.write(out);
+    }
+  }
+
+ private:
+  TableSpool rows_{{"PRESTAMO", "EMPLEADO", "Concepto", "from", "to", "change", "change %", "status", "reason"},
+                   {false, false, false, true, true, true, true, false, false}};
+};
+
+}  // namespace
+
+std::unique_ptr<ResultSink> make_table_sink(const RunOutput& run) {
+  return std::make_unique<TableRun>(run.period, run.type, run.with_trace);
+}
+
+std::unique_ptr<CompareSink> make_table_compare() { return std::make_unique<TableCompare>(); }
+
+std::string finding_head(std::string_view kind, std::string_view name) {
+  std::string head(kind);
+  head += ' ';
+  head += name_of(name);
+  head += ": ";
+  return head;
+}
+
+void FindingWriter::finding(std::string_view kind, std::string_view name, const std::string& what) {
+  std::fprintf(out_, "%s%s\n", finding_head(kind, name).c_str(), what.c_str());
+}
+
+void ExplainWriter::title(const std::string& text) { std::fprintf(out_, "%s\n", text.c_str()); }
+
+void ExplainWriter::heading(const std::string& text) { std::fprintf(out_, "\n%s\n", text.c_str()); }
+
+void ExplainWriter::line(const std::string& text, int indent) {
+  std::fprintf(out_, "%*s%s\n", indent, "", text.c_str());
+}
+
+void ExplainWriter::trace_line(const std::string& name, const std::string& text) {
+  std::fprintf(out_, "  %-3s|%s|\n", name.c_str(), text.c_str());
+}
+
+}  // namespace zendra::workbench
