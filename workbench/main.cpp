@@ -25,32 +25,22 @@
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "workbench/book/book.h"
-#include "workbench/book/demo.h"
 #include "workbench/book/demo_size.h"
-#include "workbench/book/scenario.h"
-#include "workbench/commands/check.h"
-#include "workbench/commands/compare.h"
-#include "workbench/commands/explain.h"
-#include "workbench/host/run_driver.h"
+#include "workbench/commands/commands.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
-#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
@@ -426,7 +416,20 @@ void print_completion_words() {
 
 // ---- the commands ------------------------------------------------------------------
 //
-// Each runs with the options O, checked above, and returns its exit status.
+// Each runs the command with the options O, checked above, prints what it
+// did, and returns its exit status.
+
+// The console of the commands: standard output, and each notice at once on
+// stderr.
+class Terminal final : public wb::Console {
+ public:
+  // Standard output.
+  std::FILE* out() override { return stdout; }
+  // Says WHAT on stderr.
+  void notice(const std::string& what) override { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+};
+
+Terminal terminal;
 
 // The busy timeout O gives, in milliseconds.
 int busy_timeout_ms(const Options& o) {
@@ -435,153 +438,86 @@ int busy_timeout_ms(const Options& o) {
   return ms && *ms <= std::numeric_limits<int>::max() ? static_cast<int>(*ms) : std::numeric_limits<int>::max();
 }
 
-// Where a command's output goes: standard output ("-") unless --output names a file.
-std::string output_of(const Options& o) { return o.output.empty() ? std::string("-") : o.output; }
+// Where a command's output goes: standard output unless --output names a file.
+std::string output_of(const Options& o) { return o.output.empty() ? std::string(wb::kToStandardOutput) : o.output; }
 
-// The scenario file at PATH ("-": standard input), open for reading: a
-// Failure when it cannot be read or is a folder.
-std::FILE* open_scenario(const std::string& path) {
-  if (path == "-") return stdin;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) wb::bad_input(wb::name_of(path) + ": cannot read: " + std::strerror(errno));
-  struct stat st;
-  if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    wb::bad_input(wb::name_of(path) + " is a folder, not a scenario");
-  }
-  return in;
+// Says LINE on stderr after everything printed on standard output.
+void say_after_output(const std::string& line) {
+  wb::flush_standard_output();
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 int init_command(const Options& o) {
-  const std::int64_t loans = o.loans.empty() ? 0 : *whole_number(o.loans);
-  const bool demo = o.demo || loans > 0;
-  wb::init_book(o.book, demo, loans);
-  if (demo) {
-    const std::int64_t n = loans > 0 ? loans : wb::demo_loan_count();
-    std::printf("%s: new demo loan book: %s, periods 2026-01 and 2026-02, payroll type M\n",
-                wb::name_of(o.book).c_str(), wb::plural(n, "loan", "loans").c_str());
-  } else {
-    std::printf("%s: new, empty loan book\n", wb::name_of(o.book).c_str());
-  }
+  const wb::InitResult made = wb::init({o.book, o.demo, o.loans.empty() ? 0 : *whole_number(o.loans)}, terminal);
+  std::printf("%s\n", wb::new_book_message(o.book, made.demo, made.loans).c_str());
   return kExitOk;
 }
 
 int import_command(const Options& o) {
-  std::FILE* in = open_scenario(o.file);
-  struct Closer {
-    std::FILE* in;
-    ~Closer() {
-      if (in != stdin) std::fclose(in);
-    }
-  } closer{in};
-  wb::Book book(o.book, wb::Access::kWrite, busy_timeout_ms(o));
-  int read_error = 0;
-  const wb::ImportReport report = wb::import_scenario(book, [&](char* into, std::size_t room) {
-    const std::size_t n = std::fread(into, 1, room, in);
-    if (n == 0 && std::ferror(in)) read_error = errno;
-    return n;
-  });
-  if (read_error) wb::bad_input(wb::name_of(o.file) + ": cannot read: " + std::strerror(read_error));
+  const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
-    std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", wb::name_of(o.file).c_str(),
-                 wb::plural(static_cast<std::int64_t>(report.problems.size()), "problem", "problems").c_str());
-    return kExitBadInput;
+    wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
-  std::printf(
-      "%s: imported %s, %s, %s, %s, %s\n", wb::name_of(o.book).c_str(),
-      wb::plural(static_cast<std::int64_t>(report.periods), "period", "periods").c_str(),
-      wb::plural(static_cast<std::int64_t>(report.payroll_types), "payroll type", "payroll types").c_str(),
-      wb::plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
-      wb::plural(static_cast<std::int64_t>(report.concept_variables), "concept variable", "concept variables").c_str(),
-      wb::plural(static_cast<std::int64_t>(report.loans), "loan", "loans").c_str());
+  std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
+                                           static_cast<std::int64_t>(report.payroll_types),
+                                           static_cast<std::int64_t>(report.loan_classes),
+                                           static_cast<std::int64_t>(report.concept_variables),
+                                           static_cast<std::int64_t>(report.loans))
+                          .c_str());
   return kExitOk;
 }
 
 int export_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(o.file, wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { wb::export_scenario(book, out); });
+  wb::export_book({o.book, o.file}, terminal);
   return kExitOk;
 }
 
-int store_run(const Options& o);
-
 int run_command(const Options& o) {
-  try {
-    return store_run(o);
-  } catch (const wb::Error& e) {
-    // A read-only book can still be run without storing.
-    if (e.kind() != wb::ErrorKind::kReadOnly) throw;
-    throw wb::Error(e.kind(), e.what() + std::string(" (run --dry-run stores nothing)"));
-  }
-}
-
-// Runs the book as O says, stores the run unless it is a dry run, and says
-// what was done on stderr.
-int store_run(const Options& o) {
   wb::RunOptions options;
-  options.period = o.period;
-  options.type = o.type;
-  options.loans = o.loan_names;
-  options.trace = o.trace;
-  options.dry_run = o.dry_run;
-  options.format = wb::format_named(o.format);
-  options.progress = wb::stderr_is_terminal();
-  options.all_rows = o.all_rows;
-  wb::Book book(o.book, o.dry_run ? wb::Access::kRead : wb::Access::kWrite, busy_timeout_ms(o));
-  wb::RunSummary s;
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { s = wb::run_book(book, options, out); });
-  wb::flush_standard_output();
-  std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
-               s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
-               wb::name_of(s.type).c_str(), wb::plural(s.loans, "loan", "loans").c_str(),
-               wb::plural(s.deductions, "deduction", "deductions").c_str(),
-               wb::plural(s.trace_lines, "trace line", "trace lines").c_str(),
-               wb::plural(s.filled, "loan with fields filled in", "loans with fields filled in").c_str());
+  options.book = o.book;
+  options.run.period = o.period;
+  options.run.type = o.type;
+  options.run.loans = o.loan_names;
+  options.run.trace = o.trace;
+  options.run.dry_run = o.dry_run;
+  options.run.format = wb::format_named(o.format);
+  options.run.progress = wb::stderr_is_terminal();
+  options.run.all_rows = o.all_rows;
+  options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
+  const wb::RunSummary s = wb::run(options, terminal);
+  say_after_output(wb::run_message(s.stored, s.period, s.type, s.loans, s.deductions, s.trace_lines, s.filled));
   return kExitOk;
 }
 
 int report_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book}, [&](std::FILE* out) {
-    wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
-  });
+  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
   return kExitOk;
 }
 
 int explain_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::explain_loan(book, o.loan, o.period, o.type, stdout);
+  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
   return kExitOk;
 }
 
 int check_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  const std::int64_t findings = wb::check_book(book, stdout);
-  wb::flush_standard_output();
-  std::fprintf(stderr, "%s: %s\n", wb::name_of(o.book).c_str(),
-               findings ? wb::plural(findings, "finding", "findings").c_str() : "no findings");
+  const std::int64_t findings = wb::check({o.book}, terminal);
+  say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
 
 int compare_command(const Options& o) {
-  wb::CompareOptions options;
-  options.from = o.from;
-  options.to = o.to;
-  options.type = o.type;
-  options.format = wb::format_named(o.format);
-  options.changed_only = o.changed_only;
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::CompareSummary s;
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { s = wb::compare_runs(book, options, out); });
-  wb::flush_standard_output();
-  std::fprintf(stderr,
-               "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",
-               s.to.c_str(), s.from.c_str(), s.type.c_str(), static_cast<long long>(s.added),
-               static_cast<long long>(s.ended), static_cast<long long>(s.changed), static_cast<long long>(s.same));
+  wb::CompareBookOptions options;
+  options.book = o.book;
+  options.runs.from = o.from;
+  options.runs.to = o.to;
+  options.runs.type = o.type;
+  options.runs.format = wb::format_named(o.format);
+  options.runs.changed_only = o.changed_only;
+  options.output = output_of(o);
+  const wb::CompareSummary s = wb::compare(options, terminal);
+  say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
   return kExitOk;
 }
 

@@ -146,7 +146,7 @@ void write_demo(Book& book, std::int64_t loans) {
   transaction.commit();
 }
 
-void init_book(const std::string& path, bool demo, std::int64_t loans) {
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
   for (const char* side : {"-wal", "-shm", "-journal"}) {
@@ -156,7 +156,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
                 "book's own; remove it first");
     }
   }
-  check_demo_size(demo ? loans : 0, stderr);
+  check_demo_size(demo ? loans : 0, notices);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
   for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "workbench/commands/commands.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
@@ -249,6 +250,11 @@ std::int64_t check_book(Book& book, std::FILE* out) {
   }
   snapshot.finish();
   return count;
+}
+
+std::int64_t check(const CheckOptions& options, Console& console) {
+  Book book(options.book, Access::kRead);
+  return check_book(book, console.out());
 }
 
 }  // namespace zendra::workbench

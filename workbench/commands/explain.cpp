@@ -17,8 +17,9 @@
 #include <optional>
 #include <tuple>
 
-#include "workbench/text/error.h"
+#include "workbench/commands/commands.h"
 #include "workbench/host/session.h"
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
 #include "zendra/runtime.hpp"
@@ -564,6 +565,11 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   e.heading("Trace lines");
   for (const auto& [name, text] : traced.raw) std::fprintf(out, "  %-3s|%s|\n", name.c_str(), text.c_str());
   if (traced.raw.empty()) e.say("none");
+}
+
+void explain(const ExplainOptions& options, Console& console) {
+  Book book(options.book, Access::kRead);
+  explain_loan(book, options.loan, options.period, options.type, console.out());
 }
 
 }  // namespace zendra::workbench

@@ -46,24 +46,24 @@ std::string new_book_message(std::string_view book, bool demo, std::int64_t loan
          ", periods 2026-01 and 2026-02, payroll type M";
 }
 
-std::string imported_message(std::string_view book, const ImportCounts& counts) {
-  return name_of(book) + ": imported " + plural(counts.periods, "period", "periods") + ", " +
-         plural(counts.payroll_types, "payroll type", "payroll types") + ", " +
-         plural(counts.loan_classes, "loan class", "loan classes") + ", " +
-         plural(counts.concept_variables, "concept variable", "concept variables") + ", " +
-         plural(counts.loans, "loan", "loans");
+std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans) {
+  return name_of(book) + ": imported " + plural(periods, "period", "periods") + ", " +
+         plural(payroll_types, "payroll type", "payroll types") + ", " +
+         plural(loan_classes, "loan class", "loan classes") + ", " +
+         plural(concept_variables, "concept variable", "concept variables") + ", " + plural(loans, "loan", "loans");
 }
 
 std::string nothing_imported_message(std::string_view file, std::int64_t problems) {
   return name_of(file) + ": " + plural(problems, "problem", "problems") + "; nothing was imported";
 }
 
-std::string run_message(bool stored, std::string_view period, std::string_view type, const RunCounts& counts) {
+std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
+                        std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled) {
   return std::string(stored ? "stored the run of" : "dry run, nothing stored:") + " period " + name_of(period) +
-         ", payroll type " + name_of(type) + ": " + plural(counts.loans, "loan", "loans") + ", " +
-         plural(counts.deductions, "deduction", "deductions") + ", " +
-         plural(counts.trace_lines, "trace line", "trace lines") + ", " +
-         plural(counts.filled, "loan with fields filled in", "loans with fields filled in");
+         ", payroll type " + name_of(type) + ": " + plural(loans, "loan", "loans") + ", " +
+         plural(deductions, "deduction", "deductions") + ", " + plural(trace_lines, "trace line", "trace lines") +
+         ", " + plural(filled, "loan with fields filled in", "loans with fields filled in");
 }
 
 std::string read_only_run_message(const std::string& what) { return what + " (run --dry-run stores nothing)"; }
@@ -72,11 +72,11 @@ std::string check_message(std::string_view book, std::int64_t findings) {
   return name_of(book) + ": " + (findings ? plural(findings, "finding", "findings") : std::string("no findings"));
 }
 
-std::string compare_message(std::string_view to, std::string_view from, std::string_view type,
-                            const CompareCounts& counts) {
+std::string compare_message(std::string_view to, std::string_view from, std::string_view type, std::int64_t added,
+                            std::int64_t ended, std::int64_t changed, std::int64_t same) {
   return "compared period " + std::string(to) + " against " + std::string(from) + ", payroll type " +
-         std::string(type) + ": " + std::to_string(counts.added) + " new, " + std::to_string(counts.ended) +
-         " ended, " + std::to_string(counts.changed) + " changed, " + std::to_string(counts.same) + " same";
+         std::string(type) + ": " + std::to_string(added) + " new, " + std::to_string(ended) + " ended, " +
+         std::to_string(changed) + " changed, " + std::to_string(same) + " same";
 }
 
 std::string period_warning_message(std::string_view period, std::string_view what) {

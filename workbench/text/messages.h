@@ -57,27 +57,19 @@ std::string empty_book_message(std::string_view name);
 // init: BOOK made, empty, or a demo of LOANS loans (LOANS 0: empty).
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans);
 
-// What import added to BOOK, counted.
-struct ImportCounts {
-  std::int64_t periods = 0;
-  std::int64_t payroll_types = 0;
-  std::int64_t loan_classes = 0;
-  std::int64_t concept_variables = 0;
-  std::int64_t loans = 0;
-};
-std::string imported_message(std::string_view book, const ImportCounts& counts);
+// What import added to BOOK: periods, payroll types, loan classes, concept
+// variables and loans.
+std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans);
 
 // import: FILE has PROBLEMS problems, so nothing went in.
 std::string nothing_imported_message(std::string_view file, std::int64_t problems);
 
-// A run's summary: stored (or a dry run) of PERIOD and TYPE, with its counts.
-struct RunCounts {
-  std::int64_t loans = 0;
-  std::int64_t deductions = 0;
-  std::int64_t trace_lines = 0;
-  std::int64_t filled = 0;  // loans whose fields the module filled in
-};
-std::string run_message(bool stored, std::string_view period, std::string_view type, const RunCounts& counts);
+// A run's summary: stored (or a dry run) of PERIOD and TYPE, with the loans
+// run, the deductions and trace lines they made, and the loans whose fields
+// the module filled in.
+std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
+                        std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled);
 
 // A read-only book's refusal WHAT, with the way to run it all the same.
 std::string read_only_run_message(const std::string& what);
@@ -85,15 +77,10 @@ std::string read_only_run_message(const std::string& what);
 // check: FINDINGS findings in BOOK.
 std::string check_message(std::string_view book, std::int64_t findings);
 
-// compare: the counts of the loans of period TO against FROM, payroll type TYPE.
-struct CompareCounts {
-  std::int64_t added = 0;
-  std::int64_t ended = 0;
-  std::int64_t changed = 0;
-  std::int64_t same = 0;
-};
-std::string compare_message(std::string_view to, std::string_view from, std::string_view type,
-                            const CompareCounts& counts);
+// compare: the loans of period TO against FROM, payroll type TYPE: new,
+// ended, changed and the same.
+std::string compare_message(std::string_view to, std::string_view from, std::string_view type, std::int64_t added,
+                            std::int64_t ended, std::int64_t changed, std::int64_t same);
 
 // A warning on the period PERIOD: WHAT is wrong with it.
 std::string period_warning_message(std::string_view period, std::string_view what);
