@@ -38,6 +38,7 @@
 #include "workbench/commands/commands.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
+#include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
@@ -627,6 +628,9 @@ int main(int argc, char** argv) {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   static char buffer[1 << 16];
   if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // Progress of long work, drawn on stderr when it is a terminal.
+  static wb::TerminalBar bar;
+  wb::install_progress_display(&bar);
   int status;
   try {
     status = zendra_main(argc, argv);
