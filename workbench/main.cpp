@@ -256,9 +256,9 @@ bool is_format(std::string_view text) {
 // What a value of KIND must be, in words; empty when any text goes.
 std::string form_of(Kind kind) {
   switch (kind) {
-    case Kind::kLoans: return "a whole number from 1 to " + std::to_string(kMaxLoans);
-    case Kind::kMilliseconds: return "a whole number of milliseconds, 0 or more";
-    case Kind::kFormat: return "one of " + wb::format_names();
+    case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
+    case Kind::kMilliseconds: return wb::milliseconds_form();
+    case Kind::kFormat: return wb::one_of_form(wb::format_names());
     default: return {};
   }
 }
@@ -420,6 +420,9 @@ void print_completion_words() {
 // Each runs the command with the options O, checked above, prints what it
 // did, and returns its exit status.
 
+// Says WHAT, an error or a notice, on stderr as the program's line.
+void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+
 // The console of the commands: standard output, and each notice at once on
 // stderr.
 class Terminal final : public wb::Console {
@@ -427,7 +430,7 @@ class Terminal final : public wb::Console {
   // Standard output.
   std::FILE* out() override { return stdout; }
   // Says WHAT on stderr.
-  void notice(const std::string& what) override { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+  void notice(const std::string& what) override { say(what); }
 };
 
 Terminal terminal;
@@ -610,8 +613,15 @@ int zendra_main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     given();
+    if (e.get_exit_code() == 0) {  // --help, --version
+      // Help comes only for words that are all known up to it.
+      const std::string_view first = argv[1];
+      const bool asked_first = first == "--help" || first == "-h" || first == "--version";
+      const std::string leftover = p.sub || !asked_first ? leftover_words(p, argc, argv) : std::string();
+      if (!leftover.empty()) wb::bad_input(leftover);
+      return app.exit(e);
+    }
     wb::bad_input(usage_of(e, p, argc, argv));
   }
   given();
@@ -637,15 +647,15 @@ int main(int argc, char** argv) {
     wb::flush_standard_output();
   } catch (const wb::Error& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zendra: %s\n", e.what());
+    say(e.what());
     status = exit_status(e.kind());
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zendra: %s\n", e.what());
+    say(e.what());
     status = kExitFailed;
   } catch (...) {
     std::fflush(stdout);
-    std::fputs("zendra: an unexpected failure\n", stderr);
+    say(wb::unexpected_failure_message());
     status = kExitFailed;
   }
   return status;

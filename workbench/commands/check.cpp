@@ -11,6 +11,7 @@
 #include <set>
 
 #include "workbench/commands/commands.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
@@ -24,11 +25,6 @@ namespace {
 bool looks_like(std::string_view text, std::string_view upper) {
   const std::size_t first = text.find_first_not_of(' ');
   return first != std::string_view::npos && rules::equals_upper(text.substr(first, 1), upper);
-}
-
-// N and ONE or MANY: "1 loan", "2 loans".
-std::string plural(std::int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Prints each finding as "KIND NAME: WHAT" and counts them.

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "workbench/book/scenario.h"
 #include "workbench/commands/commands.h"
 #include "workbench/text/error.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -19,7 +19,7 @@ namespace {
 std::FILE* open_scenario(const std::string& path) {
   if (path == "-") return stdin;
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) bad_input(name_of(path) + ": cannot read: " + std::strerror(errno));
+  if (!in) bad_input(cannot_read_message(path, errno));
   struct stat st;
   if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(in);
@@ -45,7 +45,7 @@ ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
     if (n == 0 && std::ferror(in)) read_error = errno;
     return n;
   });
-  if (read_error) bad_input(name_of(options.file) + ": cannot read: " + std::strerror(read_error));
+  if (read_error) bad_input(cannot_read_message(options.file, read_error));
   return report;
 }
 

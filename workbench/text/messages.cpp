@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "workbench/text/messages.h"
 
+#include <cstring>
+
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -38,7 +40,23 @@ std::string not_of_form_message(std::string_view name, const std::string& form, 
   return std::string(name) + ": " + form + ", not " + in_quotes(value);
 }
 
+std::string loan_count_form(std::int64_t most) { return "a whole number from 1 to " + std::to_string(most); }
+
+std::string milliseconds_form() { return "a whole number of milliseconds, 0 or more"; }
+
+std::string one_of_form(const std::string& names) { return "one of " + names; }
+
 std::string empty_book_message(std::string_view name) { return std::string(name) + " is empty: name a loan book"; }
+
+std::string unexpected_failure_message() { return "an unexpected failure"; }
+
+std::string already_exists_message(const std::string& shown) {
+  return shown + " already exists; init never overwrites a file";
+}
+
+std::string cannot_read_message(std::string_view file, int error) {
+  return name_of(file) + ": cannot read: " + std::strerror(error);
+}
 
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans) {
   if (!demo) return name_of(book) + ": new, empty loan book";

@@ -49,10 +49,25 @@ std::string needs_value_message(std::string_view name, const std::string& form);
 // VALUE, given for NAME, is not of FORM.
 std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value);
 
+// The forms of values, in words: a number of loans from 1 to MOST; a wait
+// in milliseconds; one of NAMES (a list as a sentence gives it).
+std::string loan_count_form(std::int64_t most);
+std::string milliseconds_form();
+std::string one_of_form(const std::string& names);
+
 // The book NAME was given as the empty text.
 std::string empty_book_message(std::string_view name);
 
+// A failure that says nothing of itself.
+std::string unexpected_failure_message();
+
 // ---- what the commands did -------------------------------------------------
+
+// init refuses SHOWN (a file's name as messages show it): it exists.
+std::string already_exists_message(const std::string& shown);
+
+// FILE could not be read: errno ERROR.
+std::string cannot_read_message(std::string_view file, int error);
 
 // init: BOOK made, empty, or a demo of LOANS loans (LOANS 0: empty).
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans);
