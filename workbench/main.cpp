@@ -451,12 +451,14 @@ void say_after_output(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// init: makes the book and says what it made.
 int init_command(const Options& o) {
   const wb::InitResult made = wb::init({o.book, o.demo, o.loans.empty() ? 0 : *whole_number(o.loans)}, terminal);
   std::printf("%s\n", wb::new_book_message(o.book, made.demo, made.loans).c_str());
   return kExitOk;
 }
 
+// import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
   const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
@@ -472,11 +474,13 @@ int import_command(const Options& o) {
   return kExitOk;
 }
 
+// export: writes the book as a scenario.
 int export_command(const Options& o) {
   wb::export_book({o.book, o.file}, terminal);
   return kExitOk;
 }
 
+// run: runs the book and says what was run and stored.
 int run_command(const Options& o) {
   wb::RunOptions options;
   options.book = o.book;
@@ -495,22 +499,26 @@ int run_command(const Options& o) {
   return kExitOk;
 }
 
+// report: prints the stored run.
 int report_command(const Options& o) {
   wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
   return kExitOk;
 }
 
+// explain: explains one loan.
 int explain_command(const Options& o) {
   wb::explain({o.book, o.loan, o.period, o.type}, terminal);
   return kExitOk;
 }
 
+// check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
   const std::int64_t findings = wb::check({o.book}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
 
+// compare: compares two stored runs and says how their loans changed.
 int compare_command(const Options& o) {
   wb::CompareBookOptions options;
   options.book = o.book;
