@@ -289,7 +289,22 @@ struct Parse {
   CLI::App* sub = nullptr;           // the command's parser; null when none was given
   const Command* command = nullptr;  // the command given
   std::string rejected;              // the first value a check refused, as a message
+  int argc = 0;                      // the words given
+  char** argv = nullptr;
 };
+
+// What is wrong with VALUE, given to COMMAND for its argument ARG on the
+// command line P, as a message; empty when nothing. An argument that looks
+// like an option goes after --.
+std::string argument_problem(const Parse& p, const Command& command, const Arg& arg, const std::string& value) {
+  if (!option_word(value)) return {};
+  for (int i = 1; i < p.argc; ++i) {
+    if (std::string_view(p.argv[i]) == "--") return {};  // the options ended before it
+    if (value == p.argv[i]) break;
+  }
+  return wb::unknown_option_before_message(wb::cell(value.substr(0, value.find('='))), wb::cell(value), arg.name,
+                                           command.name);
+}
 
 // The words P's parser could not place, as a usage message; empty when it
 // placed every word. They are judged in order: before the command, an
@@ -341,10 +356,10 @@ std::string leftover_words(const Parse& p, int argc, char** argv) {
       const CLI::Option* given = p.sub->get_option(a.name);
       if (given->count() == 0 || place(given->results().front()) > place(word)) waiting = &a;
     }
-    return wb::usage_message(p.command->name,
-                             waiting && word[1] != '-'
-                                 ? wb::unknown_option_before_message(wb::cell(name), waiting->name, p.command->name)
-                                 : wb::unknown_option_message(wb::cell(name)));
+    return wb::usage_message(p.command->name, waiting && word[1] != '-'
+                                                  ? wb::unknown_option_before_message(wb::cell(name), wb::cell(word),
+                                                                                      waiting->name, p.command->name)
+                                                  : wb::unknown_option_message(wb::cell(name)));
   }
   return {};
 }
@@ -538,7 +553,7 @@ int compare_command(const Options& o) {
 // Declares ARG of SUB, bound to its place in O, with its help, the name of
 // its value and the check of its kind; the first value refused is said in
 // REJECTED.
-void declare(CLI::App& sub, const Arg& arg, Options& o, std::string& rejected) {
+void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
   std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
   if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
@@ -554,9 +569,10 @@ void declare(CLI::App& sub, const Arg& arg, Options& o, std::string& rejected) {
   if (arg.required) option->required();
   if (!arg.flag) {
     option->check(CLI::Validator(
-        [&arg, &rejected](const std::string& value) {
+        [&command, &arg, &p](const std::string& value) {
           std::string problem = problem_with(arg, value);
-          if (rejected.empty()) rejected = problem;
+          if (problem.empty() && arg.positional()) problem = argument_problem(p, command, arg, value);
+          if (p.rejected.empty()) p.rejected = problem;
           return problem;
         },
         ""));
@@ -604,11 +620,13 @@ int zendra_main(int argc, char** argv) {
   Options o;
   Parse p;
   p.top = &app;
+  p.argc = argc;
+  p.argv = argv;
   for (const Command& c : commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.help);
     sub->footer("");  // the exit statuses are said once, at the top level
     sub->allow_extras();
-    for (const Arg& arg : c.args) declare(*sub, arg, o, p.rejected);
+    for (const Arg& arg : c.args) declare(*sub, c, arg, o, p);
   }
   // The command given, once the parser has seen it.
   const auto given = [&] {

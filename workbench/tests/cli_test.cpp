@@ -91,6 +91,16 @@ const CommandLine kCommandLines[] = {
      2,
      "zendra: unknown option -dash.book; a BOOK whose name starts with - goes after --, as in zendra init -- "
      "-dash.book (see zendra init --help)"},
+    {"ArgumentLikeANegativeNumber",
+     {"import", "{book}", "-5.json"},
+     2,
+     "zendra: unknown option -5.json; a FILE whose name starts with - goes after --, as in zendra import -- "
+     "-5.json (see zendra import --help)"},
+    {"OptionWithAValueBeforeAnArgument",
+     {"import", "{book}", "-x=1"},
+     2,
+     "zendra: unknown option -x; a FILE whose name starts with - goes after --, as in zendra import -- -x=1 (see "
+     "zendra import --help)"},
     {"UnknownOptionBeforeTheCommand", {"--bogus", "run"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOptionWithAValue",
      {"run", "{book}", "--bogus=3"},

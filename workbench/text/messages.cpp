@@ -23,8 +23,9 @@ std::string unknown_command_message(std::string_view word, const std::string& na
 
 std::string unknown_option_message(std::string_view word) { return "unknown option " + std::string(word); }
 
-std::string unknown_option_before_message(std::string_view word, std::string_view arg, std::string_view command) {
-  return unknown_option_message(word) + "; a " + std::string(arg) + " whose name starts with - goes after --, as in " +
+std::string unknown_option_before_message(std::string_view name, std::string_view word, std::string_view arg,
+                                          std::string_view command) {
+  return unknown_option_message(name) + "; a " + std::string(arg) + " whose name starts with - goes after --, as in " +
          "zendra " + std::string(command) + " -- " + std::string(word);
 }
 

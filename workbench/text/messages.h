@@ -32,9 +32,10 @@ std::string unknown_command_message(std::string_view word, const std::string& na
 // WORD names no option.
 std::string unknown_option_message(std::string_view word);
 
-// WORD names no option of COMMAND, while its argument ARG is still to come:
-// the way to give an ARG whose name starts with "-".
-std::string unknown_option_before_message(std::string_view word, std::string_view arg, std::string_view command);
+// WORD, whose option NAME is no option of COMMAND, came while its argument
+// ARG was still to come: the way to give an ARG whose name starts with "-".
+std::string unknown_option_before_message(std::string_view name, std::string_view word, std::string_view arg,
+                                          std::string_view command);
 
 // WORD is an argument more than the command takes.
 std::string argument_too_many_message(std::string_view word);
