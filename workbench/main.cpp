@@ -13,10 +13,11 @@
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
 //
 // The command line is data: one table of commands, each with its arguments
-// and options, declares every name once. It builds the parser and its help,
-// checks the words given before anything runs (an unknown option or command
-// named as such, every number's form said in words), and gives the shell
-// completion its words (`zendra --complete`).
+// and options, declares every name once. It builds the parser, its help and
+// the check of each value by its kind; the parser's errors are said in our
+// words (an unknown option or command named as such, every number's form
+// said in words) before anything runs; and it gives the shell completion
+// its words (`zendra --complete`).
 //
 // Exit status: 0 done; 1 a failure of the surroundings (a locked or
 // read-only book, a full disk), or findings of check; 2 bad input (a wrong
@@ -24,31 +25,23 @@
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "workbench/book/book.h"
-#include "workbench/book/demo.h"
 #include "workbench/book/demo_size.h"
-#include "workbench/book/scenario.h"
-#include "workbench/commands/check.h"
-#include "workbench/commands/compare.h"
-#include "workbench/commands/explain.h"
-#include "workbench/host/run_driver.h"
+#include "workbench/commands/commands.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
+#include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
-#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
@@ -227,13 +220,7 @@ std::string format_help() {
   return help + " (default " + std::string(wb::formats().front().name) + ")";
 }
 
-// ---- checking the words ------------------------------------------------------------
-
-// A Failure for bad input on the command line of COMMAND (null: the top
-// level), pointing at its help.
-[[noreturn]] void usage(const Command* command, const std::string& what) {
-  wb::bad_input(what + " (see zendra " + (command ? std::string(command->name) + " " : "") + "--help)");
-}
+// ---- the kinds of value ----------------------------------------------------------
 
 // TEXT as a whole number of decimal digits (a sign allowed); nothing when it
 // is not one or does not fit 64 bits.
@@ -245,123 +232,164 @@ std::optional<std::int64_t> whole_number(std::string_view text) {
   return value;
 }
 
+// True when TEXT is a number of loans init makes.
+bool is_loan_count(std::string_view text) {
+  const auto n = whole_number(text);
+  return n && *n >= 1 && *n <= kMaxLoans;
+}
+
+// True when TEXT is a wait in milliseconds: a wait beyond what a whole
+// number holds is a wait without end.
+bool is_milliseconds(std::string_view text) {
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  return digits || (whole_number(text) && *whole_number(text) >= 0);
+}
+
+// True when TEXT names a format.
+bool is_format(std::string_view text) {
+  for (const wb::FormatEntry& f : wb::formats()) {
+    if (f.name == text) return true;
+  }
+  return false;
+}
+
 // What a value of KIND must be, in words; empty when any text goes.
 std::string form_of(Kind kind) {
   switch (kind) {
-    case Kind::kLoans: return "a whole number from 1 to " + std::to_string(kMaxLoans);
-    case Kind::kMilliseconds: return "a whole number of milliseconds, 0 or more";
-    case Kind::kFormat: return "one of " + wb::format_names();
+    case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
+    case Kind::kMilliseconds: return wb::milliseconds_form();
+    case Kind::kFormat: return wb::one_of_form(wb::format_names());
     default: return {};
   }
 }
 
-// Checks VALUE, given for ARG of COMMAND, against its kind.
-void check_value(const Command& command, const Arg& arg, std::string_view value) {
+// What is wrong with VALUE, given for ARG, as a message; empty when nothing.
+std::string problem_with(const Arg& arg, std::string_view value) {
   bool good = true;
   switch (arg.kind) {
-    case Kind::kLoans: {
-      const auto n = whole_number(value);
-      good = n && *n >= 1 && *n <= kMaxLoans;
-      break;
-    }
-    case Kind::kMilliseconds: {
-      // A wait beyond what a whole number holds is a wait without end.
-      const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
-      good = digits || (whole_number(value) && *whole_number(value) >= 0);
-      break;
-    }
-    case Kind::kFormat:
-      good = false;
-      for (const wb::FormatEntry& f : wb::formats()) good = good || f.name == value;
-      break;
+    case Kind::kLoans: good = is_loan_count(value); break;
+    case Kind::kMilliseconds: good = is_milliseconds(value); break;
+    case Kind::kFormat: good = is_format(value); break;
     case Kind::kBook:
-      if (value.empty()) usage(&command, std::string(arg.name) + " is empty: name a loan book");
+      if (value.empty()) return wb::empty_book_message(arg.name);
       break;
     default: break;
   }
-  if (!good) usage(&command, std::string(arg.name) + ": " + form_of(arg.kind) + ", not " + wb::in_quotes(value));
+  return good ? std::string() : wb::not_of_form_message(arg.name, form_of(arg.kind), value);
 }
 
-// The option of COMMAND named NAME ("--period"); nullptr when there is none.
-const Arg* option_named(const Command& command, std::string_view name) {
-  for (const Arg& a : command.args) {
-    if (!a.positional() && name == a.name) return &a;
+// ---- what the parser left -----------------------------------------------------------
+
+// True when WORD is an option's word ("-x", "--name", "--name=value").
+bool option_word(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+// The parsed command line and what went wrong in it, for the messages.
+struct Parse {
+  CLI::App* top = nullptr;
+  CLI::App* sub = nullptr;           // the command's parser; null when none was given
+  const Command* command = nullptr;  // the command given
+  std::string rejected;              // the first value a check refused, as a message
+  int argc = 0;                      // the words given
+  char** argv = nullptr;
+};
+
+// What is wrong with VALUE, given to COMMAND for its argument ARG on the
+// command line P, as a message; empty when nothing. An argument that looks
+// like an option goes after --.
+std::string argument_problem(const Parse& p, const Command& command, const Arg& arg, const std::string& value) {
+  if (!option_word(value)) return {};
+  for (int i = 1; i < p.argc; ++i) {
+    if (std::string_view(p.argv[i]) == "--") return {};  // the options ended before it
+    if (value == p.argv[i]) break;
   }
-  return nullptr;
+  return wb::unknown_option_before_message(wb::cell(value.substr(0, value.find('='))), wb::cell(value), arg.name,
+                                           command.name);
 }
 
-// Checks the words WORDS given to COMMAND: every option known and given its
-// value, no argument too many, every required one there, every value of the
-// right form. With --help anywhere only the options are checked.
-void check_words(const Command& command, const std::vector<std::string>& words) {
-  std::vector<const Arg*> positionals;
-  for (const Arg& a : command.args) {
-    if (a.positional()) positionals.push_back(&a);
+// The words P's parser could not place, as a usage message; empty when it
+// placed every word. They are judged in order: before the command, an
+// option or a command unknown; in it, an option unknown or an argument too
+// many (every word after -- is an argument).
+std::string leftover_words(const Parse& p, int argc, char** argv) {
+  std::vector<std::string> top = p.top->remaining();
+  std::size_t before = top.size();  // the top level's words before the command
+  int at = argc;                    // where the command's words start
+  if (p.sub) {
+    for (int i = 1; i < argc; ++i) {
+      if (p.sub->get_name() == argv[i]) {
+        before = std::min(before, static_cast<std::size_t>(i - 1));
+        at = i + 1;
+        break;
+      }
+    }
   }
-  std::size_t given = 0;
-  std::vector<const Arg*> seen;
-  bool help = false, options_end = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (!options_end && word == "--") {
+  // Where WORD first stands among the command's words.
+  const auto place = [&](const std::string& word) {
+    int i = at;
+    while (i < argc && word != argv[i]) ++i;
+    return i;
+  };
+  for (std::size_t i = 0; i < before; ++i) {
+    const std::string& word = top[i];
+    if (option_word(word)) return wb::usage_message("", wb::unknown_option_message(wb::cell(word)));
+    return wb::usage_message("", wb::unknown_command_message(wb::cell(word), command_names()));
+  }
+  if (!p.sub) return {};
+  // The command's own words, then those it handed back after --.
+  std::vector<std::string> words = p.sub->remaining();
+  const bool marked = std::find(words.begin(), words.end(), "--") != words.end();
+  bool options_end = false;
+  for (std::size_t i = 0; i < words.size() + (top.size() - before); ++i) {
+    const bool handed_back = i >= words.size();
+    const std::string& word = handed_back ? top[before + i - words.size()] : words[i];
+    if (!handed_back && !options_end && marked && word == "--") {
       options_end = true;
       continue;
     }
-    if (options_end || word.size() < 2 || word[0] != '-') {
-      if (given == positionals.size()) usage(&command, "one argument too many: " + wb::in_quotes(word));
-      check_value(command, *positionals[given], word);
-      seen.push_back(positionals[given++]);
-      continue;
+    if (handed_back || options_end || !option_word(word)) {
+      return wb::usage_message(p.command->name, wb::argument_too_many_message(word));
     }
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals);
-    if (name == "--help" || name == "-h") {
-      help = true;
-      continue;
+    const std::string name = word.substr(0, word.find('='));
+    const Arg* waiting = nullptr;  // the argument not given yet when WORD came
+    for (const Arg& a : p.command->args) {
+      if (!a.positional() || waiting) continue;
+      const CLI::Option* given = p.sub->get_option(a.name);
+      if (given->count() == 0 || place(given->results().front()) > place(word)) waiting = &a;
     }
-    const Arg* option = option_named(command, name);
-    if (!option) {
-      std::string what = "unknown option " + wb::cell(name);
-      if (given < positionals.size() && word.size() > 2 && word[1] != '-') {
-        what += "; a " + std::string(positionals[given]->name) + " whose name starts with - goes after --, as in " +
-                "zendra " + command.name + " -- " + wb::cell(word);
-      }
-      usage(&command, what);
-    }
-    seen.push_back(option);
-    if (option->kind == Kind::kFlag) continue;
-    if (equals != std::string::npos) {
-      check_value(command, *option, std::string_view(word).substr(equals + 1));
-    } else if (i + 1 < words.size()) {
-      check_value(command, *option, words[++i]);
-    } else {
-      usage(&command, std::string(option->name) + " needs a value" +
-                          (form_of(option->kind).empty() ? "" : ": " + form_of(option->kind)));
-    }
+    return wb::usage_message(p.command->name, waiting && word[1] != '-'
+                                                  ? wb::unknown_option_before_message(wb::cell(name), wb::cell(word),
+                                                                                      waiting->name, p.command->name)
+                                                  : wb::unknown_option_message(wb::cell(name)));
   }
-  if (help) return;
-  for (const Arg& a : command.args) {
-    if (a.required && std::find(seen.begin(), seen.end(), &a) == seen.end()) {
-      usage(&command, std::string(a.name) + " is required");
-    }
-  }
+  return {};
 }
 
-// Checks the words before the command and the command itself: a Failure
-// when there is no command, an unknown one, or an unknown option before it.
-// Returns the command, or nullptr when the words ask for the top level's
-// help or version.
-const Command* check_command_line(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--help" || word == "-h" || word == "--version") return nullptr;
-    if (word.size() > 1 && word[0] == '-') usage(nullptr, "unknown option " + wb::cell(word));
-    const Command* command = command_named(word);
-    if (!command) usage(nullptr, "unknown command " + wb::cell(word) + "; the commands: " + command_names());
-    check_words(*command, std::vector<std::string>(argv + i + 1, argv + argc));
-    return command;
+// The usage message for the parser's error ERROR on the command line P;
+// its own words (with their control bytes shown) when it is none of ours.
+std::string usage_of(const CLI::ParseError& error, const Parse& p, int argc, char** argv) {
+  std::string what = leftover_words(p, argc, argv);
+  if (!what.empty()) return what;
+  const std::string_view command = p.command ? p.command->name : "";
+  if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+    if (!p.sub) return wb::usage_message("", wb::no_command_message(command_names()));
+    for (const Arg& a : p.command->args) {
+      if (a.required && p.sub->get_option(a.name)->count() == 0) {
+        return wb::usage_message(command, wb::required_message(a.name));
+      }
+    }
   }
-  usage(nullptr, "no command given; the commands: " + command_names());
+  if (dynamic_cast<const CLI::ValidationError*>(&error) && !p.rejected.empty()) {
+    return wb::usage_message(command, p.rejected);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && p.sub && argc > 1) {
+    // Only the last word can lack its value.
+    for (const Arg& a : p.command->args) {
+      if (!a.positional() && !a.flag && a.name == std::string_view(argv[argc - 1])) {
+        return wb::usage_message(command, wb::needs_value_message(a.name, form_of(a.kind)));
+      }
+    }
+  }
+  return wb::usage_message(command, wb::cell(error.what()));
 }
 
 // ---- shell completion ---------------------------------------------------------------
@@ -404,12 +432,23 @@ void print_completion_words() {
 
 // ---- the commands ------------------------------------------------------------------
 //
-// Each runs with the options O, checked above, and returns its exit status.
+// Each runs the command with the options O, checked above, prints what it
+// did, and returns its exit status.
 
-// N and ONE or MANY: "1 loan", "2 loans".
-std::string plural(std::int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+// Says WHAT, an error or a notice, on stderr as the program's line.
+void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+
+// The console of the commands: standard output, and each notice at once on
+// stderr.
+class Terminal final : public wb::Console {
+ public:
+  // Standard output.
+  std::FILE* out() override { return stdout; }
+  // Says WHAT on stderr.
+  void notice(const std::string& what) override { say(what); }
+};
+
+Terminal terminal;
 
 // The busy timeout O gives, in milliseconds.
 int busy_timeout_ms(const Options& o) {
@@ -418,161 +457,103 @@ int busy_timeout_ms(const Options& o) {
   return ms && *ms <= std::numeric_limits<int>::max() ? static_cast<int>(*ms) : std::numeric_limits<int>::max();
 }
 
-// Where a command's output goes: standard output ("-") unless --output names a file.
-std::string output_of(const Options& o) { return o.output.empty() ? std::string("-") : o.output; }
+// Where a command's output goes: standard output unless --output names a file.
+std::string output_of(const Options& o) { return o.output.empty() ? std::string(wb::kToStandardOutput) : o.output; }
 
-// The scenario file at PATH ("-": standard input), open for reading: a
-// Failure when it cannot be read or is a folder.
-std::FILE* open_scenario(const std::string& path) {
-  if (path == "-") return stdin;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) wb::bad_input(wb::name_of(path) + ": cannot read: " + std::strerror(errno));
-  struct stat st;
-  if (::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    wb::bad_input(wb::name_of(path) + " is a folder, not a scenario");
-  }
-  return in;
+// Says LINE on stderr after everything printed on standard output.
+void say_after_output(const std::string& line) {
+  wb::flush_standard_output();
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// init: makes the book and says what it made.
 int init_command(const Options& o) {
-  const std::int64_t loans = o.loans.empty() ? 0 : *whole_number(o.loans);
-  const bool demo = o.demo || loans > 0;
-  wb::init_book(o.book, demo, loans);
-  if (demo) {
-    const std::int64_t n = loans > 0 ? loans : wb::demo_loan_count();
-    std::printf("%s: new demo loan book: %s, periods 2026-01 and 2026-02, payroll type M\n",
-                wb::name_of(o.book).c_str(), plural(n, "loan", "loans").c_str());
-  } else {
-    std::printf("%s: new, empty loan book\n", wb::name_of(o.book).c_str());
-  }
+  const wb::InitResult made = wb::init({o.book, o.demo, o.loans.empty() ? 0 : *whole_number(o.loans)}, terminal);
+  std::printf("%s\n", wb::new_book_message(o.book, made.demo, made.loans).c_str());
   return kExitOk;
 }
 
+// import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
-  std::FILE* in = open_scenario(o.file);
-  struct Closer {
-    std::FILE* in;
-    ~Closer() {
-      if (in != stdin) std::fclose(in);
-    }
-  } closer{in};
-  wb::Book book(o.book, wb::Access::kWrite, busy_timeout_ms(o));
-  int read_error = 0;
-  const wb::ImportReport report = wb::import_scenario(book, [&](char* into, std::size_t room) {
-    const std::size_t n = std::fread(into, 1, room, in);
-    if (n == 0 && std::ferror(in)) read_error = errno;
-    return n;
-  });
-  if (read_error) wb::bad_input(wb::name_of(o.file) + ": cannot read: " + std::strerror(read_error));
+  const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
-    std::fprintf(stderr, "zendra: %s: %s; nothing was imported\n", wb::name_of(o.file).c_str(),
-                 plural(static_cast<std::int64_t>(report.problems.size()), "problem", "problems").c_str());
-    return kExitBadInput;
+    wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
-  std::printf(
-      "%s: imported %s, %s, %s, %s, %s\n", wb::name_of(o.book).c_str(),
-      plural(static_cast<std::int64_t>(report.periods), "period", "periods").c_str(),
-      plural(static_cast<std::int64_t>(report.payroll_types), "payroll type", "payroll types").c_str(),
-      plural(static_cast<std::int64_t>(report.loan_classes), "loan class", "loan classes").c_str(),
-      plural(static_cast<std::int64_t>(report.concept_variables), "concept variable", "concept variables").c_str(),
-      plural(static_cast<std::int64_t>(report.loans), "loan", "loans").c_str());
+  std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
+                                           static_cast<std::int64_t>(report.payroll_types),
+                                           static_cast<std::int64_t>(report.loan_classes),
+                                           static_cast<std::int64_t>(report.concept_variables),
+                                           static_cast<std::int64_t>(report.loans))
+                          .c_str());
   return kExitOk;
 }
 
+// export: writes the book as a scenario.
 int export_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(o.file, wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { wb::export_scenario(book, out); });
+  wb::export_book({o.book, o.file}, terminal);
   return kExitOk;
 }
 
-int store_run(const Options& o);
-
+// run: runs the book and says what was run and stored.
 int run_command(const Options& o) {
-  try {
-    return store_run(o);
-  } catch (const wb::Error& e) {
-    // A read-only book can still be run without storing.
-    if (e.kind() != wb::ErrorKind::kReadOnly) throw;
-    throw wb::Error(e.kind(), e.what() + std::string(" (run --dry-run stores nothing)"));
-  }
-}
-
-// Runs the book as O says, stores the run unless it is a dry run, and says
-// what was done on stderr.
-int store_run(const Options& o) {
   wb::RunOptions options;
-  options.period = o.period;
-  options.type = o.type;
-  options.loans = o.loan_names;
-  options.trace = o.trace;
-  options.dry_run = o.dry_run;
-  options.format = wb::format_named(o.format);
-  options.progress = wb::stderr_is_terminal();
-  options.all_rows = o.all_rows;
-  wb::Book book(o.book, o.dry_run ? wb::Access::kRead : wb::Access::kWrite, busy_timeout_ms(o));
-  wb::RunSummary s;
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { s = wb::run_book(book, options, out); });
-  wb::flush_standard_output();
-  std::fprintf(stderr, "%s period %s, payroll type %s: %s, %s, %s, %s\n",
-               s.stored ? "stored the run of" : "dry run, nothing stored:", wb::name_of(s.period).c_str(),
-               wb::name_of(s.type).c_str(), plural(s.loans, "loan", "loans").c_str(),
-               plural(s.deductions, "deduction", "deductions").c_str(),
-               plural(s.trace_lines, "trace line", "trace lines").c_str(),
-               plural(s.filled, "loan with fields filled in", "loans with fields filled in").c_str());
+  options.book = o.book;
+  options.run.period = o.period;
+  options.run.type = o.type;
+  options.run.loans = o.loan_names;
+  options.run.trace = o.trace;
+  options.run.dry_run = o.dry_run;
+  options.run.format = wb::format_named(o.format);
+  options.run.progress = wb::stderr_is_terminal();
+  options.run.all_rows = o.all_rows;
+  options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
+  const wb::RunSummary s = wb::run(options, terminal);
+  say_after_output(wb::run_message(s.stored, s.period, s.type, s.loans, s.deductions, s.trace_lines, s.filled));
   return kExitOk;
 }
 
+// report: prints the stored run.
 int report_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book}, [&](std::FILE* out) {
-    wb::report_run(book, o.period, o.type, wb::format_named(o.format), o.trace, out, o.all_rows);
-  });
+  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
   return kExitOk;
 }
 
+// explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::explain_loan(book, o.loan, o.period, o.type, stdout);
+  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
   return kExitOk;
 }
 
+// check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  wb::Book book(o.book, wb::Access::kRead);
-  const std::int64_t findings = wb::check_book(book, stdout);
-  wb::flush_standard_output();
-  std::fprintf(stderr, "%s: %s\n", wb::name_of(o.book).c_str(),
-               findings ? plural(findings, "finding", "findings").c_str() : "no findings");
+  const std::int64_t findings = wb::check({o.book}, terminal);
+  say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
 
+// compare: compares two stored runs and says how their loans changed.
 int compare_command(const Options& o) {
-  wb::CompareOptions options;
-  options.from = o.from;
-  options.to = o.to;
-  options.type = o.type;
-  options.format = wb::format_named(o.format);
-  options.changed_only = o.changed_only;
-  wb::Book book(o.book, wb::Access::kRead);
-  wb::CompareSummary s;
-  wb::write_output(output_of(o), wb::OutputGuard{book.file_id(), wb::holds_loan_book},
-                   [&](std::FILE* out) { s = wb::compare_runs(book, options, out); });
-  wb::flush_standard_output();
-  std::fprintf(stderr,
-               "compared period %s against %s, payroll type %s: %lld new, %lld ended, %lld changed, %lld same\n",
-               s.to.c_str(), s.from.c_str(), s.type.c_str(), static_cast<long long>(s.added),
-               static_cast<long long>(s.ended), static_cast<long long>(s.changed), static_cast<long long>(s.same));
+  wb::CompareBookOptions options;
+  options.book = o.book;
+  options.runs.from = o.from;
+  options.runs.to = o.to;
+  options.runs.type = o.type;
+  options.runs.format = wb::format_named(o.format);
+  options.runs.changed_only = o.changed_only;
+  options.output = output_of(o);
+  const wb::CompareSummary s = wb::compare(options, terminal);
+  say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
   return kExitOk;
 }
 
 // ---- the parser ---------------------------------------------------------------------
 
-// Declares ARG of SUB, bound to its place in O, with its help and the name
-// of its value.
-void declare(CLI::App& sub, const Arg& arg, Options& o) {
+// Declares ARG of SUB, bound to its place in O, with its help, the name of
+// its value and the check of its kind; the first value refused is said in
+// REJECTED.
+void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
   std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
   if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
@@ -580,11 +561,22 @@ void declare(CLI::App& sub, const Arg& arg, Options& o) {
   if (arg.flag) {
     option = sub.add_flag(arg.name, o.*arg.flag, help);
   } else if (arg.list) {
-    option = sub.add_option(arg.name, o.*arg.list, help);
+    // One value each time it is given: a word after it is an argument.
+    option = sub.add_option(arg.name, o.*arg.list, help)->allow_extra_args(false);
   } else {
     option = sub.add_option(arg.name, o.*arg.text, help);
   }
   if (arg.required) option->required();
+  if (!arg.flag) {
+    option->check(CLI::Validator(
+        [&command, &arg, &p](const std::string& value) {
+          std::string problem = problem_with(arg, value);
+          if (problem.empty() && arg.positional()) problem = argument_problem(p, command, arg, value);
+          if (p.rejected.empty()) p.rejected = problem;
+          return problem;
+        },
+        ""));
+  }
   switch (arg.kind) {
     case Kind::kLoans: option->type_name("N"); break;
     case Kind::kMilliseconds: option->type_name("MS"); break;
@@ -612,7 +604,6 @@ int zendra_main(int argc, char** argv) {
     print_completion_words();
     return kExitOk;
   }
-  const Command* given = check_command_line(argc, argv);
   CLI::App app{
       "zendra: the loan deduction workbench. It runs the deduction module on a SQLite loan book, "
       "stores and reports the deductions, explains them and checks the book's data. A book whose "
@@ -624,23 +615,45 @@ int zendra_main(int argc, char** argv) {
       "a scenario with problems). Each command has its own --help.");
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
+  // Every word the parser cannot place is kept, to be named in our words.
+  app.allow_extras();
   Options o;
-  int status = kExitOk;
+  Parse p;
+  p.top = &app;
+  p.argc = argc;
+  p.argv = argv;
   for (const Command& c : commands()) {
     CLI::App* sub = app.add_subcommand(c.name, c.help);
     sub->footer("");  // the exit statuses are said once, at the top level
-    for (const Arg& arg : c.args) declare(*sub, arg, o);
-    sub->callback([&status, &o, run = c.run] { status = run(o); });
+    sub->allow_extras();
+    for (const Arg& arg : c.args) declare(*sub, c, arg, o, p);
   }
+  // The command given, once the parser has seen it.
+  const auto given = [&] {
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    if (!parsed.empty()) {
+      p.sub = parsed.front();
+      p.command = command_named(p.sub->get_name());
+    }
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    // The words were checked above; what is left is the parser's own word,
-    // with its control bytes shown.
-    usage(given, wb::cell(e.what()));
+    given();
+    if (e.get_exit_code() == 0) {  // --help, --version
+      // Help comes only for words that are all known up to it.
+      const std::string_view first = argv[1];
+      const bool asked_first = first == "--help" || first == "-h" || first == "--version";
+      const std::string leftover = p.sub || !asked_first ? leftover_words(p, argc, argv) : std::string();
+      if (!leftover.empty()) wb::bad_input(leftover);
+      return app.exit(e);
+    }
+    wb::bad_input(usage_of(e, p, argc, argv));
   }
-  return status;
+  given();
+  const std::string leftover = leftover_words(p, argc, argv);
+  if (!leftover.empty()) wb::bad_input(leftover);
+  return p.command->run(o);
 }
 
 }  // namespace
@@ -651,21 +664,24 @@ int main(int argc, char** argv) {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   static char buffer[1 << 16];
   if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // Progress of long work, drawn on stderr when it is a terminal.
+  static wb::TerminalBar bar;
+  wb::install_progress_display(&bar);
   int status;
   try {
     status = zendra_main(argc, argv);
     wb::flush_standard_output();
   } catch (const wb::Error& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zendra: %s\n", e.what());
+    say(e.what());
     status = exit_status(e.kind());
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zendra: %s\n", e.what());
+    say(e.what());
     status = kExitFailed;
   } catch (...) {
     std::fflush(stdout);
-    std::fputs("zendra: an unexpected failure\n", stderr);
+    say(wb::unexpected_failure_message());
     status = kExitFailed;
   }
   return status;

@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "workbench/text/error.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -450,7 +451,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
   // Claim the name first, so that a file made meanwhile is never overwritten.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    if (errno == EEXIST) bad_input(shown + " already exists; init never overwrites a file");
+    if (errno == EEXIST) bad_input(already_exists_message(shown));
     failed(shown + ": cannot create: " + std::strerror(errno));
   }
   ::close(fd);

@@ -23,6 +23,7 @@
 #include "workbench/book/demo_size.h"
 #include "workbench/files/temporaries.h"
 #include "workbench/text/error.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 
@@ -146,9 +147,9 @@ void write_demo(Book& book, std::int64_t loans) {
   transaction.commit();
 }
 
-void init_book(const std::string& path, bool demo, std::int64_t loans) {
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
   const std::string shown = name_of(path);
-  if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
+  if (exists(path)) bad_input(already_exists_message(shown));
   for (const char* side : {"-wal", "-shm", "-journal"}) {
     if (exists(path + side)) {
       bad_input(name_of(path + side) +
@@ -156,7 +157,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
                 "book's own; remove it first");
     }
   }
-  check_demo_size(demo ? loans : 0, stderr);
+  check_demo_size(demo ? loans : 0, notices);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
   for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));
@@ -179,9 +180,9 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
     // takes its name.
     if (::link(temporary.c_str(), path.c_str()) != 0) {
       const int error = errno;
-      if (error == EEXIST) bad_input(shown + " already exists; init never overwrites a file");
+      if (error == EEXIST) bad_input(already_exists_message(shown));
       // A file system without hard links: rename, having looked first.
-      if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
+      if (exists(path)) bad_input(already_exists_message(shown));
       if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         failed(shown + ": cannot create: " + std::strerror(error));
       }

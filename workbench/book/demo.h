@@ -17,6 +17,7 @@
 #include <string>
 
 #include "workbench/book/book.h"
+#include "workbench/text/notices.h"
 
 namespace zendra::workbench {
 
@@ -25,7 +26,8 @@ std::int64_t demo_loan_count();
 
 // Creates the book at PATH: empty, or the demo with LOANS loans (0: the
 // demo's own). Never overwrites a file; a failure leaves no file behind.
-void init_book(const std::string& path, bool demo, std::int64_t loans);
+// How large a large demo will be goes to NOTICES before it is made.
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices);
 
 // Fills BOOK (new, opened for writing) with the demo of LOANS loans.
 void write_demo(Book& book, std::int64_t loans);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "workbench/text/notices.h"
+
 namespace zendra::workbench {
 
 inline constexpr std::int64_t kMaxDemoLoans = 50'000'000;
@@ -27,9 +29,9 @@ std::string demo_loans_range();
 std::string size_in_words(std::int64_t bytes);
 
 // Checks LOANS for a demo book (0: the demo's own size): a Failure (bad
-// input) above kMaxDemoLoans; for a book of kLargeBookBytes or more, one line
-// on ERR saying how large it will be.
-void check_demo_size(std::int64_t loans, std::FILE* err);
+// input) above kMaxDemoLoans; for a book of kLargeBookBytes or more, a
+// notice saying how large it will be.
+void check_demo_size(std::int64_t loans, Notices& notices);
 
 }  // namespace zendra::workbench
 

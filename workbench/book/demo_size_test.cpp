@@ -20,18 +20,21 @@ TEST(DemoSize, SaysHowLargeABigBookWillBeAndRefusesAHugeOne) {
   const Case cases[] = {
       {0, ""},
       {1'000'000, ""},
-      {10'000'000, "zendra: 10000000 loans make a book of about 1.1 GB, more with each run stored\n"},
-      {kMaxDemoLoans, "zendra: 50000000 loans make a book of about 5.2 GB, more with each run stored\n"},
+      {10'000'000, "10000000 loans make a book of about 1.1 GB, more with each run stored\n"},
+      {kMaxDemoLoans, "50000000 loans make a book of about 5.2 GB, more with each run stored\n"},
       {kMaxDemoLoans + 1, nullptr},
       {1'000'000'000, nullptr},
   };
   for (const Case& c : cases) {
     if (c.said) {
-      EXPECT_EQ(testing::printed([&](std::FILE* err) { check_demo_size(c.loans, err); }), c.said) << c.loans;
+      testing::CollectedNotices said;
+      check_demo_size(c.loans, said);
+      EXPECT_EQ(said.text, c.said) << c.loans;
       continue;
     }
     try {
-      check_demo_size(c.loans, stderr);
+      NoNotices none;
+      check_demo_size(c.loans, none);
       ADD_FAILURE() << c.loans << " loans taken";
     } catch (const Error& f) {
       EXPECT_EQ(f.kind(), ErrorKind::kBadInput);

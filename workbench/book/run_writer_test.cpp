@@ -36,7 +36,7 @@ class RunWriterTest : public BookTest, public ::testing::WithParamInterface<std:
 TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   const std::size_t count = GetParam();
   const std::string path = this->path("writer.book");
-  init_book(path, true, kLoans);
+  init_book(path, true, kLoans, testing::ignored_notices);
   const std::int32_t first_day = *parse_iso_date("2026-01-01");
   std::vector<std::string> deductions, traces, fills;
   {

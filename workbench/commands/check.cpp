@@ -10,7 +10,9 @@
 #include <map>
 #include <set>
 
+#include "workbench/commands/commands.h"
 #include "workbench/output/text_forms.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
@@ -24,11 +26,6 @@ namespace {
 bool looks_like(std::string_view text, std::string_view upper) {
   const std::size_t first = text.find_first_not_of(' ');
   return first != std::string_view::npos && rules::equals_upper(text.substr(first, 1), upper);
-}
-
-// N and ONE or MANY: "1 loan", "2 loans".
-std::string plural(std::int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Prints each finding in check's text form and counts them.
@@ -250,6 +247,11 @@ std::int64_t check_book(Book& book, std::FILE* out) {
   }
   snapshot.finish();
   return count;
+}
+
+std::int64_t check(const CheckOptions& options, Console& console) {
+  Book book(options.book, Access::kRead);
+  return check_book(book, console.out());
 }
 
 }  // namespace zendra::workbench

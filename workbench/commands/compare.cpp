@@ -10,8 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbench/commands/commands.h"
 #include "workbench/commands/explain.h"
 #include "workbench/host/session.h"
+#include "workbench/output/exact_sum.h"
+#include "workbench/output/file.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
@@ -427,6 +430,14 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   }
   snapshot.finish();
   form->write(out, heading_of(h, summary), totals);
+  return summary;
+}
+
+CompareSummary compare(const CompareBookOptions& options, Console& /*console*/) {
+  Book book(options.book, Access::kRead);
+  CompareSummary summary;
+  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+               [&](std::FILE* out) { summary = compare_runs(book, options.runs, out); });
   return summary;
 }
 

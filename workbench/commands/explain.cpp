@@ -17,6 +17,7 @@
 #include <optional>
 #include <tuple>
 
+#include "workbench/commands/commands.h"
 #include "workbench/host/session.h"
 #include "workbench/output/text_forms.h"
 #include "workbench/text/error.h"
@@ -566,6 +567,11 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   ExplainWriter lines(out);
   for (const auto& [name, text] : traced.raw) lines.trace_line(name, text);
   if (traced.raw.empty()) e.say("none");
+}
+
+void explain(const ExplainOptions& options, Console& console) {
+  Book book(options.book, Access::kRead);
+  explain_loan(book, options.loan, options.period, options.type, console.out());
 }
 
 }  // namespace zendra::workbench

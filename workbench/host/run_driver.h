@@ -1,64 +1,254 @@
 // SPDX-License-Identifier: Apache-2.0
-// `zendra run` and `zendra report`: a payroll run over the book, and the
-// stored results of one.
+// The run driver: the module called on a book's loans, as its host.
 //
-// A run takes the period and payroll type (either may be left out when the
-// book holds only one), and runs the module on each loan of the book, or on
-// each named one, in book order, one loan at a time: it never holds the book
-// in memory. Unless it is a dry run, everything is stored in one transaction
-// taken at the start: the deductions, the trace lines, and the loan fields the
-// module filled in (into the loan and into the run's record of fills). A run
-// of a period and payroll type stored before replaces that run's deductions
-// and trace lines for the loans it runs, so no deduction is ever stored
-// twice; its record of the loan fields filled in is kept (the loans keep
-// them), and `run` lists those loans under the fields filled in as `report`
-// does. A period
-// that `check` flags (no dates, or an end before its start) is run, with a
-// warning of one line each. Nothing is printed until the run is stored; a run that fails stores
-// nothing and prints nothing but its error.
+// The loans are read and the module called on a thread of their own
+// (through a second connection, for a stored run), a group of loans at a
+// time, while the calling thread hands the rows of the groups before to the
+// book's writer: the book is written from one connection on one thread, and
+// the module called from one thread, one call at a time. Each result is shown
+// to a sink as it comes (any type with the deduction, trace and loan calls of
+// the output's sinks: a template, so that a row costs one call).
 #ifndef ZENDRA_WORKBENCH_HOST_RUN_DRIVER_H
 #define ZENDRA_WORKBENCH_HOST_RUN_DRIVER_H
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "workbench/book/book.h"
-#include "workbench/output/format.h"
+#include "workbench/book/run_writer.h"
+#include "workbench/host/session.h"
+#include "workbench/text/progress.h"
 
 namespace zendra::workbench {
 
-struct RunOptions {
-  std::string period;              // empty: the book's only period
-  std::string type;                // empty: the book's only payroll type
-  std::vector<std::string> loans;  // PRESTAMO of each loan to run; empty: all
-  bool trace = false;              // trace switch on for every interest concept
-  bool dry_run = false;            // store nothing
-  Format format = Format::kTable;
-  bool progress = false;         // progress bar on stderr
-  std::FILE* warnings = stderr;  // where the warnings on the period go
-  bool all_rows = false;         // html: every row, no cap
+// What the module's calls on a group of loans left for the book: the rows
+// to store, in the order the calls made them.
+struct LoanBatch {
+  struct Deduction {
+    std::int64_t loan;
+    std::string Concepto;
+    double Valor;
+  };
+  struct TraceLine {
+    std::int64_t loan;
+    std::string Texto;
+  };
+  struct Fill {
+    std::int64_t loan;
+    std::int32_t F_Ult_Int;
+    std::int32_t Per_I;
+  };
+  std::int64_t loans = 0;
+  std::vector<Deduction> deductions;
+  std::vector<TraceLine> traces;
+  std::vector<Fill> fills;
+
+  void clear() {
+    loans = 0;
+    deductions.clear();
+    traces.clear();
+    fills.clear();
+  }
 };
 
-struct RunSummary {
-  std::string period;
-  std::string type;
+// Loans per batch, and batches in flight: the calls run ahead of the writing
+// by at most kBatches * kLoansPerBatch loans, so memory stays the same
+// however many loans run.
+constexpr std::int64_t kLoansPerBatch = 256;
+constexpr std::size_t kBatches = 4;
+
+// Hands batches from the thread that calls the module to the one that
+// writes the book, and back. A failure on either side ends both: the
+// calling side's is kept for the writing side to throw.
+class Handoff {
+ public:
+  Handoff() {
+    for (auto& batch : store_) free_.push_back(&batch);
+  }
+
+  // Calling side: runs WORK, keeping its failure, then says it is done.
+  template <class Work>
+  void produce(Work work) noexcept {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    produced_ = true;
+    changed_.notify_all();
+  }
+  // Calling side: an empty batch to fill, once one is free; nullptr when the
+  // writing side has stopped.
+  LoanBatch* take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    if (stopped_) return nullptr;
+    LoanBatch* batch = free_.back();
+    free_.pop_back();
+    batch->clear();
+    return batch;
+  }
+  // Calling side: BATCH is filled.
+  void pass(LoanBatch* batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    full_.push_back(batch);
+    changed_.notify_all();
+  }
+
+  // Writing side: the next filled batch, in the order filled; nullptr when
+  // the calling side is done (or failed) and every batch is written.
+  LoanBatch* next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || produced_; });
+    if (error_ || full_.empty()) return nullptr;
+    LoanBatch* batch = full_.front();
+    full_.pop_front();
+    return batch;
+  }
+  // Writing side: BATCH is written and may be filled again.
+  void give_back(LoanBatch* batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(batch);
+    changed_.notify_all();
+  }
+  // Writing side: it failed; the calling side stops at its next batch.
+  void stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  // Throws the calling side's failure, if any.
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::array<LoanBatch, kBatches> store_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<LoanBatch*> free_;
+  std::deque<LoanBatch*> full_;
+  bool produced_ = false;
+  bool stopped_ = false;
+  std::exception_ptr error_;
+};
+
+// Runs the module on the loans of SOURCE (those of IDS, or all), in book
+// order, on this thread: it has its own record buffers. Shows each result
+// to SINK and passes the rows to store through HANDOFF.
+template <class Sink>
+void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
+               const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
+               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff) {
+  HostSession host(period, type, classes, variables);
+  if (trace) host.force_trace_all();
+  LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
+  LoanBatch* batch = handoff.take();
+  Loan loan;
+  while (batch && reader.next(loan)) {
+    const CallResult& result = host.call(loan);
+    for (const Posting& p : result.postings) {
+      sink.deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
+      batch->deductions.push_back({loan.id, p.Concepto, p.Valor});
+    }
+    for (const std::string_view texto : result.trace) {
+      sink.trace(loan.PRESTAMO, texto);
+      batch->traces.push_back({loan.id, std::string(texto)});
+    }
+    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
+              result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
+    if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
+    if (++batch->loans == kLoansPerBatch) {
+      handoff.pass(batch);
+      batch = handoff.take();
+    }
+  }
+  if (batch) handoff.pass(batch);
+}
+
+// What the calls of a run gave: the loans run and the rows they made.
+struct RunCounts {
   std::int64_t loans = 0;
   std::int64_t deductions = 0;
   std::int64_t trace_lines = 0;
   std::int64_t filled = 0;  // loans whose fields the module filled in
-  bool stored = false;
 };
 
-// Runs the book (opened for writing unless OPTIONS.dry_run) and prints the
-// result to OUT.
-RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out);
+// The loans a run calls the module on, and what the module needs for them.
+struct RunInputs {
+  const Period& period;
+  const PayrollType& type;
+  const std::vector<LoanClass>& classes;
+  const std::vector<ConceptVariable>& variables;
+  const std::vector<std::int64_t>* ids;  // the loans to run; null: every loan
+  bool trace;                            // trace switch on for every interest concept
+  // The loans whose fields an earlier run of the period and type filled in.
+  const std::unordered_set<std::int64_t>& filled_before;
+};
 
-// Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
-// OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML row cap.
-void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out, bool all_rows = false);
+// Opens into READING a connection of its own to BOOK's file, for reading
+// the loans of a stored run; a Failure when the file was replaced since BOOK
+// opened it.
+void open_reading(Book& book, std::optional<Book>& reading);
+
+// Runs the module on the loans IN names, in book order, showing each
+// result to SINK and handing the rows to WRITER (null: a dry run, nothing
+// is stored), and telling PROGRESS the loans done. Returns the counts.
+template <class Sink>
+RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writer, Progress& progress) {
+  RunCounts summary;
+  // A stored run reads its loans through a connection of its own, so that
+  // this one only writes. It reads under the write lock taken before, so it
+  // sees the book the run stores on top of; it never sees this run's
+  // writes, and needs not: each loan is read before the run fills it in.
+  std::optional<Book> reading;
+  if (writer) open_reading(book, reading);
+  Handoff handoff;
+  std::thread calls([&] {
+    handoff.produce([&] {
+      Book& source = reading ? *reading : book;
+      std::optional<ReadSnapshot> view;
+      if (reading) view.emplace(source);
+      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before,
+                handoff);
+      if (view) view->finish();
+    });
+  });
+  try {
+    while (LoanBatch* batch = handoff.next()) {
+      if (writer) {
+        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor);
+        for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
+        for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
+      }
+      summary.loans += batch->loans;
+      summary.deductions += static_cast<std::int64_t>(batch->deductions.size());
+      summary.trace_lines += static_cast<std::int64_t>(batch->traces.size());
+      summary.filled += static_cast<std::int64_t>(batch->fills.size());
+      progress.update(summary.loans);
+      handoff.give_back(batch);
+    }
+  } catch (...) {
+    handoff.stop();
+    calls.join();
+    throw;
+  }
+  calls.join();
+  handoff.rethrow();
+  progress.finish();
+  return summary;
+}
 
 }  // namespace zendra::workbench
 

@@ -22,6 +22,7 @@
 
 #include "workbench/book/book.h"
 #include "workbench/book/scenario.h"
+#include "workbench/text/notices.h"
 
 extern char** environ;
 
@@ -54,6 +55,15 @@ std::string printed(Fn fn) {
   std::fflush(stream.out);
   return {stream.text, stream.size};
 }
+
+// The notices told to it, each a line.
+struct CollectedNotices final : Notices {
+  std::string text;
+  void notice(const std::string& what) override { text += what + "\n"; }
+};
+
+// Notices a test does not read.
+inline NoNotices ignored_notices;
 
 // What the program did: its exit status and everything it printed.
 struct Cli {

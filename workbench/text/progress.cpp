@@ -1,100 +1,40 @@
 // SPDX-License-Identifier: Apache-2.0
-// The progress bar and its rate.
+// Progress told to the installed display.
 #include "workbench/text/progress.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 namespace zendra::workbench {
+namespace {
 
-bool stderr_is_terminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+// The display main installed; null: none.
+ProgressDisplay* installed = nullptr;
 
-bool progress_beside(std::FILE* out) noexcept {
-  if (!stderr_is_terminal()) return false;
-  struct stat err_stat {
-  }, out_stat{};
-  if (::fstat(STDERR_FILENO, &err_stat) != 0 || ::fstat(::fileno(out), &out_stat) != 0) return false;
-  return err_stat.st_rdev != out_stat.st_rdev || err_stat.st_ino != out_stat.st_ino ||
-         err_stat.st_dev != out_stat.st_dev;
+// The installed display when ENABLED; null otherwise.
+ProgressDisplay* display_if(bool enabled) noexcept { return enabled ? installed : nullptr; }
+
+}  // namespace
+
+void install_progress_display(ProgressDisplay* display) noexcept { installed = display; }
+
+bool stderr_is_terminal() noexcept { return installed && installed->shown(); }
+
+bool progress_beside(std::FILE* out) noexcept { return installed && installed->beside(out); }
+
+Progress::Progress(std::int64_t total, bool enabled, const char* unit) : display_(display_if(enabled)) {
+  if (display_) display_->begin(total > 0 ? total : 0, unit);
 }
-
-void RateEstimate::update(double seconds, std::int64_t done) noexcept {
-  const double dt = seconds - last_seconds_;
-  if (dt <= 0) return;  // no time passed: nothing to measure yet
-  const double instant = static_cast<double>(done - last_done_) / dt;
-  rate_ = known_ ? rate_ + (1 - std::exp(-dt / tau_)) * (instant - rate_) : instant;
-  known_ = true;
-  last_seconds_ = seconds;
-  last_done_ = done;
-}
-
-double RateEstimate::seconds_left(std::int64_t total) const noexcept {
-  if (!known_ || rate_ <= 0) return -1;
-  return static_cast<double>(total > last_done_ ? total - last_done_ : 0) / rate_;
-}
-
-std::string progress_line(std::int64_t done, std::int64_t total, const char* unit, double rate, double seconds_left) {
-  char text[160];
-  const auto rate_n = static_cast<long long>(std::llround(rate));
-  if (total <= 0) {
-    std::snprintf(text, sizeof text, "%lld %s, %lld/s", static_cast<long long>(done), unit, rate_n);
-    return text;
-  }
-  constexpr int kWidth = 30;
-  const auto filled = static_cast<int>(kWidth * std::min(done, total) / total);
-  char bar[kWidth + 1];
-  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[kWidth] = '\0';
-  if (seconds_left < 0) {
-    std::snprintf(text, sizeof text, "[%s] %lld/%lld %s", bar, static_cast<long long>(done),
-                  static_cast<long long>(total), unit);
-    return text;
-  }
-  const long long left = std::llround(seconds_left);
-  std::snprintf(text, sizeof text, "[%s] %lld/%lld %s, %lld/s, %lld:%02lld left", bar, static_cast<long long>(done),
-                static_cast<long long>(total), unit, rate_n, left / 60, left % 60);
-  return text;
-}
-
-Progress::Progress(std::int64_t total, bool enabled, const char* unit)
-    : total_(total > 0 ? total : 0), enabled_(enabled), unit_(unit), start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
 
 Progress::~Progress() { finish(); }
 
-void Progress::draw(std::int64_t done) noexcept {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < std::chrono::milliseconds(100)) return;
-  last_ = now;
-  rate_.update(std::chrono::duration<double>(now - start_).count(), done);
-  const std::string line = progress_line(done, total_, unit_, rate_.rate(), rate_.seconds_left(total_));
-  // The line is drawn over the last one; \033[K clears what a longer one left.
-  std::fprintf(stderr, "\r%s\033[K", line.c_str());
-  std::fflush(stderr);
-  drawn_ = true;
-}
-
 void Progress::finish() noexcept {
-  if (!drawn_) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
-  drawn_ = false;
+  if (display_) display_->end();
 }
 
-Activity::Activity(const char* what, bool enabled) noexcept : enabled_(enabled) {
-  if (!enabled_) return;
-  std::fprintf(stderr, "%s ...", what);
-  std::fflush(stderr);
+Activity::Activity(const char* what, bool enabled) noexcept : display_(display_if(enabled)) {
+  if (display_) display_->activity(what);
 }
 
 Activity::~Activity() {
-  if (!enabled_) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
+  if (display_) display_->end();
 }
 
 }  // namespace zendra::workbench

@@ -1,94 +1,73 @@
 // SPDX-License-Identifier: Apache-2.0
-// Progress on stderr for long work: a bar of the units done of the total
-// (loans, rows, bytes), the rate and the time left, or for work of unknown
-// size the units done and the rate. It draws only when enabled (the callers
-// pass stderr_is_terminal()), never into a pipe or a file, and redraws at
-// most ten times a second.
-//
-// The time left comes from a moving rate, weighted to the last few seconds,
-// so a run that speeds up or slows down (a cache warming, a disk filling)
-// gets an estimate that follows within a few redraws rather than one held
-// back by the whole history.
+// Progress of long work (loans, rows, bytes): what the work tells, and the
+// display that shows it. The work counts its units done and says when it is
+// finished; the display, which main installs (a bar on a terminal), decides
+// what is drawn and when. With no display installed nothing is shown.
 #ifndef ZENDRA_WORKBENCH_TEXT_PROGRESS_H
 #define ZENDRA_WORKBENCH_TEXT_PROGRESS_H
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace zendra::workbench {
 
-// True when stderr is a terminal.
-bool stderr_is_terminal() noexcept;
-
-// True when stderr is a terminal and OUT is not that same terminal: a
-// command that prints as it goes shows a bar only then, so the bar never
-// lands between its lines.
-bool progress_beside(std::FILE* out) noexcept;
-
-// The rate of some work as an exponentially weighted moving average of the
-// rates between updates: an interval of DT seconds weighs 1 - exp(-DT / TAU)
-// against what came before, whatever the spacing of the updates.
-class RateEstimate {
+// Shows the progress of one piece of work at a time.
+class ProgressDisplay {
  public:
-  // TAU: the seconds over which old rates fade (to 1/e).
-  explicit RateEstimate(double tau_seconds = 2.0) noexcept : tau_(tau_seconds) {}
-
-  // DONE units are done SECONDS after the start (both never less than at
-  // the update before).
-  void update(double seconds, std::int64_t done) noexcept;
-  // Units a second; 0 before the first interval with time in it.
-  double rate() const noexcept { return rate_; }
-  // The seconds until TOTAL units are done at the rate; negative while the
-  // rate is not known.
-  double seconds_left(std::int64_t total) const noexcept;
-
- private:
-  double tau_;
-  double last_seconds_ = 0;
-  std::int64_t last_done_ = 0;
-  double rate_ = 0;
-  bool known_ = false;
+  virtual ~ProgressDisplay() = default;
+  // True when progress is shown at all.
+  virtual bool shown() const noexcept = 0;
+  // True when progress is shown and OUT is not where it is shown: a command
+  // that prints as it goes shows progress only then, so that it never lands
+  // between its lines.
+  virtual bool beside(std::FILE* out) const noexcept = 0;
+  // Work of TOTAL UNIT begins (TOTAL 0: a count without a bar).
+  virtual void begin(std::int64_t total, const char* unit) noexcept = 0;
+  // DONE units of the work are done.
+  virtual void show(std::int64_t done) noexcept = 0;
+  // Work that cannot count its steps begins: WHAT is being done.
+  virtual void activity(const char* what) noexcept = 0;
+  // The work is finished: whatever was shown of it goes.
+  virtual void end() noexcept = 0;
 };
 
-// The progress line for DONE of TOTAL UNIT (TOTAL 0: not known), at RATE
-// units a second with SECONDS_LEFT (negative: not known).
-std::string progress_line(std::int64_t done, std::int64_t total, const char* unit, double rate, double seconds_left);
+// Makes DISPLAY (null: none) the one that shows progress from now on; it
+// must outlive the work.
+void install_progress_display(ProgressDisplay* display) noexcept;
+
+// True when the installed display shows progress (stderr is a terminal).
+bool stderr_is_terminal() noexcept;
+
+// True when the installed display shows progress and OUT is not where it is
+// shown.
+bool progress_beside(std::FILE* out) noexcept;
 
 class Progress {
  public:
-  // A bar for TOTAL UNIT (0: a count without a bar); it draws nothing
+  // Progress of TOTAL UNIT (0: a count without a bar); it shows nothing
   // unless ENABLED.
   Progress(std::int64_t total, bool enabled, const char* unit = "loans");
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  bool enabled() const noexcept { return enabled_; }
-  // DONE units of the total are done. Cheap: it looks at the clock only
+  bool enabled() const noexcept { return display_ != nullptr; }
+  // DONE units of the total are done. Cheap: it tells the display only
   // every 256 units.
   void update(std::int64_t done) noexcept {
-    if (enabled_ && (done & 0xFF) == 0) draw(done);
+    if (display_ && (done & 0xFF) == 0) display_->show(done);
   }
-  // The same, looking at the clock every time: for work done in large
-  // steps (blocks of bytes).
+  // The same, telling the display every time: for work done in large steps
+  // (blocks of bytes).
   void update_now(std::int64_t done) noexcept {
-    if (enabled_) draw(done);
+    if (display_) display_->show(done);
   }
-  // Clears the bar.
+  // The work is finished.
   void finish() noexcept;
 
  private:
-  void draw(std::int64_t done) noexcept;
-
-  std::int64_t total_;
-  bool enabled_;
-  const char* unit_;
-  bool drawn_ = false;
-  std::chrono::steady_clock::time_point start_, last_;
-  RateEstimate rate_;
+  ProgressDisplay* display_;  // null: nothing is shown
 };
 
 // READ (a function that fills up to ROOM bytes at INTO and returns how many
@@ -103,8 +82,8 @@ auto counting_megabytes(Read read, Progress& progress) {
   };
 }
 
-// One line on stderr that says what is being done while it is done (work
-// that cannot count its steps), cleared when it ends; nothing unless ENABLED.
+// What is being done, shown while it is done (work that cannot count its
+// steps); nothing unless ENABLED.
 class Activity {
  public:
   Activity(const char* what, bool enabled) noexcept;
@@ -113,7 +92,7 @@ class Activity {
   Activity& operator=(const Activity&) = delete;
 
  private:
-  bool enabled_;
+  ProgressDisplay* display_;  // null: nothing is shown
 };
 
 }  // namespace zendra::workbench

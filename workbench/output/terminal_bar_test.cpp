@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The progress line and its moving rate, on a clock the test sets.
-#include "workbench/text/progress.h"
+#include "workbench/output/terminal_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Runs on real books: the deductions of the worked examples, what a run
 // stores, a second run replacing the first, dry runs, the output formats.
-#include "workbench/host/run_driver.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <ostream>
 
 #include "workbench/book/demo.h"
+#include "workbench/commands/commands.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
 
@@ -29,18 +28,18 @@ class RunTest : public BookTest {
   }
 
   // The JSON a run of OPTIONS prints.
-  Json run_json(RunOptions options, RunSummary* summary = nullptr) {
+  Json run_json(RunBookOptions options, RunSummary* summary = nullptr) {
     options.format = Format::kJson;
     Book book(book_, options.dry_run ? Access::kRead : Access::kWrite);
     const std::string text = printed([&](std::FILE* out) {
-      const RunSummary s = run_book(book, options, out);
+      const RunSummary s = run_book(book, options, out, testing::ignored_notices);
       if (summary) *summary = s;
     });
     return Json::parse(text);
   }
 
-  static RunOptions in(const char* period, const char* type, std::vector<std::string> loans = {}) {
-    RunOptions o;
+  static RunBookOptions in(const char* period, const char* type, std::vector<std::string> loans = {}) {
+    RunBookOptions o;
     o.period = period;
     o.type = type;
     o.loans = std::move(loans);
@@ -107,7 +106,7 @@ TEST_F(RunTest, JsonHasExactlyTheFixedKeys) {
 }
 
 TEST_F(RunTest, TraceSwitchesOnEveryInterestConcept) {
-  RunOptions o = in("2026-02", "M", {"LDJ", "LPJ", "LDN"});
+  RunBookOptions o = in("2026-02", "M", {"LDJ", "LPJ", "LDN"});
   o.trace = true;
   const Json j = run_json(o);
   std::map<std::string, int> lines;
@@ -121,7 +120,7 @@ TEST_F(RunTest, TraceSwitchesOnEveryInterestConcept) {
 }
 
 TEST_F(RunTest, StoresDeductionsTraceAndFilledFields) {
-  RunOptions o = in("2026-02", "M");
+  RunBookOptions o = in("2026-02", "M");
   o.trace = true;
   RunSummary s;
   run_json(o, &s);
@@ -142,7 +141,7 @@ TEST_F(RunTest, StoresDeductionsTraceAndFilledFields) {
 }
 
 TEST_F(RunTest, SecondRunReplacesTheFirst) {
-  RunOptions o = in("2026-02", "M");
+  RunBookOptions o = in("2026-02", "M");
   o.trace = true;
   const Json first = run_json(o);
   const auto stored = rows(book_, "SELECT loan, Concepto, Valor FROM deductions ORDER BY loan, rowid");
@@ -165,7 +164,7 @@ TEST_F(RunTest, RunningSomeLoansReplacesOnlyTheirRows) {
 
 TEST_F(RunTest, DryRunStoresNothing) {
   const std::string before = file_bytes(book_);
-  RunOptions o = in("2026-02", "M");
+  RunBookOptions o = in("2026-02", "M");
   o.dry_run = true;
   RunSummary s;
   const Json j = run_json(o, &s);
@@ -178,7 +177,7 @@ TEST_F(RunTest, DryRunStoresNothing) {
 }
 
 TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
-  RunOptions o = in("2026-02", "M");
+  RunBookOptions o = in("2026-02", "M");
   o.trace = true;
   const Json ran = run_json(o);
   Book book(book_, Access::kRead);
@@ -200,9 +199,10 @@ TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
 
 TEST_F(RunTest, TableAlignsColumnsAndTotals) {
   Book book(book_, Access::kRead);
-  RunOptions o = in("2026-02", "M", {"LDX", "LS", "LDF"});
+  RunBookOptions o = in("2026-02", "M", {"LDX", "LS", "LDF"});
   o.dry_run = true;
-  const auto lines = testing::lines_of(printed([&](std::FILE* out) { run_book(book, o, out); }));
+  const auto lines =
+      testing::lines_of(printed([&](std::FILE* out) { run_book(book, o, out, testing::ignored_notices); }));
   const std::vector<std::string> expected = {
       "Period 2026-02, payroll type M",
       "",
@@ -225,16 +225,16 @@ TEST_F(RunTest, TableAlignsColumnsAndTotals) {
 
 TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
   Book book(book_, Access::kRead);
-  RunOptions o = in("2026-06a", "I", {"LS", "LPJ"});
+  RunBookOptions o = in("2026-06a", "I", {"LS", "LPJ"});
   o.dry_run = true;
   o.format = Format::kCsv;
-  EXPECT_EQ(printed([&](std::FILE* out) { run_book(book, o, out); }),
+  EXPECT_EQ(printed([&](std::FILE* out) { run_book(book, o, out, testing::ignored_notices); }),
             "PRESTAMO,EMPLEADO,Concepto,Valor\nLPJ,E1,INTP,131\nLS,E7,SEG,0.6\n");
 }
 
 TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
   const std::string before = file_bytes(book_);
-  for (const RunOptions& o : {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"})}) {
+  for (const RunBookOptions& o : {in("2026-13", "M"), in("2026-02", "Z"), in("2026-02", "M", {"LDX", "NOPE"})}) {
     try {
       run_json(o);
       ADD_FAILURE() << "ran " << o.period << "/" << o.type;
@@ -273,27 +273,26 @@ class LongRunTest : public BookTest {
   void SetUp() override {
     BookTest::SetUp();
     book_ = path("long.book");
-    init_book(book_, true, kLoans);
+    init_book(book_, true, kLoans, testing::ignored_notices);
   }
 
   // The JSON a run of OPTIONS prints, with the trace on.
-  Json run_json(RunOptions options) {
+  Json run_json(RunBookOptions options) {
     options.format = Format::kJson;
     options.period = "2026-01";
     options.trace = true;
-    options.warnings = nullptr;
     Book book(book_, options.dry_run ? Access::kRead : Access::kWrite);
-    return Json::parse(printed([&](std::FILE* out) { run_book(book, options, out); }));
+    return Json::parse(printed([&](std::FILE* out) { run_book(book, options, out, testing::ignored_notices); }));
   }
 
   std::string book_;
 };
 
 TEST_F(LongRunTest, StoresWhatItPrintsAsADryRunPrintsIt) {
-  RunOptions dry;
+  RunBookOptions dry;
   dry.dry_run = true;
   const Json shown = run_json(dry);
-  const Json ran = run_json(RunOptions{});
+  const Json ran = run_json(RunBookOptions{});
   EXPECT_EQ(ran, shown);
   ASSERT_GT(ran["deductions"].size(), 1000u);
   Book book(book_, Access::kRead);
@@ -314,7 +313,7 @@ TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
   }
   const auto loans = rows(book_, "SELECT * FROM loans");
   try {
-    run_json(RunOptions{});
+    run_json(RunBookOptions{});
     FAIL() << "the run went through";
   } catch (const Error& f) {
     EXPECT_NE(std::string(f.what()).find("\"2026-02-30\", which is no date"), std::string::npos) << f.what();

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: Apache-2.0
+// The commands of zendra: each a function from its options, as the command
+// line gave them, to its result. A command reads and writes the book and its
+// output file, and tells its notices to the Console; it prints no message
+// and formats no summary: main does, from the result.
+#ifndef ZENDRA_WORKBENCH_COMMANDS_COMMANDS_H
+#define ZENDRA_WORKBENCH_COMMANDS_COMMANDS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "workbench/book/book.h"
+#include "workbench/book/scenario.h"
+#include "workbench/commands/compare.h"
+#include "workbench/host/run_driver.h"
+#include "workbench/output/format.h"
+#include "workbench/text/messages.h"
+#include "workbench/text/notices.h"
+
+namespace zendra::workbench {
+
+// What a command has of the one who runs it: the notices, and standard
+// output for what it prints as it goes.
+class Console : public Notices {
+ public:
+  // Standard output.
+  virtual std::FILE* out() = 0;
+};
+
+// The output file that is standard output, as write_output takes it.
+inline constexpr const char* kToStandardOutput = "-";
+
+// ---- init ------------------------------------------------------------------
+
+struct InitOptions {
+  std::string book;
+  bool demo = false;
+  std::int64_t loans = 0;  // the demo's size; 0: its own loans
+};
+
+struct InitResult {
+  bool demo = false;
+  std::int64_t loans = 0;  // the loans of the demo made
+};
+
+// Creates the book OPTIONS names, empty or with the demo.
+InitResult init(const InitOptions& options, Console& console);
+
+// ---- import ----------------------------------------------------------------
+
+struct ImportOptions {
+  std::string book;
+  std::string file;  // "-": standard input
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// Adds the scenario in OPTIONS.file to the book, all of it or (on any
+// problem, each a line of the report's problems) nothing.
+ImportReport import_book(const ImportOptions& options, Console& console);
+
+// ---- export ----------------------------------------------------------------
+
+struct ExportOptions {
+  std::string book;
+  std::string file = kToStandardOutput;
+};
+
+// Writes the book as a scenario into OPTIONS.file.
+void export_book(const ExportOptions& options, Console& console);
+
+// ---- run -------------------------------------------------------------------
+
+// A run of an open book.
+struct RunBookOptions {
+  std::string period;              // empty: the book's only period
+  std::string type;                // empty: the book's only payroll type
+  std::vector<std::string> loans;  // PRESTAMO of each loan to run; empty: all
+  bool trace = false;              // trace switch on for every interest concept
+  bool dry_run = false;            // store nothing
+  Format format = Format::kTable;
+  bool progress = false;  // progress bar on stderr
+  bool all_rows = false;  // html: every row, no cap
+};
+
+struct RunSummary : RunCounts {
+  std::string period;
+  std::string type;
+  bool stored = false;
+};
+
+// Runs BOOK (opened for writing unless OPTIONS.dry_run) and prints the
+// result to OUT; the warnings on the period go to NOTICES. A run stores
+// everything or nothing, and prints nothing until it is stored.
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices);
+
+struct RunOptions {
+  std::string book;
+  RunBookOptions run;
+  std::string output = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// Runs the book OPTIONS names into OPTIONS.output.
+RunSummary run(const RunOptions& options, Console& console);
+
+// ---- report ----------------------------------------------------------------
+
+// Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
+// OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML
+// row cap.
+void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
+                std::FILE* out, bool all_rows = false);
+
+struct ReportOptions {
+  std::string book;
+  std::string period;
+  std::string type;
+  Format format = Format::kTable;
+  bool trace = false;
+  std::string output = kToStandardOutput;
+  bool all_rows = false;
+};
+
+// Prints the stored run OPTIONS names into OPTIONS.output.
+void report(const ReportOptions& options, Console& console);
+
+// ---- explain, check, compare -------------------------------------------------
+
+struct ExplainOptions {
+  std::string book;
+  std::string loan;  // PRESTAMO
+  std::string period;
+  std::string type;
+};
+
+// Explains one loan's deductions on the console's standard output.
+void explain(const ExplainOptions& options, Console& console);
+
+struct CheckOptions {
+  std::string book;
+};
+
+// Lists the book's findings on the console's standard output; returns how
+// many.
+std::int64_t check(const CheckOptions& options, Console& console);
+
+struct CompareBookOptions {
+  std::string book;
+  CompareOptions runs;
+  std::string output = kToStandardOutput;
+};
+
+// Compares two stored runs into OPTIONS.output.
+CompareSummary compare(const CompareBookOptions& options, Console& console);
+
+}  // namespace zendra::workbench
+
+#endif

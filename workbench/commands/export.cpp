@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra export`: a loan book as a scenario.
+#include "workbench/book/scenario.h"
+#include "workbench/commands/commands.h"
+#include "workbench/output/file.h"
+
+namespace zendra::workbench {
+
+void export_book(const ExportOptions& options, Console& /*console*/) {
+  Book book(options.book, Access::kRead);
+  write_output(options.file, OutputGuard{book.file_id(), holds_loan_book},
+               [&](std::FILE* out) { export_scenario(book, out); });
+}
+
+}  // namespace zendra::workbench

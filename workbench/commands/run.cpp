@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra run`: a payroll run over the book.
+//
+// A run takes the period and payroll type (either may be left out when the
+// book holds only one), and runs the module on each loan of the book, or on
+// each named one, in book order, one loan at a time: it never holds the book
+// in memory. Unless it is a dry run, everything is stored in one transaction
+// taken at the start: the deductions, the trace lines, and the loan fields the
+// module filled in (into the loan and into the run's record of fills). A run
+// of a period and payroll type stored before replaces that run's deductions
+// and trace lines for the loans it runs, so no deduction is ever stored
+// twice; its record of the loan fields filled in is kept (the loans keep
+// them), and `run` lists those loans under the fields filled in as `report`
+// does. A period that `check` flags (no dates, or an end before its start)
+// is run, with a warning of one line each. Nothing is printed until the run
+// is stored; a run that fails stores nothing and prints nothing but its
+// error.
+//
+// The run's record in `runs` is found or made first, its old rows for the
+// loans being run are deleted, and the new ones go in, all inside the one
+// write transaction; the driver (host/run_driver.h) calls the module and
+// hands the rows on.
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <unordered_set>
+
+#include "workbench/book/run_writer.h"
+#include "workbench/commands/check.h"
+#include "workbench/commands/commands.h"
+#include "workbench/commands/report_page.h"
+#include "workbench/host/run_driver.h"
+#include "workbench/output/file.h"
+#include "workbench/text/error.h"
+#include "workbench/text/messages.h"
+#include "workbench/text/progress.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// Now, in UTC, as YYYY-MM-DDTHH:MM:SSZ.
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+// The id of the stored run of PERIOD and TYPE, made when there is none yet.
+std::int64_t run_id(Book& book, const std::string& period, const std::string& type) {
+  Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
+  find.bind(1, std::string_view(period)).bind(2, std::string_view(type));
+  if (find.step()) {
+    const std::int64_t id = find.whole(0);
+    Statement touch(book, "UPDATE runs SET ran_at = ? WHERE id = ?");
+    touch.bind(1, std::string_view(utc_now())).bind(2, id).run();
+    return id;
+  }
+  Statement make(book, "INSERT INTO runs (period, type, ran_at) VALUES (?, ?, ?)");
+  make.bind(1, std::string_view(period)).bind(2, std::string_view(type)).bind(3, std::string_view(utc_now())).run();
+  Statement last(book, "SELECT last_insert_rowid()");
+  last.step();
+  return last.whole(0);
+}
+
+// The ids of the loans named, in book order, each once; a Failure for a
+// name the book does not hold.
+std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names) {
+  Statement find(book, "SELECT id FROM loans WHERE PRESTAMO = ?");
+  std::vector<std::int64_t> ids;
+  for (const auto& name : names) {
+    find.reset();
+    find.bind(1, std::string_view(name));
+    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
+    ids.push_back(find.whole(0));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The loans whose fields the stored run of PERIOD and TYPE filled in.
+std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& period, const std::string& type) {
+  Statement s(book, "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
+  s.bind(1, std::string_view(period)).bind(2, std::string_view(type));
+  std::unordered_set<std::int64_t> loans;
+  while (s.step()) loans.insert(s.whole(0));
+  return loans;
+}
+
+}  // namespace
+
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
+  RunSummary summary;
+  // Order matters: the write lock comes first, so that everything read below
+  // is what the run stores on top of.
+  std::optional<WriteTransaction> transaction;
+  std::optional<ReadSnapshot> snapshot;
+  if (options.dry_run) {
+    snapshot.emplace(book);  // one consistent view of the book; nothing is written
+  } else {
+    transaction.emplace(book);
+  }
+
+  const Period period = book.select_period(options.period);
+  for (const std::string& what : period_findings(period)) notices.notice(period_warning_message(period.id, what));
+  const PayrollType type = book.select_payroll_type(options.type);
+  summary.period = period.id;
+  summary.type = type.id;
+  const bool some = !options.loans.empty();
+  std::vector<std::int64_t> ids;
+  if (some) ids = loan_ids(book, options.loans);
+
+  const std::vector<LoanClass> classes = book.loan_classes();
+  const std::vector<ConceptVariable> variables = book.concept_variables();
+  auto sink = make_sink(options.format, period.id, type.id, options.trace, [&] {
+    return report_page_inputs(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
+                              options.all_rows);
+  });
+
+  std::optional<RunWriter> writer;
+  if (!options.dry_run) {
+    const std::int64_t run = run_id(book, period.id, type.id);
+    if (some) {
+      Statement drop_deductions(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
+      Statement drop_trace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
+      for (const std::int64_t id : ids) {
+        for (Statement* drop : {&drop_deductions, &drop_trace}) {
+          drop->reset();
+          drop->bind(1, run).bind(2, id).run();
+        }
+      }
+    } else {
+      const Activity clearing("removing the rows of the earlier run", options.progress);
+      Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
+      Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
+    }
+    writer.emplace(book, run);
+  }
+  // The loans whose fields an earlier run of this period and type filled in:
+  // the stored run keeps them, so this run lists them as `report` does.
+  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id);
+
+  const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
+  Progress progress(total, options.progress);
+
+  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace, filled_before};
+  static_cast<RunCounts&>(summary) = drive_run(book, in, *sink, writer ? &*writer : nullptr, progress);
+
+  if (transaction) {
+    writer->flush();
+    transaction->commit();
+    summary.stored = true;
+  } else {
+    snapshot->finish();
+  }
+  sink->write(out);
+  return summary;
+}
+
+RunSummary run(const RunOptions& options, Console& console) {
+  try {
+    Book book(options.book, options.run.dry_run ? Access::kRead : Access::kWrite, options.busy_timeout_ms);
+    RunSummary summary;
+    write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+                 [&](std::FILE* out) { summary = run_book(book, options.run, out, console); });
+    return summary;
+  } catch (const Error& e) {
+    // A read-only book can still be run without storing.
+    if (e.kind() != ErrorKind::kReadOnly) throw;
+    throw Error(e.kind(), read_only_run_message(e.what()));
+  }
+}
+
+}  // namespace zendra::workbench

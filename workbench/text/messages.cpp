@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "workbench/text/messages.h"
+
+#include <cstring>
+
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+
+std::string plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string usage_message(std::string_view command, const std::string& what) {
+  return what + " (see zendra " + (command.empty() ? std::string() : std::string(command) + " ") + "--help)";
+}
+
+std::string no_command_message(const std::string& names) { return "no command given; the commands: " + names; }
+
+std::string unknown_command_message(std::string_view word, const std::string& names) {
+  return "unknown command " + std::string(word) + "; the commands: " + names;
+}
+
+std::string unknown_option_message(std::string_view word) { return "unknown option " + std::string(word); }
+
+std::string unknown_option_before_message(std::string_view name, std::string_view word, std::string_view arg,
+                                          std::string_view command) {
+  return unknown_option_message(name) + "; a " + std::string(arg) + " whose name starts with - goes after --, as in " +
+         "zendra " + std::string(command) + " -- " + std::string(word);
+}
+
+std::string argument_too_many_message(std::string_view word) { return "one argument too many: " + in_quotes(word); }
+
+std::string required_message(std::string_view name) { return std::string(name) + " is required"; }
+
+std::string needs_value_message(std::string_view name, const std::string& form) {
+  return std::string(name) + " needs a value" + (form.empty() ? "" : ": " + form);
+}
+
+std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value) {
+  return std::string(name) + ": " + form + ", not " + in_quotes(value);
+}
+
+std::string loan_count_form(std::int64_t most) { return "a whole number from 1 to " + std::to_string(most); }
+
+std::string milliseconds_form() { return "a whole number of milliseconds, 0 or more"; }
+
+std::string one_of_form(const std::string& names) { return "one of " + names; }
+
+std::string empty_book_message(std::string_view name) { return std::string(name) + " is empty: name a loan book"; }
+
+std::string unexpected_failure_message() { return "an unexpected failure"; }
+
+std::string already_exists_message(const std::string& shown) {
+  return shown + " already exists; init never overwrites a file";
+}
+
+std::string cannot_read_message(std::string_view file, int error) {
+  return name_of(file) + ": cannot read: " + std::strerror(error);
+}
+
+std::string new_book_message(std::string_view book, bool demo, std::int64_t loans) {
+  if (!demo) return name_of(book) + ": new, empty loan book";
+  return name_of(book) + ": new demo loan book: " + plural(loans, "loan", "loans") +
+         ", periods 2026-01 and 2026-02, payroll type M";
+}
+
+std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans) {
+  return name_of(book) + ": imported " + plural(periods, "period", "periods") + ", " +
+         plural(payroll_types, "payroll type", "payroll types") + ", " +
+         plural(loan_classes, "loan class", "loan classes") + ", " +
+         plural(concept_variables, "concept variable", "concept variables") + ", " + plural(loans, "loan", "loans");
+}
+
+std::string nothing_imported_message(std::string_view file, std::int64_t problems) {
+  return name_of(file) + ": " + plural(problems, "problem", "problems") + "; nothing was imported";
+}
+
+std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
+                        std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled) {
+  return std::string(stored ? "stored the run of" : "dry run, nothing stored:") + " period " + name_of(period) +
+         ", payroll type " + name_of(type) + ": " + plural(loans, "loan", "loans") + ", " +
+         plural(deductions, "deduction", "deductions") + ", " + plural(trace_lines, "trace line", "trace lines") +
+         ", " + plural(filled, "loan with fields filled in", "loans with fields filled in");
+}
+
+std::string read_only_run_message(const std::string& what) { return what + " (run --dry-run stores nothing)"; }
+
+std::string check_message(std::string_view book, std::int64_t findings) {
+  return name_of(book) + ": " + (findings ? plural(findings, "finding", "findings") : std::string("no findings"));
+}
+
+std::string compare_message(std::string_view to, std::string_view from, std::string_view type, std::int64_t added,
+                            std::int64_t ended, std::int64_t changed, std::int64_t same) {
+  return "compared period " + std::string(to) + " against " + std::string(from) + ", payroll type " +
+         std::string(type) + ": " + std::to_string(added) + " new, " + std::to_string(ended) + " ended, " +
+         std::to_string(changed) + " changed, " + std::to_string(same) + " same";
+}
+
+std::string period_warning_message(std::string_view period, std::string_view what) {
+  return "warning: period " + name_of(period) + ": " + std::string(what);
+}
+
+}  // namespace zendra::workbench

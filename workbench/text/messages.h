@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: Apache-2.0
+// The messages a user sees that the commands and the command line build:
+// each written once, here. Paths and ids in them are quoted as values.h
+// quotes them (name_of, in_quotes).
+#ifndef ZENDRA_WORKBENCH_TEXT_MESSAGES_H
+#define ZENDRA_WORKBENCH_TEXT_MESSAGES_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zendra::workbench {
+
+// N and ONE or MANY: "1 loan", "2 loans".
+std::string plural(std::int64_t n, const char* one, const char* many);
+
+// ---- the command line ------------------------------------------------------
+
+// WHAT, a mistake on the command line of COMMAND (empty: the top level),
+// pointing at its help: "WHAT (see zendra COMMAND --help)".
+std::string usage_message(std::string_view command, const std::string& what);
+
+// No command was given; NAMES lists the commands.
+std::string no_command_message(const std::string& names);
+
+// The words of the command line come as a terminal shows them (output's
+// cell()), their control bytes made visible.
+
+// WORD names no command; NAMES lists the commands.
+std::string unknown_command_message(std::string_view word, const std::string& names);
+
+// WORD names no option.
+std::string unknown_option_message(std::string_view word);
+
+// WORD, whose option NAME is no option of COMMAND, came while its argument
+// ARG was still to come: the way to give an ARG whose name starts with "-".
+std::string unknown_option_before_message(std::string_view name, std::string_view word, std::string_view arg,
+                                          std::string_view command);
+
+// WORD is an argument more than the command takes.
+std::string argument_too_many_message(std::string_view word);
+
+// The argument or option NAME was not given.
+std::string required_message(std::string_view name);
+
+// The option NAME was given without its value, which has FORM (words;
+// empty: any text).
+std::string needs_value_message(std::string_view name, const std::string& form);
+
+// VALUE, given for NAME, is not of FORM.
+std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value);
+
+// The forms of values, in words: a number of loans from 1 to MOST; a wait
+// in milliseconds; one of NAMES (a list as a sentence gives it).
+std::string loan_count_form(std::int64_t most);
+std::string milliseconds_form();
+std::string one_of_form(const std::string& names);
+
+// The book NAME was given as the empty text.
+std::string empty_book_message(std::string_view name);
+
+// A failure that says nothing of itself.
+std::string unexpected_failure_message();
+
+// ---- what the commands did -------------------------------------------------
+
+// init refuses SHOWN (a file's name as messages show it): it exists.
+std::string already_exists_message(const std::string& shown);
+
+// FILE could not be read: errno ERROR.
+std::string cannot_read_message(std::string_view file, int error);
+
+// init: BOOK made, empty, or a demo of LOANS loans (LOANS 0: empty).
+std::string new_book_message(std::string_view book, bool demo, std::int64_t loans);
+
+// What import added to BOOK: periods, payroll types, loan classes, concept
+// variables and loans.
+std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans);
+
+// import: FILE has PROBLEMS problems, so nothing went in.
+std::string nothing_imported_message(std::string_view file, std::int64_t problems);
+
+// A run's summary: stored (or a dry run) of PERIOD and TYPE, with the loans
+// run, the deductions and trace lines they made, and the loans whose fields
+// the module filled in.
+std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
+                        std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled);
+
+// A read-only book's refusal WHAT, with the way to run it all the same.
+std::string read_only_run_message(const std::string& what);
+
+// check: FINDINGS findings in BOOK.
+std::string check_message(std::string_view book, std::int64_t findings);
+
+// compare: the loans of period TO against FROM, payroll type TYPE: new,
+// ended, changed and the same.
+std::string compare_message(std::string_view to, std::string_view from, std::string_view type, std::int64_t added,
+                            std::int64_t ended, std::int64_t changed, std::int64_t same);
+
+// A warning on the period PERIOD: WHAT is wrong with it.
+std::string period_warning_message(std::string_view period, std::string_view what);
+
+}  // namespace zendra::workbench
+
+#endif
