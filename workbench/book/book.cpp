@@ -345,6 +345,12 @@ std::string some_ids(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+void start_books() {
+  // SQLite keeps no memory statistics for us: without them each of its
+  // allocations takes no lock. Order matters: before SQLite starts.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 bool holds_loan_book(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -520,6 +526,15 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     db_ = nullptr;
     read_only(shown);
   }
+}
+
+std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
+  auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
+  // The same file, not another put in its place since it was opened.
+  if (!(reader->file_id() == writer.file_id())) {
+    failed(name_of(writer.path()) + " was replaced while it was open; nothing was changed, try again");
+  }
+  return reader;
 }
 
 void Book::connect(const std::string& filename, int flags) {

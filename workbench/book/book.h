@@ -30,6 +30,7 @@
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ namespace zendra::workbench {
 // "ZNDR": marks a SQLite file as a loan book.
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// Sets up the book engine for this process; called once, before any book is
+// opened.
+void start_books();
 
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
@@ -138,6 +143,9 @@ class Book {
   // Access::kWrite also (failed) when it is read-only.
   Book(const std::string& path, Access access, int busy_timeout_ms = kDefaultBusyTimeoutMs);
   ~Book();
+  // A second connection to the book WRITER has open, for reading beside it.
+  // A Failure when the file at its path is no longer the one WRITER opened.
+  static std::unique_ptr<Book> reader_beside(const Book& writer);
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
 

@@ -21,12 +21,13 @@
 #include <thread>
 #include <unordered_set>
 
+#include "workbench/book/run_writer.h"
+#include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
-#include "workbench/text/error.h"
 #include "workbench/host/session.h"
 #include "workbench/output/html.h"
+#include "workbench/text/error.h"
 #include "workbench/text/progress.h"
-#include "workbench/book/run_writer.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -40,48 +41,6 @@ std::string utc_now() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;
-}
-
-// The id of the stored run of PERIOD and TYPE, made when there is none yet.
-std::int64_t run_id(Book& book, const std::string& period, const std::string& type) {
-  Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(period)).bind(2, std::string_view(type));
-  if (find.step()) {
-    const std::int64_t id = find.whole(0);
-    Statement touch(book, "UPDATE runs SET ran_at = ? WHERE id = ?");
-    touch.bind(1, std::string_view(utc_now())).bind(2, id).run();
-    return id;
-  }
-  Statement make(book, "INSERT INTO runs (period, type, ran_at) VALUES (?, ?, ?)");
-  make.bind(1, std::string_view(period)).bind(2, std::string_view(type)).bind(3, std::string_view(utc_now())).run();
-  Statement last(book, "SELECT last_insert_rowid()");
-  last.step();
-  return last.whole(0);
-}
-
-// The ids of the loans named, in book order, each once; a Failure for a
-// name the book does not hold.
-std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names) {
-  Statement find(book, "SELECT id FROM loans WHERE PRESTAMO = ?");
-  std::vector<std::int64_t> ids;
-  for (const auto& name : names) {
-    find.reset();
-    find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
-    ids.push_back(find.whole(0));
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
-
-// The loans whose fields the stored run of PERIOD and TYPE filled in.
-std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& period, const std::string& type) {
-  Statement s(book, "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
-  s.bind(1, std::string_view(period)).bind(2, std::string_view(type));
-  std::unordered_set<std::int64_t> loans;
-  while (s.step()) loans.insert(s.whole(0));
-  return loans;
 }
 
 // What the module's calls on a group of loans left for the book: the rows
@@ -266,20 +225,12 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 
   std::optional<RunWriter> writer;
   if (!options.dry_run) {
-    const std::int64_t run = run_id(book, period.id, type.id);
+    const std::int64_t run = start_run(book, period.id, type.id, utc_now());
     if (some) {
-      Statement drop_deductions(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
-      Statement drop_trace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
-      for (const std::int64_t id : ids) {
-        for (Statement* drop : {&drop_deductions, &drop_trace}) {
-          drop->reset();
-          drop->bind(1, run).bind(2, id).run();
-        }
-      }
+      clear_run_rows(book, run, &ids);
     } else {
       const Activity clearing("removing the rows of the earlier run", options.progress);
-      Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
-      Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
+      clear_run_rows(book, run, nullptr);
     }
     writer.emplace(book, run);
   }
@@ -294,14 +245,8 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
   // this one only writes. It reads under the write lock taken above, so it
   // sees the book the run stores on top of; it never sees this run's
   // writes, and needs not: each loan is read before the run fills it in.
-  std::optional<Book> reading;
-  if (writer) {
-    reading.emplace(book.path(), Access::kRead, kDefaultBusyTimeoutMs);
-    // The same file, not another put in its place since it was opened.
-    if (!(reading->file_id() == book.file_id())) {
-      failed(name_of(book.path()) + " was replaced while it was open; nothing was changed, try again");
-    }
-  }
+  std::unique_ptr<Book> reading;
+  if (writer) reading = Book::reader_beside(book);
   Handoff handoff;
   std::thread calls([&] {
     handoff.produce([&] {
@@ -353,37 +298,18 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   ReadSnapshot snapshot(book);  // one consistent view of the book
   const Period period = book.select_period(period_id);
   const PayrollType type = book.select_payroll_type(type_id);
-  Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(period.id)).bind(2, std::string_view(type.id));
-  if (!find.step()) {
-    bad_input(name_of(book.path()) + ": no stored run of period " + in_quotes(period.id) + " and payroll type " +
-              in_quotes(type.id) + " (zendra run stores one)");
-  }
-  const std::int64_t run = find.whole(0);
+  const std::int64_t run = stored_run(book, period.id, type.id).id;
   auto sink = format == Format::kHtml ? make_html_report(book, period, type, HtmlRun::kStored, all_rows)
                                       : make_sink(format, period.id, type.id, with_trace);
 
-  Statement deductions(book,
-                       "SELECT l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "
-                       "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid");
-  deductions.bind(1, run);
-  while (deductions.step())
-    sink->deduction(deductions.text(0), deductions.text(1), deductions.text(2), deductions.real(3));
+  DeductionReader deductions(book, run, WithLoan::kNames);
+  for (StoredDeduction d; deductions.next(d);) sink->deduction(d.PRESTAMO, d.EMPLEADO, d.Concepto, d.Valor);
 
-  Statement fills(book,
-                  "SELECT l.PRESTAMO, f.F_Ult_Int, f.Per_I FROM filled_fields f "
-                  "JOIN loans l ON l.id = f.loan WHERE f.run = ? ORDER BY f.loan");
-  fills.bind(1, run);
-  while (fills.step()) {
-    sink->loan(fills.text(0), fills.date(1, "filled_fields.F_Ult_Int"), static_cast<std::int32_t>(fills.whole(2)),
-               true);
-  }
+  FillReader fills(book, run, WithLoan::kNames);
+  while (fills.next()) sink->loan(fills.PRESTAMO(), fills.F_Ult_Int(), static_cast<std::int32_t>(fills.Per_I()), true);
 
-  Statement trace(book,
-                  "SELECT l.PRESTAMO, t.Texto FROM trace_lines t "
-                  "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid");
-  trace.bind(1, run);
-  while (trace.step()) sink->trace(trace.text(0), trace.text(1));
+  TraceLineReader trace(book, run);
+  for (StoredTraceLine t; trace.next(t);) sink->trace(t.PRESTAMO, t.Texto);
   snapshot.finish();
   sink->write(out);
 }
