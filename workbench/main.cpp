@@ -437,6 +437,8 @@ std::FILE* open_scenario(const std::string& path) {
 int init_command(const Options& o) {
   const std::int64_t loans = o.loans.empty() ? 0 : *whole_number(o.loans);
   const bool demo = o.demo || loans > 0;
+  const std::string note = wb::check_init(o.book, demo, loans);
+  if (!note.empty()) std::fprintf(stderr, "zendra: %s\n", note.c_str());
   wb::init_book(o.book, demo, loans);
   if (demo) {
     const std::int64_t n = loans > 0 ? loans : wb::demo_loan_count();

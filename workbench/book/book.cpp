@@ -772,14 +772,14 @@ std::int64_t Book::loan_count() {
   return s.whole(0);
 }
 
-Period Book::select_period(std::string_view id) {
+PeriodChoice Book::select_period(std::string_view id) {
   if (!id.empty()) {
     auto period = find_period(id);
     if (!period) bad_input(name_of(path_) + ": no period " + in_quotes(id));
-    return *period;
+    return {std::move(*period), {}};
   }
   auto all = periods();
-  if (all.size() == 1) return all.front();
+  if (all.size() == 1) return {std::move(all.front()), {}};
   if (all.empty()) bad_input(name_of(path_) + " holds no period; import one first");
   // Of several, the latest by its last day, then its first: the one a
   // payroll is usually run for. Two equally late ones leave it to the user.
@@ -791,10 +791,10 @@ Period Book::select_period(std::string_view id) {
                                            return !later(p, *latest) && !later(*latest, p);
                                          }) > 1;
   if (!tied) {
-    std::fprintf(stderr, "zendra: %s holds %zu periods; taking the latest, %s (%s to %s); name another with --period\n",
-                 name_of(path_).c_str(), all.size(), name_of(latest->id).c_str(),
-                 latest->F_Ini > 0 ? iso_date(latest->F_Ini).c_str() : "no date", iso_date(latest->F_Fin).c_str());
-    return *latest;
+    std::string note = name_of(path_) + " holds " + std::to_string(all.size()) + " periods; taking the latest, " +
+                       name_of(latest->id) + " (" + (latest->F_Ini > 0 ? iso_date(latest->F_Ini) : "no date") + " to " +
+                       iso_date(latest->F_Fin) + "); name another with --period";
+    return {std::move(*latest), std::move(note)};
   }
   std::vector<std::string> ids;
   ids.reserve(all.size());

@@ -131,6 +131,14 @@ struct RowFinding {
   std::string what;
 };
 
+// The period a command runs on, and the note that says how it was taken
+// when the user named none (empty when there is nothing to say): one line,
+// for the user, without the command's name.
+struct PeriodChoice {
+  Period period;
+  std::string note;
+};
+
 class Book {
  public:
   // Creates a new, empty loan book at PATH. Fails when PATH exists.
@@ -193,10 +201,10 @@ class Book {
   std::int64_t loan_count();
 
   // The period named ID; when ID is empty, the book's only period, or of
-  // several the latest by its dates, said on one line on stderr. A Failure
-  // (bad input) naming what is wrong otherwise: no such period, none at all,
-  // or no one latest. The same for types, without the latest.
-  Period select_period(std::string_view id);
+  // several the latest by its dates, with a note saying so. A Failure (bad
+  // input) naming what is wrong otherwise: no such period, none at all, or
+  // no one latest. The same for types, without the latest.
+  PeriodChoice select_period(std::string_view id);
   PayrollType select_payroll_type(std::string_view id);
 
   // ---- writing ----

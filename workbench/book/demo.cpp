@@ -146,9 +146,8 @@ void write_demo(Book& book, std::int64_t loans) {
   transaction.commit();
 }
 
-void init_book(const std::string& path, bool demo, std::int64_t loans) {
-  const std::string shown = name_of(path);
-  if (exists(path)) bad_input(shown + " already exists; init never overwrites a file");
+std::string check_init(const std::string& path, bool demo, std::int64_t loans) {
+  if (exists(path)) bad_input(name_of(path) + " already exists; init never overwrites a file");
   for (const char* side : {"-wal", "-shm", "-journal"}) {
     if (exists(path + side)) {
       bad_input(name_of(path + side) +
@@ -156,7 +155,12 @@ void init_book(const std::string& path, bool demo, std::int64_t loans) {
                 "book's own; remove it first");
     }
   }
-  check_demo_size(demo ? loans : 0, stderr);
+  return demo_size_note(demo ? loans : 0);
+}
+
+void init_book(const std::string& path, bool demo, std::int64_t loans) {
+  const std::string shown = name_of(path);
+  check_init(path, demo, loans);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
   for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));

@@ -23,8 +23,15 @@ namespace zendra::workbench {
 // The number of loans of the demo book when no size is asked for.
 std::int64_t demo_loan_count();
 
+// Checks that a book can be made at PATH (nothing there, no side files left
+// by an earlier book) and, for a demo, that LOANS loans are not too many: a
+// Failure (bad input) otherwise. Returns a note for the user before a large
+// demo book is made (demo_size_note); else the empty text.
+std::string check_init(const std::string& path, bool demo, std::int64_t loans);
+
 // Creates the book at PATH: empty, or the demo with LOANS loans (0: the
-// demo's own). Never overwrites a file; a failure leaves no file behind.
+// demo's own), after check_init(). Never overwrites a file; a failure leaves
+// no file behind.
 void init_book(const std::string& path, bool demo, std::int64_t loans);
 
 // Fills BOOK (new, opened for writing) with the demo of LOANS loans.

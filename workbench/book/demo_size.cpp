@@ -2,6 +2,8 @@
 // The size of demo books.
 #include "workbench/book/demo_size.h"
 
+#include <cstdio>
+
 #include "workbench/text/error.h"
 
 namespace zendra::workbench {
@@ -33,16 +35,14 @@ std::string size_in_words(std::int64_t bytes) {
   return text;
 }
 
-void check_demo_size(std::int64_t loans, std::FILE* err) {
+std::string demo_size_note(std::int64_t loans) {
   if (loans > kMaxDemoLoans) {
     bad_input(demo_loans_range() + " (" + std::to_string(loans) + " would make a book of about " +
               size_in_words(loans * kDemoBytesPerLoan) + ")");
   }
   const std::int64_t bytes = loans * kDemoBytesPerLoan;
-  if (bytes >= kLargeBookBytes) {
-    std::fprintf(err, "zendra: %lld loans make a book of about %s, more with each run stored\n",
-                 static_cast<long long>(loans), size_in_words(bytes).c_str());
-  }
+  if (bytes < kLargeBookBytes) return {};
+  return std::to_string(loans) + " loans make a book of about " + size_in_words(bytes) + ", more with each run stored";
 }
 
 }  // namespace zendra::workbench

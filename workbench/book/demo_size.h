@@ -10,7 +10,6 @@
 #define ZENDRA_WORKBENCH_BOOK_DEMO_SIZE_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace zendra::workbench {
@@ -27,9 +26,9 @@ std::string demo_loans_range();
 std::string size_in_words(std::int64_t bytes);
 
 // Checks LOANS for a demo book (0: the demo's own size): a Failure (bad
-// input) above kMaxDemoLoans; for a book of kLargeBookBytes or more, one line
-// on ERR saying how large it will be.
-void check_demo_size(std::int64_t loans, std::FILE* err);
+// input) above kMaxDemoLoans. Returns, for a book of kLargeBookBytes or more,
+// one line for the user saying how large it will be; else the empty text.
+std::string demo_size_note(std::int64_t loans);
 
 }  // namespace zendra::workbench
 

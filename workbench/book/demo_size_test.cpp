@@ -15,23 +15,23 @@ namespace {
 TEST(DemoSize, SaysHowLargeABigBookWillBeAndRefusesAHugeOne) {
   struct Case {
     std::int64_t loans;
-    const char* said;  // on stderr; nullptr: refused
+    const char* said;  // the note; nullptr: refused
   };
   const Case cases[] = {
       {0, ""},
       {1'000'000, ""},
-      {10'000'000, "zendra: 10000000 loans make a book of about 1.1 GB, more with each run stored\n"},
-      {kMaxDemoLoans, "zendra: 50000000 loans make a book of about 5.2 GB, more with each run stored\n"},
+      {10'000'000, "10000000 loans make a book of about 1.1 GB, more with each run stored"},
+      {kMaxDemoLoans, "50000000 loans make a book of about 5.2 GB, more with each run stored"},
       {kMaxDemoLoans + 1, nullptr},
       {1'000'000'000, nullptr},
   };
   for (const Case& c : cases) {
     if (c.said) {
-      EXPECT_EQ(testing::printed([&](std::FILE* err) { check_demo_size(c.loans, err); }), c.said) << c.loans;
+      EXPECT_EQ(demo_size_note(c.loans), c.said) << c.loans;
       continue;
     }
     try {
-      check_demo_size(c.loans, stderr);
+      demo_size_note(c.loans);
       ADD_FAILURE() << c.loans << " loans taken";
     } catch (const Error& f) {
       EXPECT_EQ(f.kind(), ErrorKind::kBadInput);

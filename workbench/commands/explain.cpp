@@ -534,7 +534,9 @@ Traced read_trace(const std::vector<std::string>& records) {
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
                   std::FILE* out) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
-  const Period period = book.select_period(period_id);
+  const PeriodChoice choice = book.select_period(period_id);
+  if (!choice.note.empty()) std::fprintf(stderr, "zendra: %s\n", choice.note.c_str());
+  const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const auto loan = book.find_loan(prestamo);
   if (!loan) bad_input(name_of(book.path()) + ": no loan " + in_quotes(prestamo));

@@ -203,7 +203,9 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
     transaction.emplace(book);
   }
 
-  const Period period = book.select_period(options.period);
+  const PeriodChoice choice = book.select_period(options.period);
+  if (!choice.note.empty()) std::fprintf(stderr, "zendra: %s\n", choice.note.c_str());
+  const Period& period = choice.period;
   if (options.warnings) {
     for (const std::string& what : period_findings(period)) {
       std::fprintf(options.warnings, "zendra: warning: period %s: %s\n", name_of(period.id).c_str(), what.c_str());
@@ -296,7 +298,9 @@ RunSummary run_book(Book& book, const RunOptions& options, std::FILE* out) {
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out, bool all_rows) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
-  const Period period = book.select_period(period_id);
+  const PeriodChoice choice = book.select_period(period_id);
+  if (!choice.note.empty()) std::fprintf(stderr, "zendra: %s\n", choice.note.c_str());
+  const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const std::int64_t run = stored_run(book, period.id, type.id).id;
   auto sink = format == Format::kHtml ? make_html_report(book, period, type, HtmlRun::kStored, all_rows)
