@@ -24,7 +24,6 @@
 #include <set>
 #include <streambuf>
 
-#include "workbench/output/format.h"
 #include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -833,6 +832,17 @@ ImportReport import_scenario(Book& book, std::string_view text) {
 
 namespace {
 
+// TEXT as a JSON string, as nlohmann writes one: bytes that are no UTF-8
+// each become U+FFFD, so the export is always JSON.
+std::string json_string(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// VALUE as a JSON number, all its digits; null for NaN or an infinity, which
+// JSON cannot hold.
+std::string json_number(double value) { return std::isfinite(value) ? exact_real(value) : std::string("null"); }
+
+// A day number as a JSON date "YYYY-MM-DD"; null for no date.
 std::string json_date(std::int32_t day_number) {
   return day_number > 0 ? json_string(iso_date(day_number)) : std::string("null");
 }
