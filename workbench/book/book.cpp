@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The loan book's schema and access.
-//
-// Schema version 1. Every table is a rowid table, so rows keep the order in
-// which they went in ("book order"). Dates are texts YYYY-MM-DD or NULL; the
-// texts that go into host records are held to their rooms by CHECKs, so a
-// book edited by hand cannot hold what a record cannot. The run tables hang
-// off runs, one row per (period, payroll type): storing a run again replaces
-// its deductions and trace lines.
+// The loan book's access: opening, checking and creating a book, its
+// transactions, and reading and inserting its input rows.
 #include "workbench/book/book.h"
 
 #include <fcntl.h>
@@ -24,124 +18,12 @@
 #include <tuple>
 #include <type_traits>
 
+#include "workbench/book/schema.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
-
-// The schema version this code makes and reads. A change of any input
-// table's columns (a new field in a record's table) changes the schema text
-// and steps it.
-constexpr int kSchemaVersion = 1;
-
-// A text column's CHECK that it holds a date YYYY-MM-DD or NULL.
-std::string date_check(std::string_view name) {
-  const std::string n(name);
-  return "CHECK (" + n + " IS NULL OR " + n + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')";
-}
-
-// The SQL declaring column C (after its name): its storage type, its rule
-// for its form and room, and its part in the table.
-template <class Row>
-std::string column_sql(const Column<Row>& c) {
-  const std::string n(c.name);
-  const std::string bytes = "length(CAST(" + n + " AS BLOB))";
-  const std::string room = std::to_string(c.max_chars);
-  switch (c.role) {
-    case Role::kRowid: return "INTEGER PRIMARY KEY";
-    case Role::kClass: return "TEXT NOT NULL REFERENCES loan_classes (CODIGO)";
-    case Role::kKey:
-    case Role::kUnique: {
-      const std::string part = c.role == Role::kKey ? "PRIMARY KEY" : "UNIQUE";
-      const std::string filled = c.max_chars ? bytes + " BETWEEN 1 AND " + room : n + " <> ''";
-      return "TEXT NOT NULL " + part + " CHECK (typeof(" + n + ") = 'text' AND " + filled + ")";
-    }
-    case Role::kPlain: break;
-  }
-  switch (c.form) {
-    case Form::kReal: return "REAL NOT NULL DEFAULT 0";
-    case Form::kWhole: return "INTEGER NOT NULL DEFAULT 0 CHECK (" + n + " BETWEEN -2147483648 AND 2147483647)";
-    case Form::kDate: return "TEXT " + date_check(n);
-    case Form::kText:
-    case Form::kFixed: break;
-  }
-  return "TEXT NOT NULL DEFAULT ''" + (c.max_chars ? " CHECK (" + bytes + " <= " + room + ")" : std::string());
-}
-
-// CREATE TABLE TABLE with COLUMNS, one a line, their names padded to the
-// longest.
-template <class Row, std::size_t N>
-std::string table_sql(const char* table, const std::array<Column<Row>, N>& columns) {
-  std::size_t width = 0;
-  for (const auto& c : columns) width = std::max(width, c.name.size());
-  std::string sql = "CREATE TABLE " + std::string(table) + " (\n";
-  for (std::size_t i = 0; i < N; ++i) {
-    const auto& c = columns[i];
-    sql += "  " + std::string(c.name) + std::string(width - c.name.size() + 1, ' ') + column_sql(c);
-    sql += i + 1 < N ? ",\n" : "\n";
-  }
-  return sql + ");\n";
-}
-
-// The schema, in one place: the input tables from their column tables, the
-// concept variables and the run tables as written here.
-const std::string& schema_sql() {
-  static const std::string sql = "\n" + table_sql("periods", kPeriodColumns) +
-                                 table_sql("payroll_types", kPayrollTypeColumns) +
-                                 table_sql("loan_classes", kClassColumns) + R"sql(CREATE TABLE concept_variables (
-  concept TEXT NOT NULL CHECK (length(CAST(concept AS BLOB)) <= 12),
-  key     TEXT NOT NULL,
-  value   TEXT NOT NULL,
-  PRIMARY KEY (concept, key)
-);
-)sql" + table_sql("loans", kLoanColumns) +
-                                 R"sql(CREATE TABLE runs (
-  id     INTEGER PRIMARY KEY,
-  period TEXT NOT NULL REFERENCES periods (id),
-  type   TEXT NOT NULL REFERENCES payroll_types (id),
-  ran_at TEXT NOT NULL,
-  UNIQUE (period, type)
-);
-CREATE TABLE deductions (
-  run      INTEGER NOT NULL REFERENCES runs (id),
-  loan     INTEGER NOT NULL REFERENCES loans (id),
-  Concepto TEXT NOT NULL,
-  Valor    REAL NOT NULL
-);
-CREATE INDEX deductions_of_run ON deductions (run, loan);
-CREATE TABLE trace_lines (
-  run   INTEGER NOT NULL REFERENCES runs (id),
-  loan  INTEGER NOT NULL REFERENCES loans (id),
-  Texto TEXT NOT NULL
-);
-CREATE INDEX trace_lines_of_run ON trace_lines (run, loan);
-CREATE TABLE filled_fields (
-  run       INTEGER NOT NULL REFERENCES runs (id),
-  loan      INTEGER NOT NULL REFERENCES loans (id),
-  F_Ult_Int TEXT,
-  Per_I     INTEGER NOT NULL,
-  PRIMARY KEY (run, loan)
-);
-)sql";
-  return sql;
-}
-
-// SELECT of every column of TABLE, then TAIL (a WHERE or an ORDER BY).
-template <class Row, std::size_t N>
-std::string select_sql(const char* table, const std::array<Column<Row>, N>& columns, const char* tail) {
-  return "SELECT " + column_names(columns, true) + " FROM " + table + " " + tail;
-}
-
-// INSERT of every column of TABLE but the row id.
-template <class Row, std::size_t N>
-std::string insert_sql(const char* table, const std::array<Column<Row>, N>& columns) {
-  std::string marks;
-  for (const auto& c : columns) {
-    if (c.role != Role::kRowid) marks += marks.empty() ? "?" : ", ?";
-  }
-  return "INSERT INTO " + std::string(table) + " (" + column_names(columns) + ") VALUES (" + marks + ")";
-}
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
 // digits, "/", "-", "_", "." and "~" percent-encoded.
@@ -288,10 +170,15 @@ constexpr const char* kPeriod = "period";
 constexpr const char* kPayrollType = "payroll type";
 constexpr const char* kClass = "class";
 
+const SchemaTable& variables_table() { return book_table("concept_variables"); }
+
+// A concept variable from a statement that selected its columns in their
+// order, each held to its column's rule; named by its concept.
 ConceptVariable read_concept_variable(Book& book, const Statement& s) {
   RowRead r(book, s, "concept", 0);
-  return {std::string(r.text(0, "concept", kConceptChars)), std::string(r.text(1, "key")),
-          std::string(r.text(2, "value"))};
+  const auto& columns = variables_table().columns;
+  const auto text = [&](int i) { return std::string(r.text(i, columns[i].name.c_str(), columns[i].room)); };
+  return {text(0), text(1), text(2)};
 }
 
 // The schema rows this version makes (type, name, table, SQL), by name:
@@ -705,56 +592,57 @@ Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
 }
 
 std::vector<Period> Book::periods() {
-  Statement s(*this, select_sql("periods", kPeriodColumns, "ORDER BY rowid"));
+  Statement s(*this, select_sql(book_table("periods"), "ORDER BY rowid"));
   std::vector<Period> out;
   while (s.step()) out.push_back(read_row(*this, s, kPeriod, kPeriodColumns));
   return out;
 }
 
 std::vector<PayrollType> Book::payroll_types() {
-  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "ORDER BY rowid"));
+  Statement s(*this, select_sql(book_table("payroll_types"), "ORDER BY rowid"));
   std::vector<PayrollType> out;
   while (s.step()) out.push_back(read_row(*this, s, kPayrollType, kPayrollTypeColumns));
   return out;
 }
 
 std::vector<LoanClass> Book::loan_classes() {
-  Statement s(*this, select_sql("loan_classes", kClassColumns, "ORDER BY rowid"));
+  Statement s(*this, select_sql(book_table("loan_classes"), "ORDER BY rowid"));
   std::vector<LoanClass> out;
   while (s.step()) out.push_back(read_row(*this, s, kClass, kClassColumns));
   return out;
 }
 
 std::vector<ConceptVariable> Book::concept_variables() {
-  Statement s(*this, "SELECT concept, key, value FROM concept_variables ORDER BY rowid");
+  static const std::string sql = select_sql(variables_table(), "ORDER BY rowid");
+  Statement s(*this, sql);
   std::vector<ConceptVariable> out;
   while (s.step()) out.push_back(read_concept_variable(*this, s));
   return out;
 }
 
 std::optional<Period> Book::find_period(std::string_view id) {
-  Statement s(*this, select_sql("periods", kPeriodColumns, "WHERE id = ?"));
+  Statement s(*this, select_sql(book_table("periods"), "WHERE id = ?"));
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return read_row(*this, s, kPeriod, kPeriodColumns);
 }
 
 std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
-  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "WHERE id = ?"));
+  Statement s(*this, select_sql(book_table("payroll_types"), "WHERE id = ?"));
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return read_row(*this, s, kPayrollType, kPayrollTypeColumns);
 }
 
 std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
-  Statement s(*this, select_sql("loan_classes", kClassColumns, "WHERE CODIGO = ?"));
+  Statement s(*this, select_sql(book_table("loan_classes"), "WHERE CODIGO = ?"));
   s.bind(1, codigo);
   if (!s.step()) return std::nullopt;
   return read_row(*this, s, kClass, kClassColumns);
 }
 
 std::optional<Loan> Book::find_loan(std::string_view prestamo) {
-  Statement s(*this, select_sql("loans", kLoanColumns, "WHERE PRESTAMO = ?"));
+  Statement s(*this, select_sql(book_table("loans"), "WHERE PRESTAMO = ?"));
   s.bind(1, prestamo);
   if (!s.step()) return std::nullopt;
   return read_row(*this, s, kLoan, kLoanColumns);
@@ -820,34 +708,35 @@ PayrollType Book::select_payroll_type(std::string_view id) {
 }
 
 void Book::insert(const Period& row) {
-  static const std::string sql = insert_sql("periods", kPeriodColumns);
+  static const std::string sql = insert_sql(book_table("periods"));
   Statement& s = cached(insert_period_, sql);
   bind_row(s, kPeriodColumns, row);
   s.run();
 }
 
 void Book::insert(const PayrollType& row) {
-  static const std::string sql = insert_sql("payroll_types", kPayrollTypeColumns);
+  static const std::string sql = insert_sql(book_table("payroll_types"));
   Statement& s = cached(insert_type_, sql);
   bind_row(s, kPayrollTypeColumns, row);
   s.run();
 }
 
 void Book::insert(const LoanClass& row) {
-  static const std::string sql = insert_sql("loan_classes", kClassColumns);
+  static const std::string sql = insert_sql(book_table("loan_classes"));
   Statement& s = cached(insert_class_, sql);
   bind_row(s, kClassColumns, row);
   s.run();
 }
 
 void Book::insert(const ConceptVariable& row) {
-  Statement& s = cached(insert_variable_, "INSERT INTO concept_variables (concept, key, value) VALUES (?, ?, ?)");
+  static const std::string sql = insert_sql(variables_table());
+  Statement& s = cached(insert_variable_, sql);
   s.bind(1, std::string_view(row.concept_code)).bind(2, std::string_view(row.key)).bind(3, std::string_view(row.value));
   s.run();
 }
 
 void Book::insert(const Loan& row) {
-  static const std::string sql = insert_sql("loans", kLoanColumns);
+  static const std::string sql = insert_sql(book_table("loans"));
   Statement& s = cached(insert_loan_, sql);
   bind_row(s, kLoanColumns, row);
   s.run();
@@ -855,10 +744,10 @@ void Book::insert(const Loan& row) {
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "ORDER BY id")) {}
+LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql(book_table("loans"), "ORDER BY id")) {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
+    : book_(book), stmt_(book, select_sql(book_table("loans"), "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {

@@ -24,6 +24,7 @@
 #include <set>
 #include <streambuf>
 
+#include "workbench/book/schema.h"
 #include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -34,6 +35,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // ---- reading the document ---------------------------------------------------
+
+// Whether NAME is a section of a scenario: one of the book's input tables.
+bool is_section(std::string_view name) {
+  for (const SchemaTable& t : book_tables()) {
+    if (t.input && t.name == name) return true;
+  }
+  return false;
+}
 
 // The bytes of a scenario as the parser reads them, a chunk at a time. On the
 // way through, every number too large for a double (1e999), which would stop
@@ -351,8 +360,8 @@ class RowSink {
       marks += ", ?";
     }
     book_.exec(("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_,
-                  "INSERT INTO temp.import_loans (place, " + column_names(kLoanColumns) + ") VALUES (" + marks + ")");
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, " + column_list(book_table("loans")) + ") VALUES (" +
+                             marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
@@ -384,7 +393,7 @@ class RowSink {
     for (const auto& r : payroll_types_) book_.insert(r);
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
-    const std::string columns = column_names(kLoanColumns);
+    const std::string columns = column_list(book_table("loans"));
     book_.exec(("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
                    .c_str());
     note_.reset();
@@ -423,6 +432,14 @@ class RowSink {
     std::vector<std::string_view> out;
     for (const auto& c : columns) {
       if (c.role != Role::kRowid) out.push_back(c.name);
+    }
+    return out;
+  }
+  // The keys of a row of a table of the book: its column names but the row id.
+  static std::vector<std::string_view> keys(const std::vector<SchemaColumn>& columns) {
+    std::vector<std::string_view> out;
+    for (const auto& c : columns) {
+      if (!c.rowid) out.push_back(c.name);
     }
     return out;
   }
@@ -506,10 +523,12 @@ class RowSink {
   }
 
   void concept_variable(const Json& o, const std::string& place) {
-    Row r(o, place, {"concept", "key", "value"}, check_);
-    auto concept_code = check_.id(r["concept"], kConceptChars, "concept variable");
-    auto key = check_.id(r["key"], 0, "concept variable");
-    auto value = check_.text(r["value"], 0);
+    const auto& columns = book_table("concept_variables").columns;  // concept, key, value
+    static const auto names = keys(columns);
+    Row r(o, place, names, check_);
+    auto concept_code = check_.id(r[names[0]], columns[0].room, "concept variable");
+    auto key = check_.id(r[names[1]], columns[1].room, "concept variable");
+    auto value = check_.text(r[names[2]], columns[2].room);
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
@@ -617,8 +636,7 @@ class ScenarioReader {
       if (!sections_.insert(key).second) {
         check_.problem(key, "given twice");
         section_ok_ = false;
-      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
-                 key != "loans") {
+      } else if (!is_section(key)) {
         check_.problem(key, "unknown section");
         section_ok_ = false;
       }
@@ -766,15 +784,17 @@ class ScenarioReader {
   bool too_deep_ = false;
 };
 
-// The rank of a problem's place: its section in scenario order, then its row.
+// The rank of a problem's place: its section in scenario order (the
+// scenario's own problems first), then its row.
 std::pair<int, std::size_t> place_rank(const std::string& problem) {
-  static const char* const kSections[] = {"scenario",     "periods",           "payroll_types",
-                                          "loan_classes", "concept_variables", "loans"};
   const std::size_t name_end = problem.find_first_of("[.:");
   const std::string name = problem.substr(0, name_end);
-  int section = 99;
-  for (int i = 0; i < 6; ++i) {
-    if (name == kSections[i]) section = i;
+  int section = name == "scenario" ? 0 : 99;
+  int rank = 0;
+  for (const SchemaTable& t : book_tables()) {
+    if (!t.input) continue;
+    ++rank;
+    if (name == t.name) section = rank;
   }
   std::size_t row = 0;
   if (name_end != std::string::npos && problem[name_end] == '[')
@@ -868,6 +888,18 @@ std::string json_row(const std::array<Column<T>, N>& columns, const T& row) {
   return out + "}";
 }
 
+// A concept variable as a JSON object of its columns, in column order.
+std::string json_variable(const ConceptVariable& r) {
+  const auto& columns = book_table("concept_variables").columns;  // concept, key, value
+  const std::string* values[] = {&r.concept_code, &r.key, &r.value};
+  std::string out = "{";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    out += json_string(columns[i].name) + ": " + json_string(*values[i]);
+  }
+  return out + "}";
+}
+
 // Writes the section NAME: "[", each row of ROWS as ROW_TEXT gives it, "]".
 template <class Rows, class RowText>
 void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowText row_text) {
@@ -890,10 +922,7 @@ void export_scenario(Book& book, std::FILE* out) {
           [](const PayrollType& r) { return json_row(kPayrollTypeColumns, r); });
   section(out, "loan_classes", false, book.loan_classes(),
           [](const LoanClass& r) { return json_row(kClassColumns, r); });
-  section(out, "concept_variables", false, book.concept_variables(), [](const ConceptVariable& r) {
-    return "{\"concept\": " + json_string(r.concept_code) + ", \"key\": " + json_string(r.key) +
-           ", \"value\": " + json_string(r.value) + "}";
-  });
+  section(out, "concept_variables", false, book.concept_variables(), json_variable);
   // Loans stream: the book is never held in memory.
   std::fputs("  \"loans\": [", out);
   LoanReader reader(book);
