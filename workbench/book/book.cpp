@@ -19,10 +19,24 @@
 #include <type_traits>
 
 #include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
+
+// The SQLite side of an open book.
+struct Book::Engine {
+  sqlite3* db = nullptr;
+  // The read-only fallback: the book read as it lies on disk, without
+  // locks; checked on end_read() against the file as it was when opened.
+  bool as_laid_out = false;
+  bool log_at_open = false;  // a log with frames lay beside the book when opened
+  std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+  int last_rc = 0;  // the SQLite result of the last failure
+  std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
+};
+
 namespace {
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
@@ -115,6 +129,13 @@ class RowRead {
   const char* kind_;
   int name_column_;
 };
+
+// The statement SQL of BOOK kept in SLOT, made on first use, ready to run.
+Statement& cached(Book& book, std::optional<Statement>& slot, std::string_view sql) {
+  if (!slot) slot.emplace(book, sql);
+  slot->reset();
+  return *slot;
+}
 
 // Reads ROW's COLUMNS from a statement that selected them in their order;
 // KIND names the row by column NAME_COLUMN.
@@ -261,8 +282,8 @@ const std::string& book_schema() {
 // ---- Statement --------------------------------------------------------------
 
 Statement::Statement(Book& book, std::string_view sql) : book_(book) {
-  const int rc = sqlite3_prepare_v3(book.db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt_, nullptr);
+  const int rc = sqlite3_prepare_v3(book.engine_->db, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (rc != SQLITE_OK) book_.fail(rc, "reading the book");
 }
 
@@ -366,7 +387,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
 }
 
 Book::Book(const std::string& path, Access access, int busy_timeout_ms)
-    : path_(path), busy_timeout_ms_(busy_timeout_ms) {
+    : path_(path), engine_(std::make_unique<Engine>()), busy_timeout_ms_(busy_timeout_ms) {
   const std::string shown = name_of(path);
   // Looked at before SQLite touches it, without waiting: opening a FIFO for
   // reading with O_NONBLOCK returns at once, and nothing but a regular file
@@ -385,11 +406,11 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};
-  size_ = st.st_size;
-  mtime_ns_ = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  ctime_ns_ = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  engine_->size = st.st_size;
+  engine_->mtime_ns = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  engine_->ctime_ns = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   struct stat log;
-  log_at_open_ = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  engine_->log_at_open = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
@@ -400,17 +421,17 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     // read as it lies on disk, and end_read() checks it did not change
     // meanwhile; a book to be written is so opened too, to be known for a
     // loan book first and then refused as read-only below.
-    const int primary = last_rc_ & 0xFF;
+    const int primary = engine_->last_rc & 0xFF;
     struct stat wal;
     const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
     if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
     const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    as_laid_out_ = true;
+    engine_->as_laid_out = true;
     connect(uri_of(path) + "?immutable=1", read_only);
   }
-  if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+  if (access == Access::kWrite && sqlite3_db_readonly(engine_->db, "main") == 1) {
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
     read_only(shown);
   }
 }
@@ -425,31 +446,31 @@ std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
 }
 
 void Book::connect(const std::string& filename, int flags) {
-  const int rc = sqlite3_open_v2(filename.c_str(), &db_, flags, nullptr);
+  const int rc = sqlite3_open_v2(filename.c_str(), &engine_->db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    last_rc_ = rc;
+    const std::string why = engine_->db ? sqlite3_errmsg(engine_->db) : "out of memory";
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
+    engine_->last_rc = rc;
     failed(name_of(path_) + ": cannot open: " + why);
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, busy_timeout_ms_);
+  sqlite3_extended_result_codes(engine_->db, 1);
+  sqlite3_busy_timeout(engine_->db, busy_timeout_ms_);
   // The book's own SQL is never trusted: no writes to the schema or to
   // shadow tables, no functions with side effects called from the schema,
   // no extensions; and nothing folded into the book on close until this
   // connection has stored something (commit()).
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   try {
     check_identity();
     check_schema();
     exec("PRAGMA foreign_keys = ON");
   } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
     throw;
   }
 }
@@ -457,7 +478,7 @@ void Book::connect(const std::string& filename, int flags) {
 void Book::check_schema() {
   SchemaRows rows;
   std::vector<std::string> order;
-  const int rc = read_schema(db_, rows, &order);
+  const int rc = read_schema(engine_->db, rows, &order);
   if (rc != SQLITE_OK) fail(rc, "reading its schema");
   const SchemaRows& reference = reference_schema();
   // The first difference, in the book's order, then what it lacks.
@@ -490,15 +511,15 @@ bool Book::unchanged_on_disk() const {
   const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   struct stat wal;
   const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ && ctime == ctime_ns_ &&
-         no_log;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == engine_->size && mtime == engine_->mtime_ns &&
+         ctime == engine_->ctime_ns && no_log;
 }
 
 void Book::begin_read() { exec("BEGIN"); }
 
 void Book::end_read() {
   rollback();
-  if (as_laid_out_ && !unchanged_on_disk()) {
+  if (engine_->as_laid_out && !unchanged_on_disk()) {
     failed(name_of(path_) + " changed while it was read (it is read as it lies on disk, without locks); try again");
   }
 }
@@ -514,23 +535,24 @@ void Book::row_problem(std::string_view kind, std::string_view name, const std::
 
 Book::~Book() {
   rollback();
-  insert_period_.reset();
-  insert_type_.reset();
-  insert_class_.reset();
-  insert_variable_.reset();
-  insert_loan_.reset();
+  engine_->insert_period.reset();
+  engine_->insert_type.reset();
+  engine_->insert_class.reset();
+  engine_->insert_variable.reset();
+  engine_->insert_loan.reset();
   // With no log of writes beside the book when it was opened, the log may go
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
-  if (db_ && !log_at_open_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  sqlite3_close(db_);
+  if (engine_->db && !engine_->log_at_open)
+    sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_close(engine_->db);
 }
 
 void Book::check_identity() {
   sqlite3_stmt* stmt = nullptr;
   auto pragma = [&](const char* sql) -> std::int64_t {
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(engine_->db, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_finalize(stmt);
@@ -552,7 +574,7 @@ void Book::check_identity() {
 }
 
 void Book::exec(const char* sql) {
-  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  const int rc = sqlite3_exec(engine_->db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) fail(rc, "");
 }
 
@@ -561,16 +583,17 @@ void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 void Book::commit() {
   exec("COMMIT");
   // Stored: the log may now be folded into the book on close, as usual.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
 void Book::rollback() noexcept {
-  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (engine_->db && !sqlite3_get_autocommit(engine_->db))
+    sqlite3_exec(engine_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Book::fail(int rc, std::string_view doing) const {
-  last_rc_ = rc;
-  const std::string why = sqlite3_errmsg(db_);
+  engine_->last_rc = rc;
+  const std::string why = sqlite3_errmsg(engine_->db);
   const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -585,11 +608,7 @@ void Book::fail(int rc, std::string_view doing) const {
   }
 }
 
-Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
-  if (!slot) slot.emplace(*this, sql);
-  slot->reset();
-  return *slot;
-}
+void exec_sql(Book& book, const char* sql) { book.exec(sql); }
 
 std::vector<Period> Book::periods() {
   Statement s(*this, select_sql(book_table("periods"), "ORDER BY rowid"));
@@ -709,60 +728,64 @@ PayrollType Book::select_payroll_type(std::string_view id) {
 
 void Book::insert(const Period& row) {
   static const std::string sql = insert_sql(book_table("periods"));
-  Statement& s = cached(insert_period_, sql);
+  Statement& s = cached(*this, engine_->insert_period, sql);
   bind_row(s, kPeriodColumns, row);
   s.run();
 }
 
 void Book::insert(const PayrollType& row) {
   static const std::string sql = insert_sql(book_table("payroll_types"));
-  Statement& s = cached(insert_type_, sql);
+  Statement& s = cached(*this, engine_->insert_type, sql);
   bind_row(s, kPayrollTypeColumns, row);
   s.run();
 }
 
 void Book::insert(const LoanClass& row) {
   static const std::string sql = insert_sql(book_table("loan_classes"));
-  Statement& s = cached(insert_class_, sql);
+  Statement& s = cached(*this, engine_->insert_class, sql);
   bind_row(s, kClassColumns, row);
   s.run();
 }
 
 void Book::insert(const ConceptVariable& row) {
   static const std::string sql = insert_sql(variables_table());
-  Statement& s = cached(insert_variable_, sql);
+  Statement& s = cached(*this, engine_->insert_variable, sql);
   s.bind(1, std::string_view(row.concept_code)).bind(2, std::string_view(row.key)).bind(3, std::string_view(row.value));
   s.run();
 }
 
 void Book::insert(const Loan& row) {
   static const std::string sql = insert_sql(book_table("loans"));
-  Statement& s = cached(insert_loan_, sql);
+  Statement& s = cached(*this, engine_->insert_loan, sql);
   bind_row(s, kLoanColumns, row);
   s.run();
 }
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql(book_table("loans"), "ORDER BY id")) {}
+LoanReader::LoanReader(Book& book)
+    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "ORDER BY id"))) {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(book, select_sql(book_table("loans"), "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
+    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "WHERE id = ?"))),
+      ids_(std::move(ids)), by_id_(true) {}
+
+LoanReader::~LoanReader() = default;
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {
     while (next_id_ < ids_.size()) {
-      stmt_.reset();
-      stmt_.bind(1, ids_[next_id_++]);
-      if (stmt_.step()) {
-        read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+      stmt_->reset();
+      stmt_->bind(1, ids_[next_id_++]);
+      if (stmt_->step()) {
+        read_row(book_, *stmt_, kLoan, kLoanColumns, loan);
         return true;
       }
     }
     return false;
   }
-  if (!stmt_.step()) return false;
-  read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+  if (!stmt_->step()) return false;
+  read_row(book_, *stmt_, kLoan, kLoanColumns, loan);
   return true;
 }
 

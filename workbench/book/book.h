@@ -39,9 +39,6 @@
 #include "workbench/book/columns.h"
 #include "workbench/files/file_id.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace zendra::workbench {
 
 // "ZNDR": marks a SQLite file as a loan book.
@@ -69,56 +66,7 @@ struct ConceptVariable {
   std::string value;
 };
 
-// ---- statements -------------------------------------------------------------
-
-class Book;
-
-// One prepared statement, reset and reused. Binding and reading columns
-// count from 1 and 0 as SQLite does.
-class Statement {
- public:
-  Statement(Book& book, std::string_view sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int index, std::string_view text);
-  // Binds TEXT without copying it: TEXT must stay as it is until the
-  // statement has run.
-  Statement& bind_static(int index, std::string_view text);
-  Statement& bind(int index, double value);
-  Statement& bind(int index, std::int64_t value);
-  Statement& bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
-  Statement& bind_null(int index);
-  // Binds a day number as YYYY-MM-DD, or NULL for no date.
-  Statement& bind_date(int index, std::int32_t day_number);
-
-  // Steps once: true when a row is ready, false when the statement is done.
-  bool step();
-  // Steps a statement that returns no row.
-  void run() { step(); }
-  // Runs a statement that inserts a row: false when a UNIQUE or PRIMARY KEY
-  // constraint refused it, a Failure on any other error.
-  bool step_unless_duplicate();
-  // Makes the statement ready to run again; every value is bound anew.
-  void reset();
-
-  // The number of columns a row has.
-  int columns() const;
-  bool is_null(int column) const;
-  // The storage type SQLite holds in COLUMN (SQLITE_INTEGER, ...).
-  int type(int column) const;
-  std::string_view text(int column) const;
-  double real(int column) const;
-  std::int64_t whole(int column) const;
-  // Column COLUMN's date as a day number; 0 for NULL. A text that is no date
-  // is a Failure naming WHAT.
-  std::int32_t date(int column, std::string_view what) const;
-
- private:
-  Book& book_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
+class Statement;  // the engine's prepared statement: only the book sees it
 
 // ---- the book ---------------------------------------------------------------
 
@@ -160,10 +108,6 @@ class Book {
   const std::string& path() const noexcept { return path_; }
   // The book's file: never written over by an output.
   const FileId& file_id() const noexcept { return file_id_; }
-  sqlite3* db() const noexcept { return db_; }
-
-  // Runs SQL that takes no values (schema, pragmas, transactions).
-  void exec(const char* sql);
 
   // The write transaction: takes the write lock now, waiting at most the busy
   // timeout, or fails saying the book is locked.
@@ -184,9 +128,6 @@ class Book {
   // A value of the row KIND NAME outside its rule (WHAT names the field): a
   // refusal, or a finding while findings are collected.
   void row_problem(std::string_view kind, std::string_view name, const std::string& what);
-
-  // A Failure for SQLite result code RC, saying what was being done.
-  [[noreturn]] void fail(int rc, std::string_view doing) const;
 
   // ---- reading ----
   std::vector<Period> periods();
@@ -215,27 +156,27 @@ class Book {
   void insert(const Loan& row);  // row.id is ignored: the loan goes last in book order
 
  private:
+  // The engine's side of the book (its connection, its statements): known
+  // only to the book's own sources.
+  struct Engine;
   friend class Statement;
-  friend class LoanReader;
+  friend void exec_sql(Book& book, const char* sql);
+  // Runs SQL that takes no values (schema, pragmas, transactions).
+  void exec(const char* sql);
+  // A Failure for the engine's result code RC, saying what was being done.
+  [[noreturn]] void fail(int rc, std::string_view doing) const;
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();
   void check_schema();
   // Whether the file still lies as it did when opened.
   bool unchanged_on_disk() const;
-  Statement& cached(std::optional<Statement>& slot, std::string_view sql);
 
   std::string path_;
   FileId file_id_;
-  sqlite3* db_ = nullptr;
-  bool as_laid_out_ = false;
-  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks,
-                              // checked on end_read()
-  std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
+  std::unique_ptr<Engine> engine_;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;
-  mutable int last_rc_ = 0;  // the SQLite result of the last failure
-  std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
 };
 
 // Reads a book's loans in book order, one at a time: all of them, or those
@@ -244,6 +185,9 @@ class LoanReader {
  public:
   explicit LoanReader(Book& book);
   LoanReader(Book& book, std::vector<std::int64_t> ids);
+  ~LoanReader();
+  LoanReader(const LoanReader&) = delete;
+  LoanReader& operator=(const LoanReader&) = delete;
 
   // Fills LOAN with the next loan; false when there is none. LOAN's texts
   // keep their storage from one loan to the next.
@@ -251,7 +195,7 @@ class LoanReader {
 
  private:
   Book& book_;
-  Statement stmt_;
+  std::unique_ptr<Statement> stmt_;
   std::vector<std::int64_t> ids_;
   std::size_t next_id_ = 0;
   bool by_id_ = false;

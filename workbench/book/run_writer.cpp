@@ -3,6 +3,7 @@
 #include "workbench/book/run_writer.h"
 
 #include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
 
 namespace zendra::workbench {
 namespace {
@@ -47,14 +48,19 @@ constexpr int kUpdateColumns = 3;  // loan id, F_Ult_Int, Per_I
 }  // namespace
 
 RunWriter::RunWriter(Book& book, std::int64_t run)
-    : run_(run), insert_deductions_(book, multi_row_insert(kDeductions, kRowsPerInsert)),
-      insert_deduction_(book, multi_row_insert(kDeductions, 1)),
-      insert_traces_(book, multi_row_insert(kTraceLines, kRowsPerInsert)),
-      insert_trace_(book, multi_row_insert(kTraceLines, 1)), update_loans_(book, multi_row_update(kRowsPerInsert)),
-      update_loan_(book, multi_row_update(1)),
-      insert_fills_(book, multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE")),
-      insert_fill_(book, multi_row_insert(kFills, 1, "INSERT OR REPLACE")), deductions_(kRowsPerInsert),
-      traces_(kRowsPerInsert), fills_(kRowsPerInsert) {}
+    : run_(run), deductions_(kRowsPerInsert), traces_(kRowsPerInsert), fills_(kRowsPerInsert) {
+  const auto prepare = [&](const std::string& sql) { return std::make_unique<Statement>(book, sql); };
+  insert_deductions_ = prepare(multi_row_insert(kDeductions, kRowsPerInsert));
+  insert_deduction_ = prepare(multi_row_insert(kDeductions, 1));
+  insert_traces_ = prepare(multi_row_insert(kTraceLines, kRowsPerInsert));
+  insert_trace_ = prepare(multi_row_insert(kTraceLines, 1));
+  update_loans_ = prepare(multi_row_update(kRowsPerInsert));
+  update_loan_ = prepare(multi_row_update(1));
+  insert_fills_ = prepare(multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE"));
+  insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
+}
+
+RunWriter::~RunWriter() = default;
 
 void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor) {
   Deduction& row = deductions_[deductions_held_];
@@ -84,7 +90,7 @@ void RunWriter::flush() {
 
 void RunWriter::write_deductions() {
   static const int columns = columns_of(kDeductions);
-  write(insert_deductions_, insert_deduction_, deductions_, deductions_held_, columns,
+  write(*insert_deductions_, *insert_deduction_, deductions_, deductions_held_, columns,
         [&](Statement& s, int first, const Deduction& row) {
           s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Concepto).bind(first + 3, row.Valor);
         });
@@ -93,7 +99,7 @@ void RunWriter::write_deductions() {
 
 void RunWriter::write_traces() {
   static const int columns = columns_of(kTraceLines);
-  write(insert_traces_, insert_trace_, traces_, traces_held_, columns,
+  write(*insert_traces_, *insert_trace_, traces_, traces_held_, columns,
         [&](Statement& s, int first, const TraceLine& row) {
           s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Texto);
         });
@@ -102,10 +108,11 @@ void RunWriter::write_traces() {
 
 void RunWriter::write_fills() {
   static const int columns = columns_of(kFills);
-  write(update_loans_, update_loan_, fills_, fills_held_, kUpdateColumns, [](Statement& s, int first, const Fill& row) {
-    s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
-  });
-  write(insert_fills_, insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, const Fill& row) {
+  write(*update_loans_, *update_loan_, fills_, fills_held_, kUpdateColumns,
+        [](Statement& s, int first, const Fill& row) {
+          s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
+        });
+  write(*insert_fills_, *insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, const Fill& row) {
     s.bind(first, run_).bind(first + 1, row.loan).bind_date(first + 2, row.F_Ult_Int).bind(first + 3, row.Per_I);
   });
   fills_held_ = 0;

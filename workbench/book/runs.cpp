@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
@@ -122,51 +123,61 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 // ---- the readers --------------------------------------------------------------
 
 DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with)
-    : s_(book, with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds) {
-  s_.bind(1, run);
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds)) {
+  s_->bind(1, run);
 }
 
+DeductionReader::~DeductionReader() = default;
+
 bool DeductionReader::next(StoredDeduction& row) {
-  if (!s_.step()) return false;
-  row.loan = s_.whole(0);
-  row.PRESTAMO = s_.text(1);
-  row.EMPLEADO = s_.text(2);
-  row.Concepto = s_.text(3);
-  row.Valor = s_.real(4);
+  if (!s_->step()) return false;
+  row.loan = s_->whole(0);
+  row.PRESTAMO = s_->text(1);
+  row.EMPLEADO = s_->text(2);
+  row.Concepto = s_->text(3);
+  row.Valor = s_->real(4);
   return true;
 }
 
-TraceLineReader::TraceLineReader(Book& book, std::int64_t run) : s_(book, kTraceLines) { s_.bind(1, run); }
+TraceLineReader::TraceLineReader(Book& book, std::int64_t run) : s_(std::make_unique<Statement>(book, kTraceLines)) {
+  s_->bind(1, run);
+}
+
+TraceLineReader::~TraceLineReader() = default;
 
 bool TraceLineReader::next(StoredTraceLine& row) {
-  if (!s_.step()) return false;
-  row.loan = s_.whole(0);
-  row.PRESTAMO = s_.text(1);
-  row.Texto = s_.text(2);
+  if (!s_->step()) return false;
+  row.loan = s_->whole(0);
+  row.PRESTAMO = s_->text(1);
+  row.Texto = s_->text(2);
   return true;
 }
 
 FillReader::FillReader(Book& book, std::int64_t run, WithLoan with)
-    : s_(book, with == WithLoan::kNames ? kFillsWithNames : kFillsWithIds) {
-  s_.bind(1, run);
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kFillsWithNames : kFillsWithIds)) {
+  s_->bind(1, run);
 }
 
-bool FillReader::next() { return s_.step(); }
-std::int64_t FillReader::loan() const { return s_.whole(0); }
-std::string_view FillReader::PRESTAMO() const { return s_.text(1); }
-std::int32_t FillReader::F_Ult_Int() const { return s_.date(2, "filled_fields.F_Ult_Int"); }
-std::int64_t FillReader::Per_I() const { return s_.whole(3); }
+FillReader::~FillReader() = default;
+
+bool FillReader::next() { return s_->step(); }
+std::int64_t FillReader::loan() const { return s_->whole(0); }
+std::string_view FillReader::PRESTAMO() const { return s_->text(1); }
+std::int32_t FillReader::F_Ult_Int() const { return s_->date(2, "filled_fields.F_Ult_Int"); }
+std::int64_t FillReader::Per_I() const { return s_->whole(3); }
 
 StoredLoanReader::StoredLoanReader(Book& book, std::string_view period, std::string_view type)
-    : s_(book, kStoredLoans) {
-  s_.bind(1, period).bind(2, type);
+    : s_(std::make_unique<Statement>(book, kStoredLoans)) {
+  s_->bind(1, period).bind(2, type);
 }
 
+StoredLoanReader::~StoredLoanReader() = default;
+
 bool StoredLoanReader::next(StoredLoan& row) {
-  if (!s_.step()) return false;
-  row.PRESTAMO = s_.text(0);
-  row.output = s_.whole(1) != 0;
-  row.filled = s_.whole(2) != 0;
+  if (!s_->step()) return false;
+  row.PRESTAMO = s_->text(0);
+  row.output = s_->whole(1) != 0;
+  row.filled = s_->whole(2) != 0;
   return true;
 }
 

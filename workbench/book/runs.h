@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,12 +90,14 @@ enum class WithLoan { kIds, kNames };
 class DeductionReader {
  public:
   DeductionReader(Book& book, std::int64_t run, WithLoan with);
+  ~DeductionReader();
+  DeductionReader(const DeductionReader&) = delete;
+  DeductionReader& operator=(const DeductionReader&) = delete;
   // Fills ROW with the next deduction; false when there is none.
   bool next(StoredDeduction& row);
 
  private:
-  Statement s_;
-  bool names_;
+  std::unique_ptr<Statement> s_;
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the
@@ -102,11 +105,14 @@ class DeductionReader {
 class TraceLineReader {
  public:
   TraceLineReader(Book& book, std::int64_t run);
+  ~TraceLineReader();
+  TraceLineReader(const TraceLineReader&) = delete;
+  TraceLineReader& operator=(const TraceLineReader&) = delete;
   // Fills ROW with the next trace line; false when there is none.
   bool next(StoredTraceLine& row);
 
  private:
-  Statement s_;
+  std::unique_ptr<Statement> s_;
 };
 
 // The fields a stored run filled in, loan by loan in book order. A fill's
@@ -115,6 +121,9 @@ class TraceLineReader {
 class FillReader {
  public:
   FillReader(Book& book, std::int64_t run, WithLoan with);
+  ~FillReader();
+  FillReader(const FillReader&) = delete;
+  FillReader& operator=(const FillReader&) = delete;
   // Steps to the next loan's fill; false when there is none.
   bool next();
   // The current fill's loan id, and its PRESTAMO (with WithLoan::kNames).
@@ -127,7 +136,7 @@ class FillReader {
   std::int64_t Per_I() const;
 
  private:
-  Statement s_;
+  std::unique_ptr<Statement> s_;
 };
 
 // Every loan of the book in book order beside the stored run of a period
@@ -135,11 +144,14 @@ class FillReader {
 class StoredLoanReader {
  public:
   StoredLoanReader(Book& book, std::string_view period, std::string_view type);
+  ~StoredLoanReader();
+  StoredLoanReader(const StoredLoanReader&) = delete;
+  StoredLoanReader& operator=(const StoredLoanReader&) = delete;
   // Fills ROW with the next loan; false when there is none.
   bool next(StoredLoan& row);
 
  private:
-  Statement s_;
+  std::unique_ptr<Statement> s_;
 };
 
 }  // namespace zendra::workbench

@@ -25,6 +25,7 @@
 #include <streambuf>
 
 #include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -359,7 +360,7 @@ class RowSink {
       declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
       marks += ", ?";
     }
-    book_.exec(("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
+    exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
     note_.emplace(book_, "INSERT INTO temp.import_loans (place, " + column_list(book_table("loans")) + ") VALUES (" +
                              marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
@@ -394,12 +395,13 @@ class RowSink {
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
     const std::string columns = column_list(book_table("loans"));
-    book_.exec(("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
-                   .c_str());
+    exec_sql(book_,
+             ("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
+                 .c_str());
     note_.reset();
     first_.reset();
     in_book_.reset();
-    book_.exec("DROP TABLE temp.import_loans");
+    exec_sql(book_, "DROP TABLE temp.import_loans");
     report_.periods = periods_.size();
     report_.payroll_types = payroll_types_.size();
     report_.loan_classes = loan_classes_.size();

@@ -249,8 +249,8 @@ TEST_F(RunTest, AFailureMidwayLeavesTheBookAsItWas) {
   {
     // A date that is no date, written past the checks, in the last loan.
     Book book(book_, Access::kWrite);
-    book.exec("PRAGMA ignore_check_constraints = ON");
-    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE PRESTAMO = 'LS'");
+    exec_sql(book, "PRAGMA ignore_check_constraints = ON");
+    exec_sql(book, "UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE PRESTAMO = 'LS'");
   }
   const auto loans = rows(book_, "SELECT * FROM loans");
   try {
@@ -309,8 +309,8 @@ TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
     // A date that is no date, written past the checks, in a loan read long
     // after the first rows were written.
     Book book(book_, Access::kWrite);
-    book.exec("PRAGMA ignore_check_constraints = ON");
-    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
+    exec_sql(book, "PRAGMA ignore_check_constraints = ON");
+    exec_sql(book, "UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
   }
   const auto loans = rows(book_, "SELECT * FROM loans");
   try {
