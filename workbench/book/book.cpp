@@ -186,10 +186,75 @@ void bind_row(Statement& s, const std::array<Column<Row>, N>& columns, const Row
   }
 }
 
-constexpr const char* kLoan = "loan";
-constexpr const char* kPeriod = "period";
-constexpr const char* kPayrollType = "payroll type";
-constexpr const char* kClass = "class";
+// Each input row type's table: its name in the book, the word a message
+// names one of its rows by, and its columns.
+template <class Row>
+struct RowTable;
+template <>
+struct RowTable<Period> {
+  static constexpr const char* table = "periods";
+  static constexpr const char* kind = "period";
+  static constexpr const auto& columns = kPeriodColumns;
+};
+template <>
+struct RowTable<PayrollType> {
+  static constexpr const char* table = "payroll_types";
+  static constexpr const char* kind = "payroll type";
+  static constexpr const auto& columns = kPayrollTypeColumns;
+};
+template <>
+struct RowTable<LoanClass> {
+  static constexpr const char* table = "loan_classes";
+  static constexpr const char* kind = "class";
+  static constexpr const auto& columns = kClassColumns;
+};
+template <>
+struct RowTable<Loan> {
+  static constexpr const char* table = "loans";
+  static constexpr const char* kind = "loan";
+  static constexpr const auto& columns = kLoanColumns;
+};
+
+// The name of ROW's key column: its key or its unique column.
+template <class Row>
+std::string key_column() {
+  for (const auto& c : RowTable<Row>::columns) {
+    if (c.role == Role::kKey || c.role == Role::kUnique) return std::string(c.name);
+  }
+  return {};
+}
+
+// Every ROW of BOOK, in book order.
+template <class Row>
+std::vector<Row> all_rows(Book& book) {
+  using T = RowTable<Row>;
+  static const std::string sql = select_sql(book_table(T::table), "ORDER BY rowid");
+  Statement s(book, sql);
+  std::vector<Row> out;
+  while (s.step()) out.push_back(read_row(book, s, T::kind, T::columns));
+  return out;
+}
+
+// The ROW of BOOK whose key is KEY; nothing when there is none.
+template <class Row>
+std::optional<Row> find_row(Book& book, std::string_view key) {
+  using T = RowTable<Row>;
+  static const std::string sql = select_sql(book_table(T::table), "WHERE " + key_column<Row>() + " = ?");
+  Statement s(book, sql);
+  s.bind(1, key);
+  if (!s.step()) return std::nullopt;
+  return read_row(book, s, T::kind, T::columns);
+}
+
+// Inserts ROW into BOOK by the statement kept in SLOT.
+template <class Row>
+void insert_row(Book& book, std::optional<Statement>& slot, const Row& row) {
+  using T = RowTable<Row>;
+  static const std::string sql = insert_sql(book_table(T::table));
+  Statement& s = cached(book, slot, sql);
+  bind_row(s, T::columns, row);
+  s.run();
+}
 
 const SchemaTable& variables_table() { return book_table("concept_variables"); }
 
@@ -243,11 +308,13 @@ const SchemaRows& reference_schema() {
 // would be read as a URI, so it is taken from the current folder.
 std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 
-// The book's ids of one kind, for a message: the first few, quoted.
-std::string some_ids(const std::vector<std::string>& ids) {
+// The ids of ROWS (periods or payroll types), for a message: the first
+// few, quoted.
+template <class Row>
+std::string some_ids(const std::vector<Row>& rows) {
   std::string out;
-  for (std::size_t i = 0; i < ids.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(ids[i]);
-  if (ids.size() > 8) out += ", ...";
+  for (std::size_t i = 0; i < rows.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(rows[i].id);
+  if (rows.size() > 8) out += ", ...";
   return out;
 }
 
@@ -610,26 +677,11 @@ void Book::fail(int rc, std::string_view doing) const {
 
 void exec_sql(Book& book, const char* sql) { book.exec(sql); }
 
-std::vector<Period> Book::periods() {
-  Statement s(*this, select_sql(book_table("periods"), "ORDER BY rowid"));
-  std::vector<Period> out;
-  while (s.step()) out.push_back(read_row(*this, s, kPeriod, kPeriodColumns));
-  return out;
-}
+std::vector<Period> Book::periods() { return all_rows<Period>(*this); }
 
-std::vector<PayrollType> Book::payroll_types() {
-  Statement s(*this, select_sql(book_table("payroll_types"), "ORDER BY rowid"));
-  std::vector<PayrollType> out;
-  while (s.step()) out.push_back(read_row(*this, s, kPayrollType, kPayrollTypeColumns));
-  return out;
-}
+std::vector<PayrollType> Book::payroll_types() { return all_rows<PayrollType>(*this); }
 
-std::vector<LoanClass> Book::loan_classes() {
-  Statement s(*this, select_sql(book_table("loan_classes"), "ORDER BY rowid"));
-  std::vector<LoanClass> out;
-  while (s.step()) out.push_back(read_row(*this, s, kClass, kClassColumns));
-  return out;
-}
+std::vector<LoanClass> Book::loan_classes() { return all_rows<LoanClass>(*this); }
 
 std::vector<ConceptVariable> Book::concept_variables() {
   static const std::string sql = select_sql(variables_table(), "ORDER BY rowid");
@@ -639,33 +691,13 @@ std::vector<ConceptVariable> Book::concept_variables() {
   return out;
 }
 
-std::optional<Period> Book::find_period(std::string_view id) {
-  Statement s(*this, select_sql(book_table("periods"), "WHERE id = ?"));
-  s.bind(1, id);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kPeriod, kPeriodColumns);
-}
+std::optional<Period> Book::find_period(std::string_view id) { return find_row<Period>(*this, id); }
 
-std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
-  Statement s(*this, select_sql(book_table("payroll_types"), "WHERE id = ?"));
-  s.bind(1, id);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kPayrollType, kPayrollTypeColumns);
-}
+std::optional<PayrollType> Book::find_payroll_type(std::string_view id) { return find_row<PayrollType>(*this, id); }
 
-std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
-  Statement s(*this, select_sql(book_table("loan_classes"), "WHERE CODIGO = ?"));
-  s.bind(1, codigo);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kClass, kClassColumns);
-}
+std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) { return find_row<LoanClass>(*this, codigo); }
 
-std::optional<Loan> Book::find_loan(std::string_view prestamo) {
-  Statement s(*this, select_sql(book_table("loans"), "WHERE PRESTAMO = ?"));
-  s.bind(1, prestamo);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kLoan, kLoanColumns);
-}
+std::optional<Loan> Book::find_loan(std::string_view prestamo) { return find_row<Loan>(*this, prestamo); }
 
 bool Book::has_concept_variable(std::string_view concept_code, std::string_view key) {
   Statement s(*this, "SELECT 1 FROM concept_variables WHERE concept = ? AND key = ?");
@@ -703,11 +735,8 @@ PeriodChoice Book::select_period(std::string_view id) {
                        iso_date(latest->F_Fin) + "); name another with --period";
     return {std::move(*latest), std::move(note)};
   }
-  std::vector<std::string> ids;
-  ids.reserve(all.size());
-  for (const auto& p : all) ids.push_back(p.id);
   bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" +
-            some_ids(ids) + ")");
+            some_ids(all) + ")");
 }
 
 PayrollType Book::select_payroll_type(std::string_view id) {
@@ -719,33 +748,15 @@ PayrollType Book::select_payroll_type(std::string_view id) {
   auto all = payroll_types();
   if (all.size() == 1) return all.front();
   if (all.empty()) bad_input(name_of(path_) + " holds no payroll type; import one first");
-  std::vector<std::string> ids;
-  ids.reserve(all.size());
-  for (const auto& t : all) ids.push_back(t.id);
   bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
-            some_ids(ids) + ")");
+            some_ids(all) + ")");
 }
 
-void Book::insert(const Period& row) {
-  static const std::string sql = insert_sql(book_table("periods"));
-  Statement& s = cached(*this, engine_->insert_period, sql);
-  bind_row(s, kPeriodColumns, row);
-  s.run();
-}
+void Book::insert(const Period& row) { insert_row(*this, engine_->insert_period, row); }
 
-void Book::insert(const PayrollType& row) {
-  static const std::string sql = insert_sql(book_table("payroll_types"));
-  Statement& s = cached(*this, engine_->insert_type, sql);
-  bind_row(s, kPayrollTypeColumns, row);
-  s.run();
-}
+void Book::insert(const PayrollType& row) { insert_row(*this, engine_->insert_type, row); }
 
-void Book::insert(const LoanClass& row) {
-  static const std::string sql = insert_sql(book_table("loan_classes"));
-  Statement& s = cached(*this, engine_->insert_class, sql);
-  bind_row(s, kClassColumns, row);
-  s.run();
-}
+void Book::insert(const LoanClass& row) { insert_row(*this, engine_->insert_class, row); }
 
 void Book::insert(const ConceptVariable& row) {
   static const std::string sql = insert_sql(variables_table());
@@ -754,12 +765,7 @@ void Book::insert(const ConceptVariable& row) {
   s.run();
 }
 
-void Book::insert(const Loan& row) {
-  static const std::string sql = insert_sql(book_table("loans"));
-  Statement& s = cached(*this, engine_->insert_loan, sql);
-  bind_row(s, kLoanColumns, row);
-  s.run();
-}
+void Book::insert(const Loan& row) { insert_row(*this, engine_->insert_loan, row); }
 
 // ---- LoanReader -------------------------------------------------------------
 
@@ -778,14 +784,14 @@ bool LoanReader::next(Loan& loan) {
       stmt_->reset();
       stmt_->bind(1, ids_[next_id_++]);
       if (stmt_->step()) {
-        read_row(book_, *stmt_, kLoan, kLoanColumns, loan);
+        read_row(book_, *stmt_, RowTable<Loan>::kind, kLoanColumns, loan);
         return true;
       }
     }
     return false;
   }
   if (!stmt_->step()) return false;
-  read_row(book_, *stmt_, kLoan, kLoanColumns, loan);
+  read_row(book_, *stmt_, RowTable<Loan>::kind, kLoanColumns, loan);
   return true;
 }
 
