@@ -93,8 +93,9 @@ class ScenarioSource : public std::streambuf {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
   }
 
-  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
-  void take(const char* p, std::size_t n) {
+  // The number of the N bytes at P to take: those before a NUL byte or the
+  // size limit, if any, which ends the input (noted in stop_).
+  std::size_t usable_bytes(const char* p, std::size_t n) {
     std::size_t usable = n;
     if (bytes_ + n > max_bytes_) {
       usable = static_cast<std::size_t>(max_bytes_ - bytes_);
@@ -108,6 +109,12 @@ class ScenarioSource : public std::streambuf {
     } else if (!stop_) {
       count_lines(p, usable);
     }
+    return usable;
+  }
+
+  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
+  void take(const char* p, std::size_t n) {
+    const std::size_t usable = usable_bytes(p, n);
     bytes_ += usable;
     // Runs of bytes that need no look go over as they are.
     std::size_t run = 0;
