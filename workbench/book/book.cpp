@@ -304,6 +304,15 @@ const SchemaRows& reference_schema() {
   return rows;
 }
 
+// T in nanoseconds.
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// Whether a log with frames lies beside the book at PATH.
+bool has_log(const std::string& path) {
+  struct stat log;
+  return ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+}
+
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
 // would be read as a URI, so it is taken from the current folder.
 std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
@@ -474,10 +483,9 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};
   engine_->size = st.st_size;
-  engine_->mtime_ns = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  engine_->ctime_ns = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  struct stat log;
-  engine_->log_at_open = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  engine_->mtime_ns = nanoseconds(st.st_mtim);
+  engine_->ctime_ns = nanoseconds(st.st_ctim);
+  engine_->log_at_open = has_log(path);
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
@@ -489,9 +497,7 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     // meanwhile; a book to be written is so opened too, to be known for a
     // loan book first and then refused as read-only below.
     const int primary = engine_->last_rc & 0xFF;
-    struct stat wal;
-    const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || has_log(path)) throw;
     const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     engine_->as_laid_out = true;
     connect(uri_of(path) + "?immutable=1", read_only);
@@ -574,12 +580,9 @@ void Book::check_schema() {
 bool Book::unchanged_on_disk() const {
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) return false;
-  const std::int64_t mtime = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  struct stat wal;
-  const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == engine_->size && mtime == engine_->mtime_ns &&
-         ctime == engine_->ctime_ns && no_log;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == engine_->size &&
+         nanoseconds(st.st_mtim) == engine_->mtime_ns && nanoseconds(st.st_ctim) == engine_->ctime_ns &&
+         !has_log(path_);
 }
 
 void Book::begin_read() { exec("BEGIN"); }
