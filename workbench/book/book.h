@@ -3,7 +3,7 @@
 // concept variables, loans (each with the balance the balance service
 // answers) and the stored runs.
 //
-// The schema lives in book.cpp, in one place, and is versioned: the file's
+// The schema is one table of tables (schema.h), and is versioned: the file's
 // application id marks it as a loan book and its user version is the schema
 // version. A book of another version, or a file that is not a loan book, is
 // refused with one clear line. Foreign keys are on; every statement takes its
@@ -26,6 +26,14 @@
 // 32-bit whole numbers, texts within their rooms, finite reals, dates): a
 // value outside it is never changed silently. It is a refusal naming the row
 // and the field, or, while findings are collected (check), a finding.
+//
+// The interface is the engine's neither in its types nor in its words: rows
+// in and rows out (here, in runs.h and run_writer.h), a read snapshot and a
+// write transaction, the lock's busy timeout and the book's identity. The
+// SQLite engine lies behind it, in Book's engine part and in the prepared
+// statement of statement.h, which only the book's own sources include; the
+// readers and the run writer call it directly, with no virtual call per row
+// or column.
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
