@@ -17,8 +17,8 @@
 #include <optional>
 #include <tuple>
 
-#include "workbench/text/error.h"
 #include "workbench/host/session.h"
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 #include "zendra/rules.hpp"
 #include "zendra/runtime.hpp"
