@@ -435,16 +435,8 @@ class RowSink {
   }
   static std::string quoted(const std::string& id) { return in_quotes(id); }
 
-  // The scenario keys of COLUMNS: every column but the row id.
-  template <class T, std::size_t N>
-  static std::vector<std::string_view> keys(const std::array<Column<T>, N>& columns) {
-    std::vector<std::string_view> out;
-    for (const auto& c : columns) {
-      if (c.role != Role::kRowid) out.push_back(c.name);
-    }
-    return out;
-  }
-  // The keys of a row of a table of the book: its column names but the row id.
+  // The scenario keys of a row of a table of the book: its column names but
+  // the row id.
   static std::vector<std::string_view> keys(const std::vector<SchemaColumn>& columns) {
     std::vector<std::string_view> out;
     for (const auto& c : columns) {
@@ -502,7 +494,7 @@ class RowSink {
   }
 
   void period(const Json& o, const std::string& place) {
-    static const auto names = keys(kPeriodColumns);
+    static const auto names = keys(book_table("periods").columns);
     Row r(o, place, names, check_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
@@ -512,7 +504,7 @@ class RowSink {
   }
 
   void payroll_type(const Json& o, const std::string& place) {
-    static const auto names = keys(kPayrollTypeColumns);
+    static const auto names = keys(book_table("payroll_types").columns);
     Row r(o, place, names, check_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
@@ -522,7 +514,7 @@ class RowSink {
   }
 
   void loan_class(const Json& o, const std::string& place) {
-    static const auto names = keys(kClassColumns);
+    static const auto names = keys(book_table("loan_classes").columns);
     Row r(o, place, names, check_);
     LoanClass row;
     const Read got = read(r, kClassColumns, "loan class", row);
@@ -551,7 +543,7 @@ class RowSink {
   }
 
   void loan(std::size_t index, const Json& o, const std::string& place) {
-    static const auto names = keys(kLoanColumns);
+    static const auto names = keys(book_table("loans").columns);
     Row r(o, place, names, check_);
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
