@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
 constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
-constexpr const char* kMakeRun = "INSERT INTO runs (period, type, ran_at) VALUES (?, ?, ?)";
 constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
 constexpr const char* kDropLoanDeductions = "DELETE FROM deductions WHERE run = ? AND loan = ?";
 constexpr const char* kDropLoanTrace = "DELETE FROM trace_lines WHERE run = ? AND loan = ?";
@@ -69,7 +69,8 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
     Statement(book, kTouchRun).bind(1, ran_at).bind(2, run->id).run();
     return run->id;
   }
-  Statement(book, kMakeRun).bind(1, period).bind(2, type).bind(3, ran_at).run();
+  static const std::string make = insert_sql(book_table("runs"));  // period, type, ran_at
+  Statement(book, make).bind(1, period).bind(2, type).bind(3, ran_at).run();
   Statement last(book, kLastRowid);
   last.step();
   return last.whole(0);
