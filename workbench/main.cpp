@@ -24,7 +24,6 @@
 // option, a missing or foreign book, an unknown period, type or loan, a
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -659,9 +658,7 @@ int zendra_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SQLite keeps no memory statistics for us: without them each of its
-  // allocations takes no lock. Order matters: before SQLite starts.
-  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  wb::start_books();  // before any book is opened
   static char buffer[1 << 16];
   if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   // Progress of long work, drawn on stderr when it is a terminal.

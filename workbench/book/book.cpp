@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The loan book's schema and access.
-//
-// Schema version 1. Every table is a rowid table, so rows keep the order in
-// which they went in ("book order"). Dates are texts YYYY-MM-DD or NULL; the
-// texts that go into host records are held to their rooms by CHECKs, so a
-// book edited by hand cannot hold what a record cannot. The run tables hang
-// off runs, one row per (period, payroll type): storing a run again replaces
-// its deductions and trace lines.
+// The loan book's access: opening, checking and creating a book, its
+// transactions, and reading and inserting its input rows.
 #include "workbench/book/book.h"
 
 #include <fcntl.h>
@@ -24,125 +18,27 @@
 #include <tuple>
 #include <type_traits>
 
+#include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
+
+// The SQLite side of an open book.
+struct Book::Engine {
+  sqlite3* db = nullptr;
+  // The read-only fallback: the book read as it lies on disk, without
+  // locks; checked on end_read() against the file as it was when opened.
+  bool as_laid_out = false;
+  bool log_at_open = false;  // a log with frames lay beside the book when opened
+  std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+  int last_rc = 0;  // the SQLite result of the last failure
+  std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
+};
+
 namespace {
-
-// The schema version this code makes and reads. A change of any input
-// table's columns (a new field in a record's table) changes the schema text
-// and steps it.
-constexpr int kSchemaVersion = 1;
-
-// A text column's CHECK that it holds a date YYYY-MM-DD or NULL.
-std::string date_check(std::string_view name) {
-  const std::string n(name);
-  return "CHECK (" + n + " IS NULL OR " + n + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')";
-}
-
-// The SQL declaring column C (after its name): its storage type, its rule
-// for its form and room, and its part in the table.
-template <class Row>
-std::string column_sql(const Column<Row>& c) {
-  const std::string n(c.name);
-  const std::string bytes = "length(CAST(" + n + " AS BLOB))";
-  const std::string room = std::to_string(c.max_chars);
-  switch (c.role) {
-    case Role::kRowid: return "INTEGER PRIMARY KEY";
-    case Role::kClass: return "TEXT NOT NULL REFERENCES loan_classes (CODIGO)";
-    case Role::kKey:
-    case Role::kUnique: {
-      const std::string part = c.role == Role::kKey ? "PRIMARY KEY" : "UNIQUE";
-      const std::string filled = c.max_chars ? bytes + " BETWEEN 1 AND " + room : n + " <> ''";
-      return "TEXT NOT NULL " + part + " CHECK (typeof(" + n + ") = 'text' AND " + filled + ")";
-    }
-    case Role::kPlain: break;
-  }
-  switch (c.form) {
-    case Form::kReal: return "REAL NOT NULL DEFAULT 0";
-    case Form::kWhole: return "INTEGER NOT NULL DEFAULT 0 CHECK (" + n + " BETWEEN -2147483648 AND 2147483647)";
-    case Form::kDate: return "TEXT " + date_check(n);
-    case Form::kText:
-    case Form::kFixed: break;
-  }
-  return "TEXT NOT NULL DEFAULT ''" + (c.max_chars ? " CHECK (" + bytes + " <= " + room + ")" : std::string());
-}
-
-// CREATE TABLE TABLE with COLUMNS, one a line, their names padded to the
-// longest.
-template <class Row, std::size_t N>
-std::string table_sql(const char* table, const std::array<Column<Row>, N>& columns) {
-  std::size_t width = 0;
-  for (const auto& c : columns) width = std::max(width, c.name.size());
-  std::string sql = "CREATE TABLE " + std::string(table) + " (\n";
-  for (std::size_t i = 0; i < N; ++i) {
-    const auto& c = columns[i];
-    sql += "  " + std::string(c.name) + std::string(width - c.name.size() + 1, ' ') + column_sql(c);
-    sql += i + 1 < N ? ",\n" : "\n";
-  }
-  return sql + ");\n";
-}
-
-// The schema, in one place: the input tables from their column tables, the
-// concept variables and the run tables as written here.
-const std::string& schema_sql() {
-  static const std::string sql = "\n" + table_sql("periods", kPeriodColumns) +
-                                 table_sql("payroll_types", kPayrollTypeColumns) +
-                                 table_sql("loan_classes", kClassColumns) + R"sql(CREATE TABLE concept_variables (
-  concept TEXT NOT NULL CHECK (length(CAST(concept AS BLOB)) <= 12),
-  key     TEXT NOT NULL,
-  value   TEXT NOT NULL,
-  PRIMARY KEY (concept, key)
-);
-)sql" + table_sql("loans", kLoanColumns) +
-                                 R"sql(CREATE TABLE runs (
-  id     INTEGER PRIMARY KEY,
-  period TEXT NOT NULL REFERENCES periods (id),
-  type   TEXT NOT NULL REFERENCES payroll_types (id),
-  ran_at TEXT NOT NULL,
-  UNIQUE (period, type)
-);
-CREATE TABLE deductions (
-  run      INTEGER NOT NULL REFERENCES runs (id),
-  loan     INTEGER NOT NULL REFERENCES loans (id),
-  Concepto TEXT NOT NULL,
-  Valor    REAL NOT NULL
-);
-CREATE INDEX deductions_of_run ON deductions (run, loan);
-CREATE TABLE trace_lines (
-  run   INTEGER NOT NULL REFERENCES runs (id),
-  loan  INTEGER NOT NULL REFERENCES loans (id),
-  Texto TEXT NOT NULL
-);
-CREATE INDEX trace_lines_of_run ON trace_lines (run, loan);
-CREATE TABLE filled_fields (
-  run       INTEGER NOT NULL REFERENCES runs (id),
-  loan      INTEGER NOT NULL REFERENCES loans (id),
-  F_Ult_Int TEXT,
-  Per_I     INTEGER NOT NULL,
-  PRIMARY KEY (run, loan)
-);
-)sql";
-  return sql;
-}
-
-// SELECT of every column of TABLE, then TAIL (a WHERE or an ORDER BY).
-template <class Row, std::size_t N>
-std::string select_sql(const char* table, const std::array<Column<Row>, N>& columns, const char* tail) {
-  return "SELECT " + column_names(columns, true) + " FROM " + table + " " + tail;
-}
-
-// INSERT of every column of TABLE but the row id.
-template <class Row, std::size_t N>
-std::string insert_sql(const char* table, const std::array<Column<Row>, N>& columns) {
-  std::string marks;
-  for (const auto& c : columns) {
-    if (c.role != Role::kRowid) marks += marks.empty() ? "?" : ", ?";
-  }
-  return "INSERT INTO " + std::string(table) + " (" + column_names(columns) + ") VALUES (" + marks + ")";
-}
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
 // digits, "/", "-", "_", "." and "~" percent-encoded.
@@ -235,6 +131,13 @@ class RowRead {
   int name_column_;
 };
 
+// The statement SQL of BOOK kept in SLOT, made on first use, ready to run.
+Statement& cached(Book& book, std::optional<Statement>& slot, std::string_view sql) {
+  if (!slot) slot.emplace(book, sql);
+  slot->reset();
+  return *slot;
+}
+
 // Reads ROW's COLUMNS from a statement that selected them in their order;
 // KIND names the row by column NAME_COLUMN.
 template <class Row, std::size_t N>
@@ -284,15 +187,85 @@ void bind_row(Statement& s, const std::array<Column<Row>, N>& columns, const Row
   }
 }
 
-constexpr const char* kLoan = "loan";
-constexpr const char* kPeriod = "period";
-constexpr const char* kPayrollType = "payroll type";
-constexpr const char* kClass = "class";
+// Each input row type's table: its name in the book, the word a message
+// names one of its rows by, and its columns.
+template <class Row>
+struct RowTable;
+template <>
+struct RowTable<Period> {
+  static constexpr const char* table = "periods";
+  static constexpr const char* kind = "period";
+  static constexpr const auto& columns = kPeriodColumns;
+};
+template <>
+struct RowTable<PayrollType> {
+  static constexpr const char* table = "payroll_types";
+  static constexpr const char* kind = "payroll type";
+  static constexpr const auto& columns = kPayrollTypeColumns;
+};
+template <>
+struct RowTable<LoanClass> {
+  static constexpr const char* table = "loan_classes";
+  static constexpr const char* kind = "class";
+  static constexpr const auto& columns = kClassColumns;
+};
+template <>
+struct RowTable<Loan> {
+  static constexpr const char* table = "loans";
+  static constexpr const char* kind = "loan";
+  static constexpr const auto& columns = kLoanColumns;
+};
 
+// The name of ROW's key column: its key or its unique column.
+template <class Row>
+std::string key_column() {
+  for (const auto& c : RowTable<Row>::columns) {
+    if (c.role == Role::kKey || c.role == Role::kUnique) return std::string(c.name);
+  }
+  return {};
+}
+
+// Every ROW of BOOK, in book order.
+template <class Row>
+std::vector<Row> all_rows(Book& book) {
+  using T = RowTable<Row>;
+  static const std::string sql = select_sql(book_table(T::table), "ORDER BY rowid");
+  Statement s(book, sql);
+  std::vector<Row> out;
+  while (s.step()) out.push_back(read_row(book, s, T::kind, T::columns));
+  return out;
+}
+
+// The ROW of BOOK whose key is KEY; nothing when there is none.
+template <class Row>
+std::optional<Row> find_row(Book& book, std::string_view key) {
+  using T = RowTable<Row>;
+  static const std::string sql = select_sql(book_table(T::table), "WHERE " + key_column<Row>() + " = ?");
+  Statement s(book, sql);
+  s.bind(1, key);
+  if (!s.step()) return std::nullopt;
+  return read_row(book, s, T::kind, T::columns);
+}
+
+// Inserts ROW into BOOK by the statement kept in SLOT.
+template <class Row>
+void insert_row(Book& book, std::optional<Statement>& slot, const Row& row) {
+  using T = RowTable<Row>;
+  static const std::string sql = insert_sql(book_table(T::table));
+  Statement& s = cached(book, slot, sql);
+  bind_row(s, T::columns, row);
+  s.run();
+}
+
+const SchemaTable& variables_table() { return book_table("concept_variables"); }
+
+// A concept variable from a statement that selected its columns in their
+// order, each held to its column's rule; named by its concept.
 ConceptVariable read_concept_variable(Book& book, const Statement& s) {
   RowRead r(book, s, "concept", 0);
-  return {std::string(r.text(0, "concept", kConceptChars)), std::string(r.text(1, "key")),
-          std::string(r.text(2, "value"))};
+  const auto& columns = variables_table().columns;
+  const auto text = [&](int i) { return std::string(r.text(i, columns[i].name.c_str(), columns[i].room)); };
+  return {text(0), text(1), text(2)};
 }
 
 // The schema rows this version makes (type, name, table, SQL), by name:
@@ -332,19 +305,36 @@ const SchemaRows& reference_schema() {
   return rows;
 }
 
+// T in nanoseconds.
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// Whether a log with frames lies beside the book at PATH.
+bool has_log(const std::string& path) {
+  struct stat log;
+  return ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+}
+
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
 // would be read as a URI, so it is taken from the current folder.
 std::string plain_file_name(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 
-// The book's ids of one kind, for a message: the first few, quoted.
-std::string some_ids(const std::vector<std::string>& ids) {
+// The ids of ROWS (periods or payroll types), for a message: the first
+// few, quoted.
+template <class Row>
+std::string some_ids(const std::vector<Row>& rows) {
   std::string out;
-  for (std::size_t i = 0; i < ids.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(ids[i]);
-  if (ids.size() > 8) out += ", ...";
+  for (std::size_t i = 0; i < rows.size() && i < 8; ++i) out += (i ? ", " : "") + name_of(rows[i].id);
+  if (rows.size() > 8) out += ", ...";
   return out;
 }
 
 }  // namespace
+
+void start_books() {
+  // SQLite keeps no memory statistics for us: without them each of its
+  // allocations takes no lock. Order matters: before SQLite starts.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
 
 bool holds_loan_book(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -369,8 +359,8 @@ const std::string& book_schema() {
 // ---- Statement --------------------------------------------------------------
 
 Statement::Statement(Book& book, std::string_view sql) : book_(book) {
-  const int rc = sqlite3_prepare_v3(book.db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt_, nullptr);
+  const int rc = sqlite3_prepare_v3(book.engine_->db, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (rc != SQLITE_OK) book_.fail(rc, "reading the book");
 }
 
@@ -474,7 +464,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
 }
 
 Book::Book(const std::string& path, Access access, int busy_timeout_ms)
-    : path_(path), busy_timeout_ms_(busy_timeout_ms) {
+    : path_(path), engine_(std::make_unique<Engine>()), busy_timeout_ms_(busy_timeout_ms) {
   const std::string shown = name_of(path);
   // Looked at before SQLite touches it, without waiting: opening a FIFO for
   // reading with O_NONBLOCK returns at once, and nothing but a regular file
@@ -493,11 +483,10 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};
-  size_ = st.st_size;
-  mtime_ns_ = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  ctime_ns_ = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  struct stat log;
-  log_at_open_ = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  engine_->size = st.st_size;
+  engine_->mtime_ns = nanoseconds(st.st_mtim);
+  engine_->ctime_ns = nanoseconds(st.st_ctim);
+  engine_->log_at_open = has_log(path);
   // One connection per thread, so SQLite need not lock it on every call.
   const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
@@ -508,47 +497,54 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     // read as it lies on disk, and end_read() checks it did not change
     // meanwhile; a book to be written is so opened too, to be known for a
     // loan book first and then refused as read-only below.
-    const int primary = last_rc_ & 0xFF;
-    struct stat wal;
-    const bool no_log = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || !no_log) throw;
+    const int primary = engine_->last_rc & 0xFF;
+    if (!(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) || has_log(path)) throw;
     const int read_only = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    as_laid_out_ = true;
+    engine_->as_laid_out = true;
     connect(uri_of(path) + "?immutable=1", read_only);
   }
-  if (access == Access::kWrite && sqlite3_db_readonly(db_, "main") == 1) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+  if (access == Access::kWrite && sqlite3_db_readonly(engine_->db, "main") == 1) {
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
     read_only(shown);
   }
 }
 
+std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
+  auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
+  // The same file, not another put in its place since it was opened.
+  if (!(reader->file_id() == writer.file_id())) {
+    failed(name_of(writer.path()) + " was replaced while it was open; nothing was changed, try again");
+  }
+  return reader;
+}
+
 void Book::connect(const std::string& filename, int flags) {
-  const int rc = sqlite3_open_v2(filename.c_str(), &db_, flags, nullptr);
+  const int rc = sqlite3_open_v2(filename.c_str(), &engine_->db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    last_rc_ = rc;
+    const std::string why = engine_->db ? sqlite3_errmsg(engine_->db) : "out of memory";
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
+    engine_->last_rc = rc;
     failed(name_of(path_) + ": cannot open: " + why);
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, busy_timeout_ms_);
+  sqlite3_extended_result_codes(engine_->db, 1);
+  sqlite3_busy_timeout(engine_->db, busy_timeout_ms_);
   // The book's own SQL is never trusted: no writes to the schema or to
   // shadow tables, no functions with side effects called from the schema,
   // no extensions; and nothing folded into the book on close until this
   // connection has stored something (commit()).
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   try {
     check_identity();
     check_schema();
     exec("PRAGMA foreign_keys = ON");
   } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
     throw;
   }
 }
@@ -556,7 +552,7 @@ void Book::connect(const std::string& filename, int flags) {
 void Book::check_schema() {
   SchemaRows rows;
   std::vector<std::string> order;
-  const int rc = read_schema(db_, rows, &order);
+  const int rc = read_schema(engine_->db, rows, &order);
   if (rc != SQLITE_OK) fail(rc, "reading its schema");
   const SchemaRows& reference = reference_schema();
   // The first difference, in the book's order, then what it lacks.
@@ -585,19 +581,16 @@ void Book::check_schema() {
 bool Book::unchanged_on_disk() const {
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) return false;
-  const std::int64_t mtime = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  const std::int64_t ctime = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  struct stat wal;
-  const bool no_log = ::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == size_ && mtime == mtime_ns_ && ctime == ctime_ns_ &&
-         no_log;
+  return FileId{st.st_dev, st.st_ino} == file_id_ && st.st_size == engine_->size &&
+         nanoseconds(st.st_mtim) == engine_->mtime_ns && nanoseconds(st.st_ctim) == engine_->ctime_ns &&
+         !has_log(path_);
 }
 
 void Book::begin_read() { exec("BEGIN"); }
 
 void Book::end_read() {
   rollback();
-  if (as_laid_out_ && !unchanged_on_disk()) {
+  if (engine_->as_laid_out && !unchanged_on_disk()) {
     failed(name_of(path_) + " changed while it was read (it is read as it lies on disk, without locks); try again");
   }
 }
@@ -613,23 +606,24 @@ void Book::row_problem(std::string_view kind, std::string_view name, const std::
 
 Book::~Book() {
   rollback();
-  insert_period_.reset();
-  insert_type_.reset();
-  insert_class_.reset();
-  insert_variable_.reset();
-  insert_loan_.reset();
+  engine_->insert_period.reset();
+  engine_->insert_type.reset();
+  engine_->insert_class.reset();
+  engine_->insert_variable.reset();
+  engine_->insert_loan.reset();
   // With no log of writes beside the book when it was opened, the log may go
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
-  if (db_ && !log_at_open_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  sqlite3_close(db_);
+  if (engine_->db && !engine_->log_at_open)
+    sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_close(engine_->db);
 }
 
 void Book::check_identity() {
   sqlite3_stmt* stmt = nullptr;
   auto pragma = [&](const char* sql) -> std::int64_t {
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(engine_->db, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_finalize(stmt);
@@ -651,7 +645,7 @@ void Book::check_identity() {
 }
 
 void Book::exec(const char* sql) {
-  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  const int rc = sqlite3_exec(engine_->db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) fail(rc, "");
 }
 
@@ -660,16 +654,17 @@ void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 void Book::commit() {
   exec("COMMIT");
   // Stored: the log may now be folded into the book on close, as usual.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
 void Book::rollback() noexcept {
-  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (engine_->db && !sqlite3_get_autocommit(engine_->db))
+    sqlite3_exec(engine_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Book::fail(int rc, std::string_view doing) const {
-  last_rc_ = rc;
-  const std::string why = sqlite3_errmsg(db_);
+  engine_->last_rc = rc;
+  const std::string why = sqlite3_errmsg(engine_->db);
   const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -684,67 +679,29 @@ void Book::fail(int rc, std::string_view doing) const {
   }
 }
 
-Statement& Book::cached(std::optional<Statement>& slot, std::string_view sql) {
-  if (!slot) slot.emplace(*this, sql);
-  slot->reset();
-  return *slot;
-}
+void exec_sql(Book& book, const char* sql) { book.exec(sql); }
 
-std::vector<Period> Book::periods() {
-  Statement s(*this, select_sql("periods", kPeriodColumns, "ORDER BY rowid"));
-  std::vector<Period> out;
-  while (s.step()) out.push_back(read_row(*this, s, kPeriod, kPeriodColumns));
-  return out;
-}
+std::vector<Period> Book::periods() { return all_rows<Period>(*this); }
 
-std::vector<PayrollType> Book::payroll_types() {
-  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "ORDER BY rowid"));
-  std::vector<PayrollType> out;
-  while (s.step()) out.push_back(read_row(*this, s, kPayrollType, kPayrollTypeColumns));
-  return out;
-}
+std::vector<PayrollType> Book::payroll_types() { return all_rows<PayrollType>(*this); }
 
-std::vector<LoanClass> Book::loan_classes() {
-  Statement s(*this, select_sql("loan_classes", kClassColumns, "ORDER BY rowid"));
-  std::vector<LoanClass> out;
-  while (s.step()) out.push_back(read_row(*this, s, kClass, kClassColumns));
-  return out;
-}
+std::vector<LoanClass> Book::loan_classes() { return all_rows<LoanClass>(*this); }
 
 std::vector<ConceptVariable> Book::concept_variables() {
-  Statement s(*this, "SELECT concept, key, value FROM concept_variables ORDER BY rowid");
+  static const std::string sql = select_sql(variables_table(), "ORDER BY rowid");
+  Statement s(*this, sql);
   std::vector<ConceptVariable> out;
   while (s.step()) out.push_back(read_concept_variable(*this, s));
   return out;
 }
 
-std::optional<Period> Book::find_period(std::string_view id) {
-  Statement s(*this, select_sql("periods", kPeriodColumns, "WHERE id = ?"));
-  s.bind(1, id);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kPeriod, kPeriodColumns);
-}
+std::optional<Period> Book::find_period(std::string_view id) { return find_row<Period>(*this, id); }
 
-std::optional<PayrollType> Book::find_payroll_type(std::string_view id) {
-  Statement s(*this, select_sql("payroll_types", kPayrollTypeColumns, "WHERE id = ?"));
-  s.bind(1, id);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kPayrollType, kPayrollTypeColumns);
-}
+std::optional<PayrollType> Book::find_payroll_type(std::string_view id) { return find_row<PayrollType>(*this, id); }
 
-std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) {
-  Statement s(*this, select_sql("loan_classes", kClassColumns, "WHERE CODIGO = ?"));
-  s.bind(1, codigo);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kClass, kClassColumns);
-}
+std::optional<LoanClass> Book::find_loan_class(std::string_view codigo) { return find_row<LoanClass>(*this, codigo); }
 
-std::optional<Loan> Book::find_loan(std::string_view prestamo) {
-  Statement s(*this, select_sql("loans", kLoanColumns, "WHERE PRESTAMO = ?"));
-  s.bind(1, prestamo);
-  if (!s.step()) return std::nullopt;
-  return read_row(*this, s, kLoan, kLoanColumns);
-}
+std::optional<Loan> Book::find_loan(std::string_view prestamo) { return find_row<Loan>(*this, prestamo); }
 
 bool Book::has_concept_variable(std::string_view concept_code, std::string_view key) {
   Statement s(*this, "SELECT 1 FROM concept_variables WHERE concept = ? AND key = ?");
@@ -758,14 +715,14 @@ std::int64_t Book::loan_count() {
   return s.whole(0);
 }
 
-Period Book::select_period(std::string_view id) {
+PeriodChoice Book::select_period(std::string_view id) {
   if (!id.empty()) {
     auto period = find_period(id);
     if (!period) bad_input(name_of(path_) + ": no period " + in_quotes(id));
-    return *period;
+    return {std::move(*period), {}};
   }
   auto all = periods();
-  if (all.size() == 1) return all.front();
+  if (all.size() == 1) return {std::move(all.front()), {}};
   if (all.empty()) bad_input(name_of(path_) + " holds no period; import one first");
   // Of several, the latest by its last day, then its first: the one a
   // payroll is usually run for. Two equally late ones leave it to the user.
@@ -777,16 +734,13 @@ Period Book::select_period(std::string_view id) {
                                            return !later(p, *latest) && !later(*latest, p);
                                          }) > 1;
   if (!tied) {
-    std::fprintf(stderr, "zendra: %s holds %zu periods; taking the latest, %s (%s to %s); name another with --period\n",
-                 name_of(path_).c_str(), all.size(), name_of(latest->id).c_str(),
-                 latest->F_Ini > 0 ? iso_date(latest->F_Ini).c_str() : "no date", iso_date(latest->F_Fin).c_str());
-    return *latest;
+    std::string note = name_of(path_) + " holds " + std::to_string(all.size()) + " periods; taking the latest, " +
+                       name_of(latest->id) + " (" + (latest->F_Ini > 0 ? iso_date(latest->F_Ini) : "no date") + " to " +
+                       iso_date(latest->F_Fin) + "); name another with --period";
+    return {std::move(*latest), std::move(note)};
   }
-  std::vector<std::string> ids;
-  ids.reserve(all.size());
-  for (const auto& p : all) ids.push_back(p.id);
   bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " periods; name one with --period (" +
-            some_ids(ids) + ")");
+            some_ids(all) + ")");
 }
 
 PayrollType Book::select_payroll_type(std::string_view id) {
@@ -798,68 +752,50 @@ PayrollType Book::select_payroll_type(std::string_view id) {
   auto all = payroll_types();
   if (all.size() == 1) return all.front();
   if (all.empty()) bad_input(name_of(path_) + " holds no payroll type; import one first");
-  std::vector<std::string> ids;
-  ids.reserve(all.size());
-  for (const auto& t : all) ids.push_back(t.id);
   bad_input(name_of(path_) + " holds " + std::to_string(all.size()) + " payroll types; name one with --type (" +
-            some_ids(ids) + ")");
+            some_ids(all) + ")");
 }
 
-void Book::insert(const Period& row) {
-  static const std::string sql = insert_sql("periods", kPeriodColumns);
-  Statement& s = cached(insert_period_, sql);
-  bind_row(s, kPeriodColumns, row);
-  s.run();
-}
+void Book::insert(const Period& row) { insert_row(*this, engine_->insert_period, row); }
 
-void Book::insert(const PayrollType& row) {
-  static const std::string sql = insert_sql("payroll_types", kPayrollTypeColumns);
-  Statement& s = cached(insert_type_, sql);
-  bind_row(s, kPayrollTypeColumns, row);
-  s.run();
-}
+void Book::insert(const PayrollType& row) { insert_row(*this, engine_->insert_type, row); }
 
-void Book::insert(const LoanClass& row) {
-  static const std::string sql = insert_sql("loan_classes", kClassColumns);
-  Statement& s = cached(insert_class_, sql);
-  bind_row(s, kClassColumns, row);
-  s.run();
-}
+void Book::insert(const LoanClass& row) { insert_row(*this, engine_->insert_class, row); }
 
 void Book::insert(const ConceptVariable& row) {
-  Statement& s = cached(insert_variable_, "INSERT INTO concept_variables (concept, key, value) VALUES (?, ?, ?)");
+  static const std::string sql = insert_sql(variables_table());
+  Statement& s = cached(*this, engine_->insert_variable, sql);
   s.bind(1, std::string_view(row.concept_code)).bind(2, std::string_view(row.key)).bind(3, std::string_view(row.value));
   s.run();
 }
 
-void Book::insert(const Loan& row) {
-  static const std::string sql = insert_sql("loans", kLoanColumns);
-  Statement& s = cached(insert_loan_, sql);
-  bind_row(s, kLoanColumns, row);
-  s.run();
-}
+void Book::insert(const Loan& row) { insert_row(*this, engine_->insert_loan, row); }
 
 // ---- LoanReader -------------------------------------------------------------
 
-LoanReader::LoanReader(Book& book) : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "ORDER BY id")) {}
+LoanReader::LoanReader(Book& book)
+    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "ORDER BY id"))) {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(book, select_sql("loans", kLoanColumns, "WHERE id = ?")), ids_(std::move(ids)), by_id_(true) {}
+    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "WHERE id = ?"))),
+      ids_(std::move(ids)), by_id_(true) {}
+
+LoanReader::~LoanReader() = default;
 
 bool LoanReader::next(Loan& loan) {
   if (by_id_) {
     while (next_id_ < ids_.size()) {
-      stmt_.reset();
-      stmt_.bind(1, ids_[next_id_++]);
-      if (stmt_.step()) {
-        read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+      stmt_->reset();
+      stmt_->bind(1, ids_[next_id_++]);
+      if (stmt_->step()) {
+        read_row(book_, *stmt_, RowTable<Loan>::kind, kLoanColumns, loan);
         return true;
       }
     }
     return false;
   }
-  if (!stmt_.step()) return false;
-  read_row(book_, stmt_, kLoan, kLoanColumns, loan);
+  if (!stmt_->step()) return false;
+  read_row(book_, *stmt_, RowTable<Loan>::kind, kLoanColumns, loan);
   return true;
 }
 

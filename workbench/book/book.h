@@ -3,7 +3,7 @@
 // concept variables, loans (each with the balance the balance service
 // answers) and the stored runs.
 //
-// The schema lives in book.cpp, in one place, and is versioned: the file's
+// The schema is one table of tables (schema.h), and is versioned: the file's
 // application id marks it as a loan book and its user version is the schema
 // version. A book of another version, or a file that is not a loan book, is
 // refused with one clear line. Foreign keys are on; every statement takes its
@@ -26,10 +26,19 @@
 // 32-bit whole numbers, texts within their rooms, finite reals, dates): a
 // value outside it is never changed silently. It is a refusal naming the row
 // and the field, or, while findings are collected (check), a finding.
+//
+// The interface is the engine's neither in its types nor in its words: rows
+// in and rows out (here, in runs.h and run_writer.h), a read snapshot and a
+// write transaction, the lock's busy timeout and the book's identity. The
+// SQLite engine lies behind it, in Book's engine part and in the prepared
+// statement of statement.h, which only the book's own sources include; the
+// readers and the run writer call it directly, with no virtual call per row
+// or column.
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +47,15 @@
 #include "workbench/book/columns.h"
 #include "workbench/files/file_id.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace zendra::workbench {
 
 // "ZNDR": marks a SQLite file as a loan book.
 inline constexpr int kApplicationId = 0x5A4E4452;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// Sets up the book engine for this process; called once, before any book is
+// opened.
+void start_books();
 
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
@@ -64,56 +74,7 @@ struct ConceptVariable {
   std::string value;
 };
 
-// ---- statements -------------------------------------------------------------
-
-class Book;
-
-// One prepared statement, reset and reused. Binding and reading columns
-// count from 1 and 0 as SQLite does.
-class Statement {
- public:
-  Statement(Book& book, std::string_view sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int index, std::string_view text);
-  // Binds TEXT without copying it: TEXT must stay as it is until the
-  // statement has run.
-  Statement& bind_static(int index, std::string_view text);
-  Statement& bind(int index, double value);
-  Statement& bind(int index, std::int64_t value);
-  Statement& bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
-  Statement& bind_null(int index);
-  // Binds a day number as YYYY-MM-DD, or NULL for no date.
-  Statement& bind_date(int index, std::int32_t day_number);
-
-  // Steps once: true when a row is ready, false when the statement is done.
-  bool step();
-  // Steps a statement that returns no row.
-  void run() { step(); }
-  // Runs a statement that inserts a row: false when a UNIQUE or PRIMARY KEY
-  // constraint refused it, a Failure on any other error.
-  bool step_unless_duplicate();
-  // Makes the statement ready to run again; every value is bound anew.
-  void reset();
-
-  // The number of columns a row has.
-  int columns() const;
-  bool is_null(int column) const;
-  // The storage type SQLite holds in COLUMN (SQLITE_INTEGER, ...).
-  int type(int column) const;
-  std::string_view text(int column) const;
-  double real(int column) const;
-  std::int64_t whole(int column) const;
-  // Column COLUMN's date as a day number; 0 for NULL. A text that is no date
-  // is a Failure naming WHAT.
-  std::int32_t date(int column, std::string_view what) const;
-
- private:
-  Book& book_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
+class Statement;  // the engine's prepared statement: only the book sees it
 
 // ---- the book ---------------------------------------------------------------
 
@@ -124,6 +85,14 @@ struct RowFinding {
   std::string kind;  // "period", "payroll type", "class", "concept", "loan"
   std::string name;
   std::string what;
+};
+
+// The period a command runs on, and the note that says how it was taken
+// when the user named none (empty when there is nothing to say): one line,
+// for the user, without the command's name.
+struct PeriodChoice {
+  Period period;
+  std::string note;
 };
 
 class Book {
@@ -138,16 +107,15 @@ class Book {
   // Access::kWrite also (failed) when it is read-only.
   Book(const std::string& path, Access access, int busy_timeout_ms = kDefaultBusyTimeoutMs);
   ~Book();
+  // A second connection to the book WRITER has open, for reading beside it.
+  // A Failure when the file at its path is no longer the one WRITER opened.
+  static std::unique_ptr<Book> reader_beside(const Book& writer);
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
 
   const std::string& path() const noexcept { return path_; }
   // The book's file: never written over by an output.
   const FileId& file_id() const noexcept { return file_id_; }
-  sqlite3* db() const noexcept { return db_; }
-
-  // Runs SQL that takes no values (schema, pragmas, transactions).
-  void exec(const char* sql);
 
   // The write transaction: takes the write lock now, waiting at most the busy
   // timeout, or fails saying the book is locked.
@@ -169,9 +137,6 @@ class Book {
   // refusal, or a finding while findings are collected.
   void row_problem(std::string_view kind, std::string_view name, const std::string& what);
 
-  // A Failure for SQLite result code RC, saying what was being done.
-  [[noreturn]] void fail(int rc, std::string_view doing) const;
-
   // ---- reading ----
   std::vector<Period> periods();
   std::vector<PayrollType> payroll_types();
@@ -185,10 +150,10 @@ class Book {
   std::int64_t loan_count();
 
   // The period named ID; when ID is empty, the book's only period, or of
-  // several the latest by its dates, said on one line on stderr. A Failure
-  // (bad input) naming what is wrong otherwise: no such period, none at all,
-  // or no one latest. The same for types, without the latest.
-  Period select_period(std::string_view id);
+  // several the latest by its dates, with a note saying so. A Failure (bad
+  // input) naming what is wrong otherwise: no such period, none at all, or
+  // no one latest. The same for types, without the latest.
+  PeriodChoice select_period(std::string_view id);
   PayrollType select_payroll_type(std::string_view id);
 
   // ---- writing ----
@@ -199,27 +164,27 @@ class Book {
   void insert(const Loan& row);  // row.id is ignored: the loan goes last in book order
 
  private:
+  // The engine's side of the book (its connection, its statements): known
+  // only to the book's own sources.
+  struct Engine;
   friend class Statement;
-  friend class LoanReader;
+  friend void exec_sql(Book& book, const char* sql);
+  // Runs SQL that takes no values (schema, pragmas, transactions).
+  void exec(const char* sql);
+  // A Failure for the engine's result code RC, saying what was being done.
+  [[noreturn]] void fail(int rc, std::string_view doing) const;
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();
   void check_schema();
   // Whether the file still lies as it did when opened.
   bool unchanged_on_disk() const;
-  Statement& cached(std::optional<Statement>& slot, std::string_view sql);
 
   std::string path_;
   FileId file_id_;
-  sqlite3* db_ = nullptr;
-  bool as_laid_out_ = false;
-  bool log_at_open_ = false;  // a log with frames lay beside the book when opened  // the read-only fallback: no locks,
-                              // checked on end_read()
-  std::int64_t size_ = 0, mtime_ns_ = 0, ctime_ns_ = 0;
+  std::unique_ptr<Engine> engine_;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;
-  mutable int last_rc_ = 0;  // the SQLite result of the last failure
-  std::optional<Statement> insert_period_, insert_type_, insert_class_, insert_variable_, insert_loan_;
 };
 
 // Reads a book's loans in book order, one at a time: all of them, or those
@@ -228,6 +193,9 @@ class LoanReader {
  public:
   explicit LoanReader(Book& book);
   LoanReader(Book& book, std::vector<std::int64_t> ids);
+  ~LoanReader();
+  LoanReader(const LoanReader&) = delete;
+  LoanReader& operator=(const LoanReader&) = delete;
 
   // Fills LOAN with the next loan; false when there is none. LOAN's texts
   // keep their storage from one loan to the next.
@@ -235,7 +203,7 @@ class LoanReader {
 
  private:
   Book& book_;
-  Statement stmt_;
+  std::unique_ptr<Statement> stmt_;
   std::vector<std::int64_t> ids_;
   std::size_t next_id_ = 0;
   bool by_id_ = false;

@@ -104,8 +104,12 @@ TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {
 TEST_F(BookTest, APeriodLeftOutIsTheOnlyOrTheLatestAndATypeTheOnlyOne) {
   const std::string p = book_with(testing::kExamples);
   Book book(p, Access::kRead);
-  EXPECT_EQ(book.select_period("2026-02").id, "2026-02");
-  EXPECT_EQ(book.select_period("").id, "2026-06a");  // the latest by its last day, not the last in book order
+  EXPECT_EQ(book.select_period("2026-02").period.id, "2026-02");
+  EXPECT_EQ(book.select_period("2026-02").note, "");
+  const PeriodChoice latest = book.select_period("");
+  EXPECT_EQ(latest.period.id, "2026-06a");  // the latest by its last day, not the last in book order
+  EXPECT_EQ(latest.note,
+            p + " holds 3 periods; taking the latest, 2026-06a (2026-06-01 to 2026-06-20); name another with --period");
 
   // Two periods ending on the same day, one starting later: that one. Two
   // alike, or none with dates: no latest.
@@ -113,7 +117,7 @@ TEST_F(BookTest, APeriodLeftOutIsTheOnlyOrTheLatestAndATypeTheOnlyOne) {
       {"id": "a", "F_Ini": "2026-03-16", "F_Fin": "2026-03-31"}, {"id": "c", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"}]})",
                                     "tie.book");
   Book ties(tie, Access::kRead);
-  EXPECT_EQ(ties.select_period("").id, "a");
+  EXPECT_EQ(ties.select_period("").period.id, "a");
   const std::string same = book_with(R"({"periods": [{"id": "x", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"},
       {"id": "y", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"}]})",
                                      "same.book");
@@ -129,7 +133,9 @@ TEST_F(BookTest, APeriodLeftOutIsTheOnlyOrTheLatestAndATypeTheOnlyOne) {
 
   const std::string one = book_with(R"({"periods": [{"id": "only"}]})", "one.book");
   Book single(one, Access::kRead);
-  EXPECT_EQ(single.select_period("").id, "only");
+  const PeriodChoice only = single.select_period("");
+  EXPECT_EQ(only.period.id, "only");
+  EXPECT_EQ(only.note, "");  // the only period needs no word
   EXPECT_EQ(failure_of([&] { single.select_payroll_type(""); }).second,
             one + " holds no payroll type; import one first");
 }

@@ -230,19 +230,6 @@ constexpr const Column<Row>* find_column(const std::array<Column<Row>, N>& colum
   return nullptr;
 }
 
-// The names of COLUMNS, comma-separated, without the row id unless
-// WITH_ROWID.
-template <class Row, std::size_t N>
-std::string column_names(const std::array<Column<Row>, N>& columns, bool with_rowid = false) {
-  std::string out;
-  for (const auto& c : columns) {
-    if (c.role == Role::kRowid && !with_rowid) continue;
-    if (!out.empty()) out += ", ";
-    out += c.name;
-  }
-  return out;
-}
-
 // The most bytes a concept code holds (a concept variable's concept): as
 // many as the longest concept field of a class, Cpt_Seg.
 inline constexpr std::size_t kConceptChars = find_column(kClassColumns, "Cpt_Seg")->max_chars;

@@ -55,7 +55,7 @@ TEST_F(BookTest, AVersionOneBookMadeFromTheDocsReadsBackByColumnName) {
   sqlite3_close(db);
 
   Book book(p, Access::kRead);
-  const Period period = book.select_period("");
+  const Period period = book.select_period("").period;
   EXPECT_EQ(period.id, "P1");
   EXPECT_EQ(iso_date(period.F_Ini), "2026-01-01");
   EXPECT_EQ(iso_date(period.F_Fin), "2026-01-31");

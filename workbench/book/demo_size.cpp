@@ -2,6 +2,8 @@
 // The size of demo books.
 #include "workbench/book/demo_size.h"
 
+#include <cstdio>
+
 #include "workbench/text/error.h"
 
 namespace zendra::workbench {

@@ -10,7 +10,6 @@
 #define ZENDRA_WORKBENCH_BOOK_DEMO_SIZE_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "workbench/text/notices.h"

@@ -15,7 +15,7 @@ namespace {
 TEST(DemoSize, SaysHowLargeABigBookWillBeAndRefusesAHugeOne) {
   struct Case {
     std::int64_t loans;
-    const char* said;  // on stderr; nullptr: refused
+    const char* said;  // the note; nullptr: refused
   };
   const Case cases[] = {
       {0, ""},

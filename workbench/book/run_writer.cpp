@@ -2,6 +2,9 @@
 // The run writer: multi-row INSERTs of the run tables, prepared once.
 #include "workbench/book/run_writer.h"
 
+#include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
+
 namespace zendra::workbench {
 namespace {
 
@@ -18,15 +21,16 @@ std::string value_rows(int columns, std::size_t rows) {
   return sql;
 }
 
-// "INSERT INTO TABLE_COLUMNS VALUES" and ROWS groups of COLUMNS parameters;
-// VERB "INSERT OR REPLACE" instead of "INSERT".
-std::string multi_row_insert(std::string_view table_columns, int columns, std::size_t rows,
-                             std::string_view verb = "INSERT") {
+// The number of columns of the book's table TABLE.
+int columns_of(const char* table) { return static_cast<int>(book_table(table).columns.size()); }
+
+// "INSERT INTO TABLE (its columns) VALUES" and ROWS groups of a parameter
+// for each column; VERB "INSERT OR REPLACE" instead of "INSERT".
+std::string multi_row_insert(const char* table, std::size_t rows, std::string_view verb = "INSERT") {
+  const SchemaTable& t = book_table(table);
   std::string sql(verb);
-  sql += " INTO ";
-  sql += table_columns;
-  sql += " VALUES ";
-  sql += value_rows(columns, rows);
+  sql += " INTO " + t.name + " (" + column_list(t) + ") VALUES ";
+  sql += value_rows(columns_of(table), rows);
   return sql;
 }
 
@@ -36,25 +40,27 @@ std::string multi_row_update(std::size_t rows) {
          ") AS v WHERE loans.id = v.column1";
 }
 
-constexpr std::string_view kDeductions = "deductions (run, loan, Concepto, Valor)";
-constexpr int kDeductionColumns = 4;
-constexpr std::string_view kTraceLines = "trace_lines (run, loan, Texto)";
-constexpr int kTraceColumns = 3;
-constexpr std::string_view kFills = "filled_fields (run, loan, F_Ult_Int, Per_I)";
-constexpr int kFillColumns = 4;
-constexpr int kUpdateColumns = 3;
+constexpr const char* kDeductions = "deductions";
+constexpr const char* kTraceLines = "trace_lines";
+constexpr const char* kFills = "filled_fields";
+constexpr int kUpdateColumns = 3;  // loan id, F_Ult_Int, Per_I
 
 }  // namespace
 
 RunWriter::RunWriter(Book& book, std::int64_t run)
-    : run_(run), insert_deductions_(book, multi_row_insert(kDeductions, kDeductionColumns, kRowsPerInsert)),
-      insert_deduction_(book, multi_row_insert(kDeductions, kDeductionColumns, 1)),
-      insert_traces_(book, multi_row_insert(kTraceLines, kTraceColumns, kRowsPerInsert)),
-      insert_trace_(book, multi_row_insert(kTraceLines, kTraceColumns, 1)),
-      update_loans_(book, multi_row_update(kRowsPerInsert)), update_loan_(book, multi_row_update(1)),
-      insert_fills_(book, multi_row_insert(kFills, kFillColumns, kRowsPerInsert, "INSERT OR REPLACE")),
-      insert_fill_(book, multi_row_insert(kFills, kFillColumns, 1, "INSERT OR REPLACE")), deductions_(kRowsPerInsert),
-      traces_(kRowsPerInsert), fills_(kRowsPerInsert) {}
+    : run_(run), deductions_(kRowsPerInsert), traces_(kRowsPerInsert), fills_(kRowsPerInsert) {
+  const auto prepare = [&](const std::string& sql) { return std::make_unique<Statement>(book, sql); };
+  insert_deductions_ = prepare(multi_row_insert(kDeductions, kRowsPerInsert));
+  insert_deduction_ = prepare(multi_row_insert(kDeductions, 1));
+  insert_traces_ = prepare(multi_row_insert(kTraceLines, kRowsPerInsert));
+  insert_trace_ = prepare(multi_row_insert(kTraceLines, 1));
+  update_loans_ = prepare(multi_row_update(kRowsPerInsert));
+  update_loan_ = prepare(multi_row_update(1));
+  insert_fills_ = prepare(multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE"));
+  insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
+}
+
+RunWriter::~RunWriter() = default;
 
 void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor) {
   Deduction& row = deductions_[deductions_held_];
@@ -83,7 +89,8 @@ void RunWriter::flush() {
 }
 
 void RunWriter::write_deductions() {
-  write(insert_deductions_, insert_deduction_, deductions_, deductions_held_, kDeductionColumns,
+  static const int columns = columns_of(kDeductions);
+  write(*insert_deductions_, *insert_deduction_, deductions_, deductions_held_, columns,
         [&](Statement& s, int first, const Deduction& row) {
           s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Concepto).bind(first + 3, row.Valor);
         });
@@ -91,7 +98,8 @@ void RunWriter::write_deductions() {
 }
 
 void RunWriter::write_traces() {
-  write(insert_traces_, insert_trace_, traces_, traces_held_, kTraceColumns,
+  static const int columns = columns_of(kTraceLines);
+  write(*insert_traces_, *insert_trace_, traces_, traces_held_, columns,
         [&](Statement& s, int first, const TraceLine& row) {
           s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Texto);
         });
@@ -99,10 +107,12 @@ void RunWriter::write_traces() {
 }
 
 void RunWriter::write_fills() {
-  write(update_loans_, update_loan_, fills_, fills_held_, kUpdateColumns, [](Statement& s, int first, const Fill& row) {
-    s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
-  });
-  write(insert_fills_, insert_fill_, fills_, fills_held_, kFillColumns, [&](Statement& s, int first, const Fill& row) {
+  static const int columns = columns_of(kFills);
+  write(*update_loans_, *update_loan_, fills_, fills_held_, kUpdateColumns,
+        [](Statement& s, int first, const Fill& row) {
+          s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
+        });
+  write(*insert_fills_, *insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, const Fill& row) {
     s.bind(first, run_).bind(first + 1, row.loan).bind_date(first + 2, row.F_Ult_Int).bind(first + 3, row.Per_I);
   });
   fills_held_ = 0;

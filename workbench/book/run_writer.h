@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ class RunWriter {
   // Writes into BOOK, inside its open write transaction, the rows of the
   // stored run RUN.
   RunWriter(Book& book, std::int64_t run);
+  ~RunWriter();
   RunWriter(const RunWriter&) = delete;
   RunWriter& operator=(const RunWriter&) = delete;
 
@@ -73,10 +75,11 @@ class RunWriter {
   void write_fills();
 
   std::int64_t run_;
-  Statement insert_deductions_, insert_deduction_;
-  Statement insert_traces_, insert_trace_;
-  Statement update_loans_, update_loan_;
-  Statement insert_fills_, insert_fill_;
+  // Each pair: the statement of a whole group of rows, and of one row.
+  std::unique_ptr<Statement> insert_deductions_, insert_deduction_;
+  std::unique_ptr<Statement> insert_traces_, insert_trace_;
+  std::unique_ptr<Statement> update_loans_, update_loan_;
+  std::unique_ptr<Statement> insert_fills_, insert_fill_;
   // Rows held: the first *_held_ of each vector; the rest keep their storage
   // for the rows to come.
   std::vector<Deduction> deductions_;

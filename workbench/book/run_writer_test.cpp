@@ -42,9 +42,9 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   {
     Book book(path, Access::kWrite);
     WriteTransaction transaction(book);
-    book.exec(
-        "INSERT INTO runs (period, type, ran_at) "
-        "SELECT min(id), (SELECT min(id) FROM payroll_types), '2026-01-31T00:00:00Z' FROM periods");
+    exec_sql(book,
+             "INSERT INTO runs (period, type, ran_at) "
+             "SELECT min(id), (SELECT min(id) FROM payroll_types), '2026-01-31T00:00:00Z' FROM periods");
     RunWriter writer(book, 1);
     for (std::size_t i = 0; i < count; ++i) {
       // The loans in turn; a concept, a text and a fill of their own per row;

@@ -24,7 +24,8 @@
 #include <set>
 #include <streambuf>
 
-#include "workbench/output/format.h"
+#include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -35,6 +36,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // ---- reading the document ---------------------------------------------------
+
+// Whether NAME is a section of a scenario: one of the book's input tables.
+bool is_section(std::string_view name) {
+  for (const SchemaTable& t : book_tables()) {
+    if (t.input && t.name == name) return true;
+  }
+  return false;
+}
 
 // The bytes of a scenario as the parser reads them, a chunk at a time. On the
 // way through, every number too large for a double (1e999), which would stop
@@ -84,8 +93,9 @@ class ScenarioSource : public std::streambuf {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
   }
 
-  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
-  void take(const char* p, std::size_t n) {
+  // The number of the N bytes at P to take: those before a NUL byte or the
+  // size limit, if any, which ends the input (noted in stop_).
+  std::size_t usable_bytes(const char* p, std::size_t n) {
     std::size_t usable = n;
     if (bytes_ + n > max_bytes_) {
       usable = static_cast<std::size_t>(max_bytes_ - bytes_);
@@ -99,6 +109,12 @@ class ScenarioSource : public std::streambuf {
     } else if (!stop_) {
       count_lines(p, usable);
     }
+    return usable;
+  }
+
+  // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
+  void take(const char* p, std::size_t n) {
+    const std::size_t usable = usable_bytes(p, n);
     bytes_ += usable;
     // Runs of bytes that need no look go over as they are.
     std::size_t run = 0;
@@ -351,9 +367,9 @@ class RowSink {
       declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
       marks += ", ?";
     }
-    book_.exec(("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_,
-                  "INSERT INTO temp.import_loans (place, " + column_names(kLoanColumns) + ") VALUES (" + marks + ")");
+    exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, " + column_list(book_table("loans")) + ") VALUES (" +
+                             marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
@@ -385,13 +401,14 @@ class RowSink {
     for (const auto& r : payroll_types_) book_.insert(r);
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
-    const std::string columns = column_names(kLoanColumns);
-    book_.exec(("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
-                   .c_str());
+    const std::string columns = column_list(book_table("loans"));
+    exec_sql(book_,
+             ("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
+                 .c_str());
     note_.reset();
     first_.reset();
     in_book_.reset();
-    book_.exec("DROP TABLE temp.import_loans");
+    exec_sql(book_, "DROP TABLE temp.import_loans");
     report_.periods = periods_.size();
     report_.payroll_types = payroll_types_.size();
     report_.loan_classes = loan_classes_.size();
@@ -418,12 +435,12 @@ class RowSink {
   }
   static std::string quoted(const std::string& id) { return in_quotes(id); }
 
-  // The scenario keys of COLUMNS: every column but the row id.
-  template <class T, std::size_t N>
-  static std::vector<std::string_view> keys(const std::array<Column<T>, N>& columns) {
+  // The scenario keys of a row of a table of the book: its column names but
+  // the row id.
+  static std::vector<std::string_view> keys(const std::vector<SchemaColumn>& columns) {
     std::vector<std::string_view> out;
     for (const auto& c : columns) {
-      if (c.role != Role::kRowid) out.push_back(c.name);
+      if (!c.rowid) out.push_back(c.name);
     }
     return out;
   }
@@ -477,7 +494,7 @@ class RowSink {
   }
 
   void period(const Json& o, const std::string& place) {
-    static const auto names = keys(kPeriodColumns);
+    static const auto names = keys(book_table("periods").columns);
     Row r(o, place, names, check_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
@@ -487,7 +504,7 @@ class RowSink {
   }
 
   void payroll_type(const Json& o, const std::string& place) {
-    static const auto names = keys(kPayrollTypeColumns);
+    static const auto names = keys(book_table("payroll_types").columns);
     Row r(o, place, names, check_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
@@ -497,7 +514,7 @@ class RowSink {
   }
 
   void loan_class(const Json& o, const std::string& place) {
-    static const auto names = keys(kClassColumns);
+    static const auto names = keys(book_table("loan_classes").columns);
     Row r(o, place, names, check_);
     LoanClass row;
     const Read got = read(r, kClassColumns, "loan class", row);
@@ -507,10 +524,12 @@ class RowSink {
   }
 
   void concept_variable(const Json& o, const std::string& place) {
-    Row r(o, place, {"concept", "key", "value"}, check_);
-    auto concept_code = check_.id(r["concept"], kConceptChars, "concept variable");
-    auto key = check_.id(r["key"], 0, "concept variable");
-    auto value = check_.text(r["value"], 0);
+    const auto& columns = book_table("concept_variables").columns;  // concept, key, value
+    static const auto names = keys(columns);
+    Row r(o, place, names, check_);
+    auto concept_code = check_.id(r[names[0]], columns[0].room, "concept variable");
+    auto key = check_.id(r[names[1]], columns[1].room, "concept variable");
+    auto value = check_.text(r[names[2]], columns[2].room);
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
@@ -524,7 +543,7 @@ class RowSink {
   }
 
   void loan(std::size_t index, const Json& o, const std::string& place) {
-    static const auto names = keys(kLoanColumns);
+    static const auto names = keys(book_table("loans").columns);
     Row r(o, place, names, check_);
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
@@ -618,8 +637,7 @@ class ScenarioReader {
       if (!sections_.insert(key).second) {
         check_.problem(key, "given twice");
         section_ok_ = false;
-      } else if (key != "periods" && key != "payroll_types" && key != "loan_classes" && key != "concept_variables" &&
-                 key != "loans") {
+      } else if (!is_section(key)) {
         check_.problem(key, "unknown section");
         section_ok_ = false;
       }
@@ -767,15 +785,17 @@ class ScenarioReader {
   bool too_deep_ = false;
 };
 
-// The rank of a problem's place: its section in scenario order, then its row.
+// The rank of a problem's place: its section in scenario order (the
+// scenario's own problems first), then its row.
 std::pair<int, std::size_t> place_rank(const std::string& problem) {
-  static const char* const kSections[] = {"scenario",     "periods",           "payroll_types",
-                                          "loan_classes", "concept_variables", "loans"};
   const std::size_t name_end = problem.find_first_of("[.:");
   const std::string name = problem.substr(0, name_end);
-  int section = 99;
-  for (int i = 0; i < 6; ++i) {
-    if (name == kSections[i]) section = i;
+  int section = name == "scenario" ? 0 : 99;
+  int rank = 0;
+  for (const SchemaTable& t : book_tables()) {
+    if (!t.input) continue;
+    ++rank;
+    if (name == t.name) section = rank;
   }
   std::size_t row = 0;
   if (name_end != std::string::npos && problem[name_end] == '[')
@@ -833,6 +853,17 @@ ImportReport import_scenario(Book& book, std::string_view text) {
 
 namespace {
 
+// TEXT as a JSON string, as nlohmann writes one: bytes that are no UTF-8
+// each become U+FFFD, so the export is always JSON.
+std::string json_string(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// VALUE as a JSON number, all its digits; null for NaN or an infinity, which
+// JSON cannot hold.
+std::string json_number(double value) { return std::isfinite(value) ? exact_real(value) : std::string("null"); }
+
+// A day number as a JSON date "YYYY-MM-DD"; null for no date.
 std::string json_date(std::int32_t day_number) {
   return day_number > 0 ? json_string(iso_date(day_number)) : std::string("null");
 }
@@ -854,6 +885,18 @@ std::string json_row(const std::array<Column<T>, N>& columns, const T& row) {
       case Form::kWhole: out += std::to_string(row.*c.whole); break;
       case Form::kDate: out += json_date(row.*c.whole); break;
     }
+  }
+  return out + "}";
+}
+
+// A concept variable as a JSON object of its columns, in column order.
+std::string json_variable(const ConceptVariable& r) {
+  const auto& columns = book_table("concept_variables").columns;  // concept, key, value
+  const std::string* values[] = {&r.concept_code, &r.key, &r.value};
+  std::string out = "{";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    out += json_string(columns[i].name) + ": " + json_string(*values[i]);
   }
   return out + "}";
 }
@@ -880,10 +923,7 @@ void export_scenario(Book& book, std::FILE* out) {
           [](const PayrollType& r) { return json_row(kPayrollTypeColumns, r); });
   section(out, "loan_classes", false, book.loan_classes(),
           [](const LoanClass& r) { return json_row(kClassColumns, r); });
-  section(out, "concept_variables", false, book.concept_variables(), [](const ConceptVariable& r) {
-    return "{\"concept\": " + json_string(r.concept_code) + ", \"key\": " + json_string(r.key) +
-           ", \"value\": " + json_string(r.value) + "}";
-  });
+  section(out, "concept_variables", false, book.concept_variables(), json_variable);
   // Loans stream: the book is never held in memory.
   std::fputs("  \"loans\": [", out);
   LoanReader reader(book);

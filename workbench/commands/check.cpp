@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/output/text_forms.h"
 #include "workbench/text/messages.h"
@@ -170,11 +171,7 @@ class BookCheck {
 
   // A loan class with loans whose deductions can never run.
   void classes_without_concepts() {
-    std::map<std::string, std::int64_t> loans_of_class;
-    {
-      Statement count(book_, "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO");
-      while (count.step()) loans_of_class[std::string(count.text(0))] = count.whole(1);
-    }
+    const std::map<std::string, std::int64_t> loans_of_class = class_loan_counts(book_);
     for (const LoanClass& c : classes_) {
       const auto loans = loans_of_class.find(c.CODIGO);
       if (loans == loans_of_class.end()) continue;

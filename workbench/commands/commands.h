@@ -109,9 +109,9 @@ RunSummary run(const RunOptions& options, Console& console);
 
 // Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
 // OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML
-// row cap.
+// row cap. How the period was taken, when it was, goes to NOTICES.
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out, bool all_rows = false);
+                std::FILE* out, bool all_rows, Notices& notices);
 
 struct ReportOptions {
   std::string book;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/explain.h"
 #include "workbench/host/session.h"
@@ -42,24 +43,21 @@ struct Row : CompareRow {
 // index (run, loan): no sort, one row in memory at a time.
 class RunCursor {
  public:
-  RunCursor(Book& book, std::int64_t run)
-      : s_(book, "SELECT loan, Concepto, Valor FROM deductions WHERE run = ? ORDER BY loan, rowid") {
-    s_.bind(1, run);
-    more_ = s_.step();
-  }
+  RunCursor(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds) { more_ = r_.next(row_); }
   // The loan the next entries belong to; kNoLoan at the end.
-  std::int64_t loan() const { return more_ ? s_.whole(0) : kNoLoan; }
+  std::int64_t loan() const { return more_ ? row_.loan : kNoLoan; }
   // The entries of loan ID, in queue order, into OUT.
   void take(std::int64_t id, std::vector<Entry>& out) {
     out.clear();
-    while (more_ && s_.whole(0) == id) {
-      out.push_back({std::string(s_.text(1)), s_.real(2)});
-      more_ = s_.step();
+    while (more_ && row_.loan == id) {
+      out.push_back({std::string(row_.Concepto), row_.Valor});
+      more_ = r_.next(row_);
     }
   }
 
  private:
-  Statement s_;
+  DeductionReader r_;
+  StoredDeduction row_;
   bool more_ = false;
 };
 
@@ -219,43 +217,23 @@ std::string period_days(const Period& p, const PayrollType& type) {
   return text;
 }
 
-// The stored run of PERIOD and TYPE: its id, and when it was stored.
-struct StoredRun {
-  std::int64_t id = 0;
-  std::string ran_at;
-};
-
-StoredRun stored_run(Book& book, const Period& period, const PayrollType& type) {
-  Statement find(book, "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(period.id)).bind(2, std::string_view(type.id));
-  if (!find.step()) {
-    bad_input(name_of(book.path()) + ": no stored run of period " + in_quotes(period.id) + " and payroll type " +
-              in_quotes(type.id) + " (zendra run stores one)");
-  }
-  return {find.whole(0), std::string(find.text(1))};
-}
-
 // What a stored run filled into its loans, read in loan order beside the
 // deductions (through the table's key: no sort); asked for loans in rising
 // order.
 class StoredFills {
  public:
-  StoredFills(Book& book, std::int64_t run)
-      : s_(book, "SELECT loan, F_Ult_Int, Per_I FROM filled_fields WHERE run = ? ORDER BY loan") {
-    s_.bind(1, run);
-    more_ = s_.step();
-  }
+  StoredFills(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds) { more_ = r_.next(); }
   // The fields the run filled into loan ID, as a reason names them; "" when none.
   std::string of(std::int64_t id) {
-    while (more_ && s_.whole(0) < id) more_ = s_.step();
-    if (!more_ || s_.whole(0) != id) return {};
-    const std::int32_t f = s_.date(1, "filled_fields.F_Ult_Int");
+    while (more_ && r_.loan() < id) more_ = r_.next();
+    if (!more_ || r_.loan() != id) return {};
+    const std::int32_t f = r_.F_Ult_Int();
     return "MSP:F_Ult_Int " + (f > 0 ? iso_date(f) : std::string("no date")) + ", MSP:Per_I " +
-           std::to_string(s_.whole(2));
+           std::to_string(r_.Per_I());
   }
 
  private:
-  Statement s_;
+  FillReader r_;
   bool more_ = false;
 };
 
@@ -379,8 +357,8 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   if (h.from.id == h.to.id) bad_input("--from and --to both name period " + in_quotes(h.from.id) + "; compare two");
   const PayrollType type = book.select_payroll_type(options.type);
   h.type = type.id;
-  h.from_run = stored_run(book, h.from, type);
-  h.to_run = stored_run(book, h.to, type);
+  h.from_run = stored_run(book, h.from.id, type.id);
+  h.to_run = stored_run(book, h.to.id, type.id);
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
   auto form = make_compare_sink(options.format);

@@ -534,9 +534,11 @@ Traced read_trace(const std::vector<std::string>& records) {
 }
 
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
-                  std::FILE* out) {
+                  std::FILE* out, Notices& notices) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
-  const Period period = book.select_period(period_id);
+  const PeriodChoice choice = book.select_period(period_id);
+  if (!choice.note.empty()) notices.notice(choice.note);
+  const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const auto loan = book.find_loan(prestamo);
   if (!loan) bad_input(name_of(book.path()) + ": no loan " + in_quotes(prestamo));
@@ -571,7 +573,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
 
 void explain(const ExplainOptions& options, Console& console) {
   Book book(options.book, Access::kRead);
-  explain_loan(book, options.loan, options.period, options.type, console.out());
+  explain_loan(book, options.loan, options.period, options.type, console.out(), console);
 }
 
 }  // namespace zendra::workbench

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/text/notices.h"
 #include "zendra/trace_lines.hpp"
 
 namespace zendra::workbench {
@@ -58,7 +59,7 @@ Traced read_trace(const std::vector<std::string>& records);
 // Explains loan PRESTAMO of BOOK in PERIOD and TYPE (empty: the book's only
 // one) to OUT.
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period, const std::string& type,
-                  std::FILE* out);
+                  std::FILE* out, Notices& notices);
 
 }  // namespace zendra::workbench
 

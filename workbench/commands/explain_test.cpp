@@ -27,7 +27,8 @@ class ExplainTest : public BookTest {
   }
   std::string explained(const char* loan, const char* period, const char* type) {
     Book book(book_, Access::kRead);
-    return testing::printed([&](std::FILE* out) { explain_loan(book, loan, period, type, out); });
+    return testing::printed(
+        [&](std::FILE* out) { explain_loan(book, loan, period, type, out, testing::ignored_notices); });
   }
   // Fails unless TEXT holds each of LINES, in this order, as whole lines.
   static void expect_lines(const std::string& text, const std::vector<std::string>& lines) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
 #include "workbench/commands/explain.h"
 #include "workbench/output/text_forms.h"
@@ -135,7 +136,8 @@ std::string explanation(BookSide& side, std::string_view prestamo) {
   if (!out) return "cannot explain this loan: out of memory";
   std::string message;
   try {
-    explain_loan(side.reader, std::string(prestamo), side.period.id, side.type.id, out);
+    NoNotices quiet;  // the page names its period and type
+    explain_loan(side.reader, std::string(prestamo), side.period.id, side.type.id, out, quiet);
   } catch (const std::exception& e) {
     side.reader.rollback();
     message = std::string("\ncannot explain this loan: ") + e.what();
@@ -148,29 +150,21 @@ std::string explanation(BookSide& side, std::string_view prestamo) {
 
 // When the stored run of SIDE's period and type was stored; empty when none is.
 std::string stored_at(BookSide& side) {
-  Statement find(side.reader, "SELECT ran_at FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(side.period.id)).bind(2, std::string_view(side.type.id));
-  return find.step() ? std::string(find.text(0)) : std::string();
+  const auto run = find_run(side.reader, side.period.id, side.type.id);
+  return run ? run->ran_at : std::string();
 }
 
 // The loans of the stored run of SIDE's period and type, and those of them
 // with a deduction, trace lines or a finding, into SIDE's header. The loans
 // stream in book order, each looked up in the run's indexes.
 void count_stored_loans(BookSide& side) {
-  Statement loans(side.reader,
-                  "SELECT l.PRESTAMO, "
-                  "EXISTS (SELECT 1 FROM deductions d WHERE d.run = r.id AND d.loan = l.id) OR "
-                  "EXISTS (SELECT 1 FROM trace_lines t WHERE t.run = r.id AND t.loan = l.id), "
-                  "EXISTS (SELECT 1 FROM filled_fields f WHERE f.run = r.id AND f.loan = l.id) "
-                  "FROM runs r, loans l WHERE r.period = ? AND r.type = ? ORDER BY l.id");
-  loans.bind(1, std::string_view(side.period.id)).bind(2, std::string_view(side.type.id));
+  StoredLoanReader loans(side.reader, side.period.id, side.type.id);
   side.header.loans = 0;
   side.header.explained_loans = 0;
-  while (loans.step()) {
-    const bool output = loans.whole(1) != 0;
-    if (!output && loans.whole(2) == 0) continue;
+  for (StoredLoan loan; loans.next(loan);) {
+    if (!loan.output && !loan.filled) continue;
     ++side.header.loans;
-    if (output || side.on_loan.has(loans.text(0))) ++side.header.explained_loans;
+    if (loan.output || side.on_loan.has(loan.PRESTAMO)) ++side.header.explained_loans;
   }
 }
 

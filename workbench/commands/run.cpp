@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "workbench/book/run_writer.h"
+#include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/report_page.h"
@@ -49,48 +50,6 @@ std::string utc_now() {
   return text;
 }
 
-// The id of the stored run of PERIOD and TYPE, made when there is none yet.
-std::int64_t run_id(Book& book, const std::string& period, const std::string& type) {
-  Statement find(book, "SELECT id FROM runs WHERE period = ? AND type = ?");
-  find.bind(1, std::string_view(period)).bind(2, std::string_view(type));
-  if (find.step()) {
-    const std::int64_t id = find.whole(0);
-    Statement touch(book, "UPDATE runs SET ran_at = ? WHERE id = ?");
-    touch.bind(1, std::string_view(utc_now())).bind(2, id).run();
-    return id;
-  }
-  Statement make(book, "INSERT INTO runs (period, type, ran_at) VALUES (?, ?, ?)");
-  make.bind(1, std::string_view(period)).bind(2, std::string_view(type)).bind(3, std::string_view(utc_now())).run();
-  Statement last(book, "SELECT last_insert_rowid()");
-  last.step();
-  return last.whole(0);
-}
-
-// The ids of the loans named, in book order, each once; a Failure for a
-// name the book does not hold.
-std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names) {
-  Statement find(book, "SELECT id FROM loans WHERE PRESTAMO = ?");
-  std::vector<std::int64_t> ids;
-  for (const auto& name : names) {
-    find.reset();
-    find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
-    ids.push_back(find.whole(0));
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
-
-// The loans whose fields the stored run of PERIOD and TYPE filled in.
-std::unordered_set<std::int64_t> filled_loans(Book& book, const std::string& period, const std::string& type) {
-  Statement s(book, "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?");
-  s.bind(1, std::string_view(period)).bind(2, std::string_view(type));
-  std::unordered_set<std::int64_t> loans;
-  while (s.step()) loans.insert(s.whole(0));
-  return loans;
-}
-
 }  // namespace
 
 RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
@@ -105,7 +64,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     transaction.emplace(book);
   }
 
-  const Period period = book.select_period(options.period);
+  const PeriodChoice choice = book.select_period(options.period);
+  if (!choice.note.empty()) notices.notice(choice.note);
+  const Period& period = choice.period;
   for (const std::string& what : period_findings(period)) notices.notice(period_warning_message(period.id, what));
   const PayrollType type = book.select_payroll_type(options.type);
   summary.period = period.id;
@@ -123,20 +84,12 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   std::optional<RunWriter> writer;
   if (!options.dry_run) {
-    const std::int64_t run = run_id(book, period.id, type.id);
+    const std::int64_t run = start_run(book, period.id, type.id, utc_now());
     if (some) {
-      Statement drop_deductions(book, "DELETE FROM deductions WHERE run = ? AND loan = ?");
-      Statement drop_trace(book, "DELETE FROM trace_lines WHERE run = ? AND loan = ?");
-      for (const std::int64_t id : ids) {
-        for (Statement* drop : {&drop_deductions, &drop_trace}) {
-          drop->reset();
-          drop->bind(1, run).bind(2, id).run();
-        }
-      }
+      clear_run_rows(book, run, &ids);
     } else {
       const Activity clearing("removing the rows of the earlier run", options.progress);
-      Statement(book, "DELETE FROM deductions WHERE run = ?").bind(1, run).run();
-      Statement(book, "DELETE FROM trace_lines WHERE run = ?").bind(1, run).run();
+      clear_run_rows(book, run, nullptr);
     }
     writer.emplace(book, run);
   }

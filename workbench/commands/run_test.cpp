@@ -181,15 +181,16 @@ TEST_F(RunTest, ReportGivesTheStoredRunWithTheSameKeys) {
   o.trace = true;
   const Json ran = run_json(o);
   Book book(book_, Access::kRead);
-  const Json reported =
-      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-02", "M", Format::kJson, false, out); }));
+  const Json reported = Json::parse(printed([&](std::FILE* out) {
+    report_run(book, "2026-02", "M", Format::kJson, false, out, false, testing::ignored_notices);
+  }));
   EXPECT_EQ(reported["deductions"], ran["deductions"]);
   EXPECT_EQ(reported["trace"], ran["trace"]);
   EXPECT_EQ(reported["totals"], ran["totals"]);
   // The loans of a report are those whose fields the run filled in.
   EXPECT_EQ(reported["loans"], Json::parse(R"([{"PRESTAMO": "LDF", "F_Ult_Int": "2026-01-31", "Per_I": 28}])"));
   try {
-    report_run(book, "2026-03a", "Q", Format::kJson, false, stdout);
+    report_run(book, "2026-03a", "Q", Format::kJson, false, stdout, false, testing::ignored_notices);
     FAIL() << "no run of 2026-03a was stored";
   } catch (const Error& f) {
     EXPECT_EQ(f.kind(), ErrorKind::kBadInput);
@@ -249,8 +250,8 @@ TEST_F(RunTest, AFailureMidwayLeavesTheBookAsItWas) {
   {
     // A date that is no date, written past the checks, in the last loan.
     Book book(book_, Access::kWrite);
-    book.exec("PRAGMA ignore_check_constraints = ON");
-    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE PRESTAMO = 'LS'");
+    exec_sql(book, "PRAGMA ignore_check_constraints = ON");
+    exec_sql(book, "UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE PRESTAMO = 'LS'");
   }
   const auto loans = rows(book_, "SELECT * FROM loans");
   try {
@@ -296,8 +297,9 @@ TEST_F(LongRunTest, StoresWhatItPrintsAsADryRunPrintsIt) {
   EXPECT_EQ(ran, shown);
   ASSERT_GT(ran["deductions"].size(), 1000u);
   Book book(book_, Access::kRead);
-  const Json reported =
-      Json::parse(printed([&](std::FILE* out) { report_run(book, "2026-01", "", Format::kJson, true, out); }));
+  const Json reported = Json::parse(printed([&](std::FILE* out) {
+    report_run(book, "2026-01", "", Format::kJson, true, out, false, testing::ignored_notices);
+  }));
   EXPECT_EQ(reported["deductions"], ran["deductions"]);
   EXPECT_EQ(reported["trace"], ran["trace"]);
   EXPECT_EQ(reported["totals"], ran["totals"]);
@@ -308,8 +310,8 @@ TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
     // A date that is no date, written past the checks, in a loan read long
     // after the first rows were written.
     Book book(book_, Access::kWrite);
-    book.exec("PRAGMA ignore_check_constraints = ON");
-    book.exec("UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
+    exec_sql(book, "PRAGMA ignore_check_constraints = ON");
+    exec_sql(book, "UPDATE loans SET F_Ult_Int = '2026-02-30' WHERE id = 2900");
   }
   const auto loans = rows(book_, "SELECT * FROM loans");
   try {

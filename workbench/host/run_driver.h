@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -197,11 +198,6 @@ struct RunInputs {
   const std::unordered_set<std::int64_t>& filled_before;
 };
 
-// Opens into READING a connection of its own to BOOK's file, for reading
-// the loans of a stored run; a Failure when the file was replaced since BOOK
-// opened it.
-void open_reading(Book& book, std::optional<Book>& reading);
-
 // Runs the module on the loans IN names, in book order, showing each
 // result to SINK and handing the rows to WRITER (null: a dry run, nothing
 // is stored), and telling PROGRESS the loans done. Returns the counts.
@@ -212,8 +208,8 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   // this one only writes. It reads under the write lock taken before, so it
   // sees the book the run stores on top of; it never sees this run's
   // writes, and needs not: each loan is read before the run fills it in.
-  std::optional<Book> reading;
-  if (writer) open_reading(book, reading);
+  std::unique_ptr<Book> reading;
+  if (writer) reading = Book::reader_beside(book);
   Handoff handoff;
   std::thread calls([&] {
     handoff.produce([&] {

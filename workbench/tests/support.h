@@ -22,6 +22,7 @@
 
 #include "workbench/book/book.h"
 #include "workbench/book/scenario.h"
+#include "workbench/book/statement.h"
 #include "workbench/text/notices.h"
 
 extern char** environ;

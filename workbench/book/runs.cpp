@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stored runs: each statement on the run tables, written once.
+#include "workbench/book/runs.h"
+
+#include <algorithm>
+
+#include "workbench/book/schema.h"
+#include "workbench/book/statement.h"
+#include "workbench/text/error.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
+constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
+constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
+constexpr const char* kDropLoanDeductions = "DELETE FROM deductions WHERE run = ? AND loan = ?";
+constexpr const char* kDropLoanTrace = "DELETE FROM trace_lines WHERE run = ? AND loan = ?";
+constexpr const char* kDropDeductions = "DELETE FROM deductions WHERE run = ?";
+constexpr const char* kDropTrace = "DELETE FROM trace_lines WHERE run = ?";
+constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
+constexpr const char* kFilledLoans =
+    "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?";
+constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO";
+
+// The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
+// own fields NULL when only the ids are read.
+constexpr const char* kDeductionsWithIds =
+    "SELECT loan, NULL, NULL, Concepto, Valor FROM deductions WHERE run = ? ORDER BY loan, rowid";
+constexpr const char* kDeductionsWithNames =
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "
+    "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
+constexpr const char* kTraceLines =
+    "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
+    "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid";
+constexpr const char* kFillsWithIds =
+    "SELECT loan, NULL, F_Ult_Int, Per_I FROM filled_fields WHERE run = ? ORDER BY loan";
+constexpr const char* kFillsWithNames =
+    "SELECT f.loan, l.PRESTAMO, f.F_Ult_Int, f.Per_I FROM filled_fields f "
+    "JOIN loans l ON l.id = f.loan WHERE f.run = ? ORDER BY f.loan";
+constexpr const char* kStoredLoans =
+    "SELECT l.PRESTAMO, "
+    "EXISTS (SELECT 1 FROM deductions d WHERE d.run = r.id AND d.loan = l.id) OR "
+    "EXISTS (SELECT 1 FROM trace_lines t WHERE t.run = r.id AND t.loan = l.id), "
+    "EXISTS (SELECT 1 FROM filled_fields f WHERE f.run = r.id AND f.loan = l.id) "
+    "FROM runs r, loans l WHERE r.period = ? AND r.type = ? ORDER BY l.id";
+
+}  // namespace
+
+std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type) {
+  Statement find(book, kFindRun);
+  find.bind(1, period).bind(2, type);
+  if (!find.step()) return std::nullopt;
+  return StoredRun{find.whole(0), std::string(find.text(1))};
+}
+
+StoredRun stored_run(Book& book, std::string_view period, std::string_view type) {
+  auto run = find_run(book, period, type);
+  if (!run) {
+    bad_input(name_of(book.path()) + ": no stored run of period " + in_quotes(period) + " and payroll type " +
+              in_quotes(type) + " (zendra run stores one)");
+  }
+  return std::move(*run);
+}
+
+std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at) {
+  if (const auto run = find_run(book, period, type)) {
+    Statement(book, kTouchRun).bind(1, ran_at).bind(2, run->id).run();
+    return run->id;
+  }
+  static const std::string make = insert_sql(book_table("runs"));  // period, type, ran_at
+  Statement(book, make).bind(1, period).bind(2, type).bind(3, ran_at).run();
+  Statement last(book, kLastRowid);
+  last.step();
+  return last.whole(0);
+}
+
+void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {
+  if (!loans) {
+    Statement(book, kDropDeductions).bind(1, run).run();
+    Statement(book, kDropTrace).bind(1, run).run();
+    return;
+  }
+  Statement drop_deductions(book, kDropLoanDeductions);
+  Statement drop_trace(book, kDropLoanTrace);
+  for (const std::int64_t id : *loans) {
+    for (Statement* drop : {&drop_deductions, &drop_trace}) {
+      drop->reset();
+      drop->bind(1, run).bind(2, id).run();
+    }
+  }
+}
+
+std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names) {
+  Statement find(book, kLoanId);
+  std::vector<std::int64_t> ids;
+  for (const auto& name : names) {
+    find.reset();
+    find.bind(1, std::string_view(name));
+    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
+    ids.push_back(find.whole(0));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type) {
+  Statement s(book, kFilledLoans);
+  s.bind(1, period).bind(2, type);
+  std::unordered_set<std::int64_t> loans;
+  while (s.step()) loans.insert(s.whole(0));
+  return loans;
+}
+
+std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
+  Statement count(book, kClassLoanCounts);
+  std::map<std::string, std::int64_t> counts;
+  while (count.step()) counts[std::string(count.text(0))] = count.whole(1);
+  return counts;
+}
+
+// ---- the readers --------------------------------------------------------------
+
+DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with)
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds)) {
+  s_->bind(1, run);
+}
+
+DeductionReader::~DeductionReader() = default;
+
+bool DeductionReader::next(StoredDeduction& row) {
+  if (!s_->step()) return false;
+  row.loan = s_->whole(0);
+  row.PRESTAMO = s_->text(1);
+  row.EMPLEADO = s_->text(2);
+  row.Concepto = s_->text(3);
+  row.Valor = s_->real(4);
+  return true;
+}
+
+TraceLineReader::TraceLineReader(Book& book, std::int64_t run) : s_(std::make_unique<Statement>(book, kTraceLines)) {
+  s_->bind(1, run);
+}
+
+TraceLineReader::~TraceLineReader() = default;
+
+bool TraceLineReader::next(StoredTraceLine& row) {
+  if (!s_->step()) return false;
+  row.loan = s_->whole(0);
+  row.PRESTAMO = s_->text(1);
+  row.Texto = s_->text(2);
+  return true;
+}
+
+FillReader::FillReader(Book& book, std::int64_t run, WithLoan with)
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kFillsWithNames : kFillsWithIds)) {
+  s_->bind(1, run);
+}
+
+FillReader::~FillReader() = default;
+
+bool FillReader::next() { return s_->step(); }
+std::int64_t FillReader::loan() const { return s_->whole(0); }
+std::string_view FillReader::PRESTAMO() const { return s_->text(1); }
+std::int32_t FillReader::F_Ult_Int() const { return s_->date(2, "filled_fields.F_Ult_Int"); }
+std::int64_t FillReader::Per_I() const { return s_->whole(3); }
+
+StoredLoanReader::StoredLoanReader(Book& book, std::string_view period, std::string_view type)
+    : s_(std::make_unique<Statement>(book, kStoredLoans)) {
+  s_->bind(1, period).bind(2, type);
+}
+
+StoredLoanReader::~StoredLoanReader() = default;
+
+bool StoredLoanReader::next(StoredLoan& row) {
+  if (!s_->step()) return false;
+  row.PRESTAMO = s_->text(0);
+  row.output = s_->whole(1) != 0;
+  row.filled = s_->whole(2) != 0;
+  return true;
+}
+
+}  // namespace zendra::workbench

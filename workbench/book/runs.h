@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stored runs of a book: finding and starting a run, clearing its rows
+// for a run again, and reading back its deductions, trace lines and fills in
+// book order.
+//
+// The readers hand out rows whose texts point into the book's own storage:
+// a row's texts stay as they are until the reader's next call of next().
+#ifndef ZENDRA_WORKBENCH_BOOK_RUNS_H
+#define ZENDRA_WORKBENCH_BOOK_RUNS_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "workbench/book/book.h"
+
+namespace zendra::workbench {
+
+// The stored run of one period and payroll type: its id, and when it was
+// stored (YYYY-MM-DDTHH:MM:SSZ).
+struct StoredRun {
+  std::int64_t id = 0;
+  std::string ran_at;
+};
+
+// The stored run of PERIOD and TYPE; nothing when there is none.
+std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type);
+
+// The stored run of PERIOD and TYPE; a Failure (bad input) saying there is
+// none.
+StoredRun stored_run(Book& book, std::string_view period, std::string_view type);
+
+// The id of the stored run of PERIOD and TYPE, stored at RAN_AT: the run
+// found, its time set to RAN_AT, or a new one. Inside a write transaction.
+std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at);
+
+// Removes the deductions and trace lines of RUN: those of the loans LOANS,
+// or of every loan when LOANS is nullptr. The fills stay: a run again
+// replaces each loan's own.
+void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans);
+
+// The ids of the loans named, in book order, each once; a Failure (bad
+// input) for a name the book does not hold.
+std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names);
+
+// The loans whose fields the stored run of PERIOD and TYPE filled in.
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type);
+
+// The number of loans of each loan class that has any, by class code.
+std::map<std::string, std::int64_t> class_loan_counts(Book& book);
+
+// ---- reading a stored run back ------------------------------------------------
+
+// One deduction of a stored run: the loan (its id, PRESTAMO and EMPLEADO)
+// and the queue entry.
+struct StoredDeduction {
+  std::int64_t loan = 0;
+  std::string_view PRESTAMO, EMPLEADO;
+  std::string_view Concepto;
+  double Valor = 0;
+};
+
+// One trace line of a stored run.
+struct StoredTraceLine {
+  std::int64_t loan = 0;
+  std::string_view PRESTAMO;
+  std::string_view Texto;
+};
+
+// A loan of the book beside a stored run: whether the run gave it a
+// deduction or a trace line, and whether it filled in its fields.
+struct StoredLoan {
+  std::string_view PRESTAMO;
+  bool output = false;
+  bool filled = false;
+};
+
+// What a reader of a stored run reads with each row: the run's loans' own
+// fields too (PRESTAMO, EMPLEADO), or only the loan ids, which needs no look
+// at the loans.
+enum class WithLoan { kIds, kNames };
+
+// A stored run's deductions, loan by loan in book order, each loan's in
+// queue order.
+class DeductionReader {
+ public:
+  DeductionReader(Book& book, std::int64_t run, WithLoan with);
+  ~DeductionReader();
+  DeductionReader(const DeductionReader&) = delete;
+  DeductionReader& operator=(const DeductionReader&) = delete;
+  // Fills ROW with the next deduction; false when there is none.
+  bool next(StoredDeduction& row);
+
+ private:
+  std::unique_ptr<Statement> s_;
+};
+
+// A stored run's trace lines, loan by loan in book order, each loan's in the
+// order written.
+class TraceLineReader {
+ public:
+  TraceLineReader(Book& book, std::int64_t run);
+  ~TraceLineReader();
+  TraceLineReader(const TraceLineReader&) = delete;
+  TraceLineReader& operator=(const TraceLineReader&) = delete;
+  // Fills ROW with the next trace line; false when there is none.
+  bool next(StoredTraceLine& row);
+
+ private:
+  std::unique_ptr<Statement> s_;
+};
+
+// The fields a stored run filled in, loan by loan in book order. A fill's
+// date is read only when asked for, so a loan never asked about is never
+// refused for it.
+class FillReader {
+ public:
+  FillReader(Book& book, std::int64_t run, WithLoan with);
+  ~FillReader();
+  FillReader(const FillReader&) = delete;
+  FillReader& operator=(const FillReader&) = delete;
+  // Steps to the next loan's fill; false when there is none.
+  bool next();
+  // The current fill's loan id, and its PRESTAMO (with WithLoan::kNames).
+  std::int64_t loan() const;
+  std::string_view PRESTAMO() const;
+  // The current fill's MSP:F_Ult_Int as a day number, 0 for no date; a
+  // stored text that is no date is a Failure (bad input).
+  std::int32_t F_Ult_Int() const;
+  // The current fill's MSP:Per_I, as stored.
+  std::int64_t Per_I() const;
+
+ private:
+  std::unique_ptr<Statement> s_;
+};
+
+// Every loan of the book in book order beside the stored run of a period
+// and payroll type (none when there is no such run).
+class StoredLoanReader {
+ public:
+  StoredLoanReader(Book& book, std::string_view period, std::string_view type);
+  ~StoredLoanReader();
+  StoredLoanReader(const StoredLoanReader&) = delete;
+  StoredLoanReader& operator=(const StoredLoanReader&) = delete;
+  // Fills ROW with the next loan; false when there is none.
+  bool next(StoredLoan& row);
+
+ private:
+  std::unique_ptr<Statement> s_;
+};
+
+}  // namespace zendra::workbench
+
+#endif

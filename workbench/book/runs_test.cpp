@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stored runs: a run is found or started once per period and type, a
+// run again clears only the rows it replaces, and the readers give a run's
+// rows back in book order.
+#include "workbench/book/runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "workbench/book/demo.h"
+#include "workbench/book/run_writer.h"
+#include "workbench/tests/support.h"
+#include "workbench/text/error.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+namespace {
+
+// A demo book (periods 2026-01 and 2026-02, type M, loans P-0000001 on) with
+// one stored run of 2026-01: deductions written out of loan order, and a
+// fill of loans 1 and 3.
+class RunsTest : public testing::BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    book_path_ = path("runs.book");
+    init_book(book_path_, true, 0, testing::ignored_notices);
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    run_ = start_run(book, "2026-01", "M", "2026-01-31T10:00:00Z");
+    RunWriter writer(book, run_);
+    writer.deduction(3, "INT3", 30);
+    writer.deduction(1, "INT1", 10);
+    writer.deduction(1, "SEG1", 11);
+    writer.deduction(2, "INT2", 20);
+    writer.trace(2, "two");
+    writer.trace(1, "one");
+    writer.fill(3, 0, 5);
+    writer.fill(1, *parse_iso_date("2026-01-31"), 30);
+    writer.flush();
+    transaction.commit();
+  }
+
+  // The loans of the run's deductions and trace lines, as "D1 D1 T1 ...".
+  std::string loans_with_rows() {
+    std::string out;
+    for (const auto& r : rows(book_path_, "SELECT loan FROM deductions WHERE run = 1 ORDER BY loan, rowid"))
+      out += "D" + r + " ";
+    for (const auto& r : rows(book_path_, "SELECT loan FROM trace_lines WHERE run = 1 ORDER BY loan, rowid"))
+      out += "T" + r + " ";
+    return out;
+  }
+
+  std::string book_path_;
+  std::int64_t run_ = 0;
+};
+
+TEST_F(RunsTest, ARunIsStartedOncePerPeriodAndTypeAndFoundAgain) {
+  Book book(book_path_, Access::kWrite);
+  EXPECT_EQ(find_run(book, "2026-02", "M"), std::nullopt);
+  try {
+    stored_run(book, "2026-02", "M");
+    ADD_FAILURE() << "a run that was never stored was found";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
+    EXPECT_EQ(std::string(e.what()),
+              book_path_ + ": no stored run of period \"2026-02\" and payroll type \"M\" (zendra run stores one)");
+  }
+  WriteTransaction transaction(book);
+  // Again: the same run, stored at the new time; another period: a run of its own.
+  EXPECT_EQ(start_run(book, "2026-01", "M", "2026-02-01T08:00:00Z"), run_);
+  const std::int64_t other = start_run(book, "2026-02", "M", "2026-02-28T08:00:00Z");
+  EXPECT_NE(other, run_);
+  const auto again = find_run(book, "2026-01", "M");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->id, run_);
+  EXPECT_EQ(again->ran_at, "2026-02-01T08:00:00Z");
+  EXPECT_EQ(stored_run(book, "2026-02", "M").id, other);
+}
+
+TEST_F(RunsTest, ClearingRemovesTheDeductionsAndTraceOfTheLoansNamedOnlyAndKeepsTheFills) {
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D2 D3 T1 T2 ");
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    const std::vector<std::int64_t> some{2};
+    clear_run_rows(book, run_, &some);
+    transaction.commit();
+  }
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D3 T1 ");
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    clear_run_rows(book, run_, nullptr);
+    transaction.commit();
+  }
+  EXPECT_EQ(loans_with_rows(), "");
+  EXPECT_EQ(rows(book_path_, "SELECT loan FROM filled_fields ORDER BY loan"), (std::vector<std::string>{"1", "3"}));
+}
+
+TEST_F(RunsTest, ReadersGiveTheRowsLoanByLoanEachInTheOrderWritten) {
+  Book book(book_path_, Access::kRead);
+  std::vector<std::string> got;
+  DeductionReader named(book, run_, WithLoan::kNames);
+  for (StoredDeduction d; named.next(d);) {
+    got.push_back(std::to_string(d.loan) + " " + std::string(d.PRESTAMO) + " " + std::string(d.EMPLEADO) + " " +
+                  std::string(d.Concepto) + " " + std::to_string(static_cast<int>(d.Valor)));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"1 P-0000001 E000001 INT1 10", "1 P-0000001 E000001 SEG1 11",
+                                           "2 P-0000002 E000002 INT2 20", "3 P-0000003 E000003 INT3 30"}));
+  got.clear();
+  DeductionReader ids(book, run_, WithLoan::kIds);
+  for (StoredDeduction d; ids.next(d);) got.push_back(std::to_string(d.loan) + std::string(d.PRESTAMO) + " ");
+  EXPECT_EQ(got, (std::vector<std::string>{"1 ", "1 ", "2 ", "3 "}));  // no look at the loans
+
+  got.clear();
+  TraceLineReader trace(book, run_);
+  for (StoredTraceLine t; trace.next(t);) got.push_back(std::string(t.PRESTAMO) + " " + std::string(t.Texto));
+  EXPECT_EQ(got, (std::vector<std::string>{"P-0000001 one", "P-0000002 two"}));
+
+  got.clear();
+  FillReader fills(book, run_, WithLoan::kNames);
+  while (fills.next()) {
+    got.push_back(std::string(fills.PRESTAMO()) + " " + std::to_string(fills.F_Ult_Int()) + " " +
+                  std::to_string(fills.Per_I()));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"P-0000001 " + std::to_string(*parse_iso_date("2026-01-31")) + " 30",
+                                           "P-0000003 0 5"}));
+
+  // Every loan beside the run: the first two gave rows, the first and the third were filled in.
+  got.clear();
+  StoredLoanReader loans(book, "2026-01", "M");
+  for (StoredLoan l; loans.next(l);)
+    got.push_back(std::string(l.PRESTAMO) + (l.output ? " out" : "") + (l.filled ? " filled" : ""));
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(demo_loan_count()));
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
+            (std::vector<std::string>{"P-0000001 out filled", "P-0000002 out", "P-0000003 out filled", "P-0000004"}));
+  StoredLoanReader none(book, "2026-02", "M");
+  StoredLoan l;
+  EXPECT_FALSE(none.next(l));  // no run: no loan
+}
+
+TEST_F(RunsTest, AFillsDateIsReadOnlyWhenAskedFor) {
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    exec_sql(book, "UPDATE filled_fields SET F_Ult_Int = 'soon' WHERE loan = 3");
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  FillReader fills(book, run_, WithLoan::kIds);
+  ASSERT_TRUE(fills.next());
+  EXPECT_EQ(fills.loan(), 1);
+  ASSERT_TRUE(fills.next());  // stepping over a bad date is no refusal
+  EXPECT_EQ(fills.loan(), 3);
+  try {
+    fills.F_Ult_Int();
+    ADD_FAILURE() << "a fill's date that is no date was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
+    EXPECT_EQ(std::string(e.what()), book_path_ + ": filled_fields.F_Ult_Int holds \"soon\", which is no date");
+  }
+}
+
+TEST_F(RunsTest, LoansAreNamedByTheirIdsInBookOrderAndCountedByClass) {
+  Book book(book_path_, Access::kRead);
+  EXPECT_EQ(loan_ids(book, {"P-0000003", "P-0000001", "P-0000003"}), (std::vector<std::int64_t>{1, 3}));
+  try {
+    loan_ids(book, {"P-0000001", "P-9"});
+    ADD_FAILURE() << "an unknown loan was named";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
+    EXPECT_EQ(std::string(e.what()), book_path_ + ": no loan \"P-9\"");
+  }
+  std::int64_t counted = 0;
+  for (const auto& [codigo, loans] : class_loan_counts(book)) {
+    EXPECT_TRUE(book.find_loan_class(codigo).has_value()) << codigo;
+    EXPECT_GT(loans, 0) << codigo;
+    counted += loans;
+  }
+  EXPECT_EQ(counted, book.loan_count());
+  EXPECT_EQ(filled_loans(book, "2026-01", "M"), (std::unordered_set<std::int64_t>{1, 3}));
+  EXPECT_TRUE(filled_loans(book, "2026-02", "M").empty());
+}
+
+}  // namespace
+}  // namespace zendra::workbench

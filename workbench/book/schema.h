@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: Apache-2.0
+// The loan book's schema as one table of its tables and their columns.
+//
+// Each table lists its columns in book order (name, SQL type and
+// constraints, the rule a read holds its values to, whether it is a field of
+// a host record), its table constraints and its indexes. The input tables
+// (periods, payroll types, loan classes, loans) are made from their column
+// tables in columns.h; the concept variables and the run tables are written
+// here. From this one table come the CREATE statements, the reference the
+// schema check compares a book with, the statements that read and insert
+// whole rows, the column lists of the run writer and the scenario's
+// sections and keys.
+#ifndef ZENDRA_WORKBENCH_BOOK_SCHEMA_H
+#define ZENDRA_WORKBENCH_BOOK_SCHEMA_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbench/book/columns.h"
+
+namespace zendra::workbench {
+
+// The schema version this code makes and reads. A change of any input
+// table's columns (a new field in a record's table) changes the schema text
+// and steps it.
+inline constexpr int kSchemaVersion = 1;
+
+// One column of a book table.
+struct SchemaColumn {
+  std::string name;
+  std::string type;        // INTEGER, REAL or TEXT
+  bool not_null = false;   // NOT NULL
+  std::string key;         // "PRIMARY KEY", "UNIQUE" or none
+  std::string fallback;    // the DEFAULT value, or none
+  std::string references;  // "table (column)" or none
+  std::string check;       // the CHECK expression, or none
+  // The rule a read holds its value to: its form and the most bytes a text
+  // holds (0: any).
+  Form form = Form::kText;
+  std::size_t room = 0;
+  bool host_field = false;  // a field of a host record
+  bool rowid = false;       // the row id: given by the book, never inserted
+};
+
+struct SchemaIndex {
+  std::string name;
+  std::string columns;  // "run, loan"
+};
+
+struct SchemaTable {
+  std::string name;
+  bool input = false;  // one of the book's inputs: a section of a scenario
+  std::vector<SchemaColumn> columns;
+  std::vector<std::string> constraints;  // "PRIMARY KEY (concept, key)"
+  std::vector<SchemaIndex> indexes;
+};
+
+// The book's tables in the order they are made.
+const std::vector<SchemaTable>& book_tables();
+
+// The table NAME of the book; it must be one.
+const SchemaTable& book_table(std::string_view name);
+
+// The CREATE statements of the whole schema, one column a line, each table's
+// column names padded to its longest; a line break before the first.
+const std::string& schema_sql();
+
+// TABLE's column names, comma-separated, without the row id unless
+// WITH_ROWID.
+std::string column_list(const SchemaTable& table, bool with_rowid = false);
+
+// SELECT of every column of TABLE, row id included, then TAIL (a WHERE or
+// an ORDER BY).
+std::string select_sql(const SchemaTable& table, std::string_view tail);
+
+// INSERT of every column of TABLE but the row id, each a parameter.
+std::string insert_sql(const SchemaTable& table);
+
+}  // namespace zendra::workbench
+
+#endif
