@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 /*
  * loader_host.c - a host that runs the module beside the libvespin found first
- * on its library path, built two ways: linked to libzendra the ordinary way,
- * and (ZENDRA_LOADER_DLOPEN) loading the libzendra named by its argument at
- * run time, where ZENDRA is found both by its version node, F, and by its
- * plain name, as the same procedure.
+ * on its library path, built three ways: linked to libzendra the ordinary way;
+ * linked to a libzendra of plain ZENDRA and run with today's; and
+ * (ZENDRA_LOADER_DLOPEN) loading the libzendra named by its argument at run
+ * time, where ZENDRA is found both by its version node, F, and by its plain
+ * name, as the same procedure.
  *
  * It runs one loan, 24 % a year by period over a 15-day period of a 15-day
  * payroll type, and prints each queue entry as "CONCEPT VALUE": on a balance
  * of 10000, "INT 100". Anything that goes wrong is one line on stderr and
  * status 1.
  */
-#ifdef ZENDRA_LOADER_DLOPEN
-#define _GNU_SOURCE /* dlvsym */
-#include <dlfcn.h>
-#endif
-
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <zendra/host.h>
+
+#ifdef ZENDRA_LOADER_DLOPEN
+#include <dlfcn.h> /* dlvsym: the build defines _GNU_SOURCE */
+#endif
 
 /* Stores TEXT and a NUL at OFFSET of the record SYMBOL. */
 static void put_text(const char *symbol, size_t offset, const char *text) {
