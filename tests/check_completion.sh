@@ -53,7 +53,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json notes.txt
 mkdir folder
-expect "check compare explain export import init report run" ""
+expect "check compare explain export import init log report run upgrade" ""
 expect "report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""

@@ -9,8 +9,10 @@
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
-//   zendra check BOOK
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
+//   zendra check BOOK [--head HASH]
+//   zendra upgrade BOOK [--busy-timeout MS]
+//   zendra log BOOK [--format F] [--head] [--output FILE]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -24,6 +26,7 @@
 // option, a missing or foreign book, an unknown period, type or loan, a
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -41,6 +44,7 @@
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
+#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
@@ -73,6 +77,8 @@ struct Options {
   std::string from, to;
   bool changed_only = false;
   std::string busy_timeout;  // empty: the default
+  std::string head;          // check: a journal digest
+  bool head_only = false;    // log: only the last entry's digest
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -111,6 +117,8 @@ int report_command(const Options& o);
 int explain_command(const Options& o);
 int check_command(const Options& o);
 int compare_command(const Options& o);
+int upgrade_command(const Options& o);
+int log_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -179,7 +187,12 @@ const std::vector<Command>& commands() {
        "Explain one loan's deductions step by step; stores nothing",
        {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType},
        explain_command},
-      {"check", "List loan data that is almost surely wrong; exit 1 if any", {kBookArg}, check_command},
+      {"check",
+       "List loan data that is almost surely wrong and edits made behind zendra's back; exit 1 if any",
+       {kBookArg,
+        {"--head", Kind::kText, "A journal digest noted before (zendra log --head): the journal must still hold it",
+         false, &Options::head}},
+       check_command},
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
        {kBookArg,
@@ -191,6 +204,17 @@ const std::vector<Command>& commands() {
         {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
          &Options::changed_only}},
        compare_command},
+      {"upgrade",
+       "Upgrade a book of an older version, keeping a copy of it beside it",
+       {kBookArg, kBusyTimeout},
+       upgrade_command},
+      {"log",
+       "Print the book's journal: every command that changed it, oldest first",
+       {kBookArg,
+        kFormatArg,
+        {"--head", Kind::kFlag, "Print only the last entry's digest", false, nullptr, &Options::head_only},
+        kOutput},
+       log_command},
   };
   return all;
 }
@@ -437,14 +461,25 @@ void print_completion_words() {
 // Says WHAT, an error or a notice, on stderr as the program's line.
 void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
 
-// The console of the commands: standard output, and each notice at once on
-// stderr.
+// The command line as given, each word quoted as a shell would need it.
+std::string given_command_line;
+
+// The console of the commands: standard output, each notice at once on
+// stderr, the command line and the user.
 class Terminal final : public wb::Console {
  public:
   // Standard output.
   std::FILE* out() override { return stdout; }
   // Says WHAT on stderr.
   void notice(const std::string& what) override { say(what); }
+  // The command line as given.
+  std::string command_line() override { return given_command_line; }
+  // The user's login name, or the user id when it has none.
+  std::string user() override {
+    const uid_t uid = ::geteuid();
+    const passwd* entry = ::getpwuid(uid);
+    return entry && entry->pw_name ? entry->pw_name : "uid " + std::to_string(uid);
+  }
 };
 
 Terminal terminal;
@@ -527,7 +562,7 @@ int explain_command(const Options& o) {
 
 // check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  const std::int64_t findings = wb::check({o.book}, terminal);
+  const std::int64_t findings = wb::check({o.book, o.head}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
@@ -544,6 +579,19 @@ int compare_command(const Options& o) {
   options.output = output_of(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
+  return kExitOk;
+}
+
+// upgrade: upgrades the book and says what it kept.
+int upgrade_command(const Options& o) {
+  const wb::UpgradeResult r = wb::upgrade({o.book, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::upgrade_done_message(o.book, r.from, r.backup, r.runs).c_str());
+  return kExitOk;
+}
+
+// log: prints the journal, or its head.
+int log_command(const Options& o) {
+  wb::log({o.book, wb::format_named(o.format), o.head_only, output_of(o)}, terminal);
   return kExitOk;
 }
 
@@ -599,6 +647,9 @@ int exit_status(wb::ErrorKind kind) {
 
 // Runs the command ARGV names; returns its exit status.
 int zendra_main(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    given_command_line += (i ? " " : "") + wb::shell_word(i == 0 ? "zendra" : argv[i]);
+  }
   if (argc == 2 && std::string_view(argv[1]) == "--complete") {
     print_completion_words();
     return kExitOk;

@@ -291,18 +291,21 @@ int read_schema(sqlite3* db, SchemaRows& rows, std::vector<std::string>* order) 
   return rc == SQLITE_DONE || rc == SQLITE_OK ? SQLITE_OK : rc;
 }
 
-const SchemaRows& reference_schema() {
-  static const SchemaRows rows = [] {
-    SchemaRows made;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, schema_sql().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-      read_schema(db, made, nullptr);
+// The schema rows of VERSION (kOldestSchemaVersion to kSchemaVersion).
+const SchemaRows& reference_schema(int version) {
+  static const std::vector<SchemaRows> all = [] {
+    std::vector<SchemaRows> made(kSchemaVersion + 1);
+    for (int v = kOldestSchemaVersion; v <= kSchemaVersion; ++v) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+          sqlite3_exec(db, schema_sql(v).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        read_schema(db, made[static_cast<std::size_t>(v)], nullptr);
+      }
+      sqlite3_close(db);
     }
-    sqlite3_close(db);
     return made;
   }();
-  return rows;
+  return all[static_cast<std::size_t>(version)];
 }
 
 // T in nanoseconds.
@@ -488,7 +491,8 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   engine_->ctime_ns = nanoseconds(st.st_ctim);
   engine_->log_at_open = has_log(path);
   // One connection per thread, so SQLite need not lock it on every call.
-  const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  const bool writes = access != Access::kRead;
+  const int flags = (writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
     connect(plain_file_name(path), flags);
   } catch (const Error&) {
@@ -503,7 +507,13 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     engine_->as_laid_out = true;
     connect(uri_of(path) + "?immutable=1", read_only);
   }
-  if (access == Access::kWrite && sqlite3_db_readonly(engine_->db, "main") == 1) {
+  // An older book is read as it is, and written only once upgraded.
+  if (access == Access::kWrite && version_ < kSchemaVersion) {
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
+    bad_input(older_book_message(shown, version_));
+  }
+  if (writes && sqlite3_db_readonly(engine_->db, "main") == 1) {
     sqlite3_close(engine_->db);
     engine_->db = nullptr;
     read_only(shown);
@@ -554,7 +564,7 @@ void Book::check_schema() {
   std::vector<std::string> order;
   const int rc = read_schema(engine_->db, rows, &order);
   if (rc != SQLITE_OK) fail(rc, "reading its schema");
-  const SchemaRows& reference = reference_schema();
+  const SchemaRows& reference = reference_schema(version_);
   // The first difference, in the book's order, then what it lacks.
   std::string difference;
   for (const std::string& name : order) {
@@ -574,7 +584,7 @@ void Book::check_schema() {
     if (!rows.count(name)) difference = "no " + std::get<0>(row) + " " + in_quotes(name);
   }
   if (!difference.empty()) {
-    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": " + difference);
+    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(version_) + ": " + difference);
   }
 }
 
@@ -638,15 +648,50 @@ void Book::check_identity() {
   };
   if (pragma("PRAGMA application_id") != kApplicationId) bad_input(name_of(path_) + " is not a loan book");
   const std::int64_t version = pragma("PRAGMA user_version");
-  if (version != kSchemaVersion) {
+  if (version > kSchemaVersion) bad_input(newer_book_message(name_of(path_), version, kSchemaVersion));
+  if (version < kOldestSchemaVersion) {
     bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) +
-              "; this zendra reads version " + std::to_string(kSchemaVersion));
+              "; this zendra reads versions " + std::to_string(kOldestSchemaVersion) + " to " +
+              std::to_string(kSchemaVersion));
   }
+  version_ = static_cast<int>(version);
 }
 
 void Book::exec(const char* sql) {
   const int rc = sqlite3_exec(engine_->db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) fail(rc, "");
+}
+
+void Book::copy_to(const std::string& path) {
+  const std::string shown = name_of(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) bad_input(shown + " exists; move it away first (it is never written over)");
+    failed(cannot_write_message(shown, error));
+  }
+  ::close(fd);
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::string why;
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", engine_->db, "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(copy);
+    }
+    // The copy is a book of its own: its log folded in, nothing beside it.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) why = copy ? sqlite3_errmsg(copy) : "out of memory";
+  sqlite3_close(copy);
+  if (rc != SQLITE_OK) {
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((path + side).c_str());
+    failed(shown + ": cannot copy the book: " + why);
+  }
 }
 
 void Book::begin_write() { exec("BEGIN IMMEDIATE"); }

@@ -78,7 +78,10 @@ class Statement;  // the engine's prepared statement: only the book sees it
 
 // ---- the book ---------------------------------------------------------------
 
-enum class Access { kRead, kWrite };
+// How a book is opened: to read it; to write it (a book of an older schema
+// version is refused, naming the upgrade); or to upgrade it (write access to
+// a book of any version this one reads).
+enum class Access { kRead, kWrite, kUpgrade };
 
 // A row value outside its schema rule, as a finding: "loan P-1", and what.
 struct RowFinding {
@@ -114,8 +117,17 @@ class Book {
   Book& operator=(const Book&) = delete;
 
   const std::string& path() const noexcept { return path_; }
+  // The book's schema version: kSchemaVersion, or an older one this version
+  // reads.
+  int version() const noexcept { return version_; }
   // The book's file: never written over by an output.
   const FileId& file_id() const noexcept { return file_id_; }
+
+  // Copies the book, as this connection sees it, into a new file at PATH
+  // (claimed first: a file already there is never touched) by the engine's
+  // backup. A Failure when PATH exists or cannot be written; what was
+  // written of it is then removed.
+  void copy_to(const std::string& path);
 
   // The write transaction: takes the write lock now, waiting at most the busy
   // timeout, or fails saying the book is locked.
@@ -185,6 +197,7 @@ class Book {
   std::unique_ptr<Engine> engine_;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;
+  int version_ = 0;
 };
 
 // Reads a book's loans in book order, one at a time: all of them, or those
@@ -223,6 +236,9 @@ class ReadSnapshot {
     done_ = true;
     book_.end_read();
   }
+  // Says the transaction was committed by the book (a read that went on to
+  // write): nothing to roll back.
+  void committed() { done_ = true; }
 
  private:
   Book& book_;

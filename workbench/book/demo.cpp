@@ -114,7 +114,7 @@ bool exists(const std::string& path) {
 
 std::int64_t demo_loan_count() { return static_cast<std::int64_t>(kLoans.size()); }
 
-void write_demo(Book& book, std::int64_t loans) {
+void write_demo(Book& book, std::int64_t loans, const std::function<void(Book&)>& before_commit) {
   if (loans <= 0) loans = demo_loan_count();
   WriteTransaction transaction(book);
   write_setup(book);
@@ -144,10 +144,12 @@ void write_demo(Book& book, std::int64_t loans) {
     book.insert(loan);
     progress.update(i + 1);
   }
+  if (before_commit) before_commit(book);
   transaction.commit();
 }
 
-void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices,
+               const std::function<void(Book&)>& before_commit) {
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(already_exists_message(shown));
   for (const char* side : {"-wal", "-shm", "-journal"}) {
@@ -174,7 +176,12 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
   try {
     if (demo) {
       Book book(temporary, Access::kWrite);
-      write_demo(book, loans);
+      write_demo(book, loans, before_commit);
+    } else if (before_commit) {
+      Book book(temporary, Access::kWrite);
+      WriteTransaction transaction(book);
+      before_commit(book);
+      transaction.commit();
     }
     // Order matters: the book is closed (and its log folded in) before it
     // takes its name.

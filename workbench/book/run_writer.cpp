@@ -62,11 +62,12 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
 
 RunWriter::~RunWriter() = default;
 
-void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor) {
+void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor, DeductionKind kind) {
   Deduction& row = deductions_[deductions_held_];
   row.loan = loan;
   row.Concepto.assign(concepto);
   row.Valor = valor;
+  row.kind = kind;
   if (++deductions_held_ == kRowsPerInsert) write_deductions();
 }
 
@@ -92,7 +93,11 @@ void RunWriter::write_deductions() {
   static const int columns = columns_of(kDeductions);
   write(*insert_deductions_, *insert_deduction_, deductions_, deductions_held_, columns,
         [&](Statement& s, int first, const Deduction& row) {
-          s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Concepto).bind(first + 3, row.Valor);
+          s.bind(first, run_)
+              .bind(first + 1, row.loan)
+              .bind_static(first + 2, row.Concepto)
+              .bind(first + 3, row.Valor)
+              .bind_static(first + 4, kind_name(row.kind));
         });
   deductions_held_ = 0;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 
 namespace zendra::workbench {
 
@@ -36,8 +37,8 @@ class RunWriter {
   RunWriter(const RunWriter&) = delete;
   RunWriter& operator=(const RunWriter&) = delete;
 
-  // A deduction of LOAN; the texts are copied.
-  void deduction(std::int64_t loan, std::string_view concepto, double valor);
+  // A deduction of LOAN, of KIND; the texts are copied.
+  void deduction(std::int64_t loan, std::string_view concepto, double valor, DeductionKind kind);
   // A trace line of LOAN.
   void trace(std::int64_t loan, std::string_view texto);
   // The fields the module filled into LOAN: set in the loan and kept in the
@@ -53,6 +54,7 @@ class RunWriter {
     std::int64_t loan = 0;
     std::string Concepto;
     double Valor = 0;
+    DeductionKind kind = DeductionKind::kInterest;
   };
   struct TraceLine {
     std::int64_t loan = 0;

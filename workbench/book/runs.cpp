@@ -8,6 +8,7 @@
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -48,6 +49,13 @@ constexpr const char* kStoredLoans =
 
 }  // namespace
 
+std::vector<RunName> stored_runs(Book& book) {
+  Statement s(book, "SELECT id, period, type FROM runs ORDER BY id");
+  std::vector<RunName> runs;
+  while (s.step()) runs.push_back({s.whole(0), std::string(s.text(1)), std::string(s.text(2))});
+  return runs;
+}
+
 std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type) {
   Statement find(book, kFindRun);
   find.bind(1, period).bind(2, type);
@@ -62,6 +70,15 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
               in_quotes(type) + " (zendra run stores one)");
   }
   return std::move(*run);
+}
+
+std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::string_view cpt_seg,
+                                               std::string_view pag_interes, double tasa_seg,
+                                               std::string_view concepto) {
+  if (!rules::interest_gate(cpt_int, pag_interes)) return DeductionKind::kInsurance;
+  if (!rules::insurance_gate(cpt_seg, tasa_seg)) return DeductionKind::kInterest;
+  if (rules::short_text(cpt_int) == rules::short_text(cpt_seg)) return std::nullopt;
+  return concepto == rules::short_text(cpt_int) ? DeductionKind::kInterest : DeductionKind::kInsurance;
 }
 
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at) {

@@ -806,7 +806,7 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
 }  // namespace
 
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
-                             std::uint64_t max_bytes) {
+                             std::uint64_t max_bytes, const std::function<void(const ImportReport&)>& before_commit) {
   ImportReport report;
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
@@ -838,6 +838,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
     return report;
   }
   sink.write();
+  if (before_commit) before_commit(report);
   transaction.commit();
   return report;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/journal.h"
 #include "workbench/book/scenario.h"
+#include "workbench/book/upgrade.h"
 #include "workbench/commands/compare.h"
 #include "workbench/host/run_driver.h"
 #include "workbench/output/format.h"
@@ -27,7 +29,14 @@ class Console : public Notices {
  public:
   // Standard output.
   virtual std::FILE* out() = 0;
+  // The command line as given, each word quoted as a shell would need it.
+  virtual std::string command_line() = 0;
+  // The operating-system user who runs the command.
+  virtual std::string user() = 0;
 };
+
+// The journal entry of a command run from CONSOLE that changed TOUCHED.
+JournalNote journal_note(Console& console, std::string touched);
 
 // The output file that is standard output, as write_output takes it.
 inline constexpr const char* kToStandardOutput = "-";
@@ -82,6 +91,7 @@ struct RunBookOptions {
   Format format = Format::kTable;
   bool progress = false;  // progress bar on stderr
   bool all_rows = false;  // html: every row, no cap
+  JournalNote journal;    // the command line and user of the run's entry
 };
 
 struct RunSummary : RunCounts {
@@ -140,6 +150,7 @@ void explain(const ExplainOptions& options, Console& console);
 
 struct CheckOptions {
   std::string book;
+  std::string head;  // a digest the journal must end in or pass through; empty: none
 };
 
 // Lists the book's findings on the console's standard output; returns how
@@ -154,6 +165,27 @@ struct CompareBookOptions {
 
 // Compares two stored runs into OPTIONS.output.
 CompareSummary compare(const CompareBookOptions& options, Console& console);
+
+// ---- upgrade, log -------------------------------------------------------------
+
+struct UpgradeOptions {
+  std::string book;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// Upgrades the book OPTIONS names to this version, keeping a copy beside it.
+UpgradeResult upgrade(const UpgradeOptions& options, Console& console);
+
+struct LogOptions {
+  std::string book;
+  Format format = Format::kTable;
+  bool head = false;  // only the last entry's digest
+  std::string output = kToStandardOutput;
+};
+
+// Prints the book's journal, oldest first, or only its head, into
+// OPTIONS.output.
+void log(const LogOptions& options, Console& console);
 
 }  // namespace zendra::workbench
 

@@ -21,10 +21,10 @@
 // write transaction; the driver (host/run_driver.h) calls the module and
 // hands the rows on.
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <unordered_set>
 
+#include "workbench/book/journal.h"
 #include "workbench/book/run_writer.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
@@ -38,19 +38,6 @@
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
-namespace {
-
-// Now, in UTC, as YYYY-MM-DDTHH:MM:SSZ.
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-}  // namespace
 
 RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
   RunSummary summary;
@@ -83,8 +70,14 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   });
 
   std::optional<RunWriter> writer;
+  std::int64_t run = 0;
+  std::string replaced;  // the figures of the run this one replaces, for the journal
   if (!options.dry_run) {
-    const std::int64_t run = start_run(book, period.id, type.id, utc_now());
+    if (const auto before = find_run(book, period.id, type.id)) {
+      const JournalRun old = journal_run(book, before->id, period.id, type.id);
+      replaced = replaced_run_message(before->ran_at, old.deductions, old.digest);
+    }
+    run = start_run(book, period.id, type.id, utc_now());
     if (some) {
       clear_run_rows(book, run, &ids);
     } else {
@@ -105,6 +98,13 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   if (transaction) {
     writer->flush();
+    JournalNote note = options.journal;
+    note.touched =
+        run_message(true, period.id, type.id, summary.loans, summary.deductions, summary.trace_lines, summary.filled);
+    if (some) note.touched += "; " + loans_run_message(options.loans);
+    note.runs.push_back(journal_run(book, run, period.id, type.id));
+    note.replaced = std::move(replaced);
+    append_journal(book, note);
     transaction->commit();
     summary.stored = true;
   } else {
@@ -118,8 +118,10 @@ RunSummary run(const RunOptions& options, Console& console) {
   try {
     Book book(options.book, options.run.dry_run ? Access::kRead : Access::kWrite, options.busy_timeout_ms);
     RunSummary summary;
+    RunBookOptions run = options.run;
+    run.journal = journal_note(console, {});
     write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
-                 [&](std::FILE* out) { summary = run_book(book, options.run, out, console); });
+                 [&](std::FILE* out) { summary = run_book(book, run, out, console); });
     return summary;
   } catch (const Error& e) {
     // A read-only book can still be run without storing.

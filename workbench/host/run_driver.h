@@ -38,6 +38,7 @@ struct LoanBatch {
     std::int64_t loan;
     std::string Concepto;
     double Valor;
+    DeductionKind kind;
   };
   struct TraceLine {
     std::int64_t loan;
@@ -159,9 +160,10 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   Loan loan;
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
+    const std::size_t first_posting = batch->deductions.size();
     for (const Posting& p : result.postings) {
       sink.deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
-      batch->deductions.push_back({loan.id, p.Concepto, p.Valor});
+      batch->deductions.push_back({loan.id, p.Concepto, p.Valor, DeductionKind::kInterest});
     }
     for (const std::string_view texto : result.trace) {
       sink.trace(loan.PRESTAMO, texto);
@@ -170,6 +172,11 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
     sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
+    // Last: telling the kinds apart may take the call's result.
+    if (!result.postings.empty()) {
+      const std::vector<DeductionKind> kinds = host.posting_kinds(loan);
+      for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
+    }
     if (++batch->loans == kLoansPerBatch) {
       handoff.pass(batch);
       batch = handoff.take();
@@ -224,7 +231,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   try {
     while (LoanBatch* batch = handoff.next()) {
       if (writer) {
-        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor);
+        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
       }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "workbench/book/runs.h"
 #include "workbench/text/error.h"
 #include "zendra/host.h"
 #include "zendra/rules.hpp"
@@ -119,7 +120,7 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
   fill(buffer(KORDAT_TNM_RECORD, ZENDRA_TNM_SIZE, size), kPayrollTypeColumns, type);
 
   for (const auto& c : classes) {
-    classes_.emplace(c.CODIGO, class_record(c));
+    classes_.emplace(c.CODIGO, BookClass{class_record(c), c});
     interest_concepts_.push_back(c.Cpt_Int);
   }
   for (const auto& v : variables) {
@@ -150,11 +151,27 @@ void HostSession::force_trace_all() {
 const CallResult& HostSession::call(const Loan& loan) {
   const auto found = classes_.find(std::string_view(loan.CODIGO));
   if (found == classes_.end()) bad_input("loan " + loan.PRESTAMO + " names no loan class of the book");
-  return call_with(loan, found->second);
+  return call_with(loan, found->second.record);
 }
 
 const CallResult& HostSession::call(const Loan& loan, const LoanClass& loan_class) {
   return call_with(loan, class_record(loan_class));
+}
+
+std::vector<DeductionKind> HostSession::posting_kinds(const Loan& loan) {
+  const std::size_t count = result_.postings.size();
+  std::vector<DeductionKind> kinds;
+  if (count >= 2) return {DeductionKind::kInterest, DeductionKind::kInsurance};
+  if (count == 0) return kinds;
+  const auto found = classes_.find(std::string_view(loan.CODIGO));
+  if (found == classes_.end()) return {DeductionKind::kInterest};
+  const LoanClass& c = found->second.row;
+  const auto kind =
+      only_posting_kind(c.Cpt_Int, c.Cpt_Seg, loan.Pag_Interes, loan.Tasa_Seg, result_.postings[0].Concepto);
+  if (kind) return {*kind};
+  LoanClass without = c;
+  without.Cpt_Seg.clear();
+  return {call(loan, without).postings.empty() ? DeductionKind::kInsurance : DeductionKind::kInterest};
 }
 
 const CallResult& HostSession::call_with(const Loan& loan, const ClassRecord& cmp) {

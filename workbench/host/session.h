@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 #include "zendra/host.h"
 
 namespace zendra::workbench {
@@ -73,6 +74,14 @@ class HostSession {
   // Runs the module on LOAN with a class of our choosing.
   const CallResult& call(const Loan& loan, const LoanClass& loan_class);
 
+  // The kind of each posting of the last call, on LOAN, in queue order. The
+  // module posts the interest first, then the insurance, each only where
+  // its gate lets it run: two postings are the interest and the premium,
+  // and a single one is what its gates and concept codes say. Under the same
+  // code with both gates open, one more call without the insurance concept
+  // tells them apart: the last call's result is then gone.
+  std::vector<DeductionKind> posting_kinds(const Loan& loan);
+
  private:
   struct Hash {
     using is_transparent = void;
@@ -80,7 +89,11 @@ class HostSession {
   };
   const CallResult& call_with(const Loan& loan, const ClassRecord& cmp);
 
-  std::unordered_map<std::string, ClassRecord, Hash, std::equal_to<>> classes_;
+  struct BookClass {
+    ClassRecord record;
+    LoanClass row;
+  };
+  std::unordered_map<std::string, BookClass, Hash, std::equal_to<>> classes_;
   std::vector<std::string> interest_concepts_;
   unsigned char* msp_;
   unsigned char* cmp_;

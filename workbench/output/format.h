@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The output formats, in one table, and the writers every result goes
 // through: a run's results (`run`, `report`) and a comparison of two runs
-// (`compare`).
+// (`compare`), and a book's journal (`log`).
 //
 //   table  aligned columns: the deductions (PRESTAMO, EMPLEADO, Concepto,
 //          Valor), the totals per concept, the loan fields filled in, and
@@ -31,6 +31,7 @@
 #include "workbench/output/compare_result.h"
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
+#include "workbench/output/journal_result.h"
 
 namespace zendra::workbench {
 
@@ -80,6 +81,7 @@ struct FormatEntry {
   std::string_view help;
   std::unique_ptr<ResultSink> (*run)(const RunOutput& run);
   std::unique_ptr<CompareSink> (*compare)();
+  void (*journal)(std::FILE* out, const JournalListing& journal);
 };
 
 // Every format, the default (table) first.
@@ -97,6 +99,9 @@ std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, st
 
 // The writer in FORMAT of a comparison of two runs.
 std::unique_ptr<CompareSink> make_compare_sink(Format format);
+
+// Writes the journal JOURNAL in FORMAT to OUT.
+void write_journal(Format format, std::FILE* out, const JournalListing& journal);
 
 }  // namespace zendra::workbench
 

@@ -99,7 +99,10 @@ void PrintTo(const BookFiles& f, std::ostream* os) {
 // Everything the book at PATH holds, canonically: its application id and
 // schema version, a digest of its schema, and each table as its row count and
 // a digest of its rows in rowid order (every value with its type, reals by
-// their bits). WITHOUT_TIMES leaves out the columns named "ran_at". Opening
+// their bits). WITHOUT_TIMES leaves out the columns named "ran_at", and of
+// the journal those that differ from one book or moment to another (its
+// time, command line, words, and the chain's digests), keeping the runs each
+// entry names with their digests. Opening
 // it recovers a log left by a killed writer, as any next user's opening does.
 using Dump = std::map<std::string, std::string>;
 
@@ -144,7 +147,10 @@ Dump dump_of(const std::string& path, bool without_times = false) {
     query("SELECT * FROM \"" + table + "\" ORDER BY rowid", [&](sqlite3_stmt* s) {
       ++rows;
       for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        if (without_times && std::string_view(sqlite3_column_name(s, i)) == "ran_at") continue;
+        const std::string_view column = sqlite3_column_name(s, i);
+        if (without_times && (column == "ran_at" || (table == "journal" && column != "runs" && column != "user"))) {
+          continue;
+        }
         const int type = sqlite3_column_type(s, i);
         std::string value(1, static_cast<char>('0' + type));
         if (type == SQLITE_INTEGER) {
@@ -527,7 +533,7 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
   const std::string other = path("other.db");
   sqlite3_close(hold(other, "CREATE TABLE loans (PRESTAMO TEXT); INSERT INTO loans VALUES ('P-0000001')"));
   const std::string newer = demo_book("newer.book");
-  sqlite3_close(hold(newer, "PRAGMA user_version = 2"));
+  sqlite3_close(hold(newer, "PRAGMA user_version = 3"));
   const std::string older = demo_book("older.book");
   sqlite3_close(hold(older, "PRAGMA user_version = 0"));
   testing::write_file(path("new.json"), kNewPeriod);
@@ -542,8 +548,8 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
       {nothing, "is not a loan book"},
       {empty, "is not a loan book"},
       {other, "is not a loan book"},
-      {newer, "is a loan book of schema version 2; this zendra reads version 1"},
-      {older, "is a loan book of schema version 0; this zendra reads version 1"},
+      {newer, "was made by a newer zendra (schema version 3); this one reads books up to version 2"},
+      {older, "is a loan book of schema version 0; this zendra reads versions 1 to 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.book);

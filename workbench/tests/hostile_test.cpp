@@ -334,7 +334,7 @@ class TamperedSchema : public Hostile, public ::testing::WithParamInterface<Tamp
 TEST_P(TamperedSchema, IsRefusedByEveryCommandWithoutRunningIt) {
   const std::string book = demo_book();
   edit_book(book, GetParam().sql);
-  const std::string expected = book + ": not a loan book of version 1: " + GetParam().difference;
+  const std::string expected = book + ": not a loan book of version 2: " + GetParam().difference;
   for (const auto& args : every_command(book)) expect_refused(args, book, expected);
 }
 

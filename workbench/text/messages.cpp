@@ -11,6 +11,47 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string older_book_message(const std::string& shown, std::int64_t version) {
+  return shown + " is a loan book of version " + std::to_string(version) +
+         ", which this zendra reads but does not change; upgrade it first with: zendra upgrade " + shown;
+}
+
+std::string newer_book_message(const std::string& shown, std::int64_t version, std::int64_t newest) {
+  return shown + " was made by a newer zendra (schema version " + std::to_string(version) +
+         "); this one reads books up to version " + std::to_string(newest);
+}
+
+std::string already_upgraded_message(const std::string& shown, std::int64_t version) {
+  return shown + " is of version " + std::to_string(version) + " already; nothing to upgrade";
+}
+
+std::string upgraded_message(std::int64_t from, std::int64_t to, const std::string& backup, std::int64_t runs) {
+  return "schema version " + std::to_string(from) + " to " + std::to_string(to) + "; the version " +
+         std::to_string(from) + " book kept in " + backup + "; " + plural(runs, "stored run", "stored runs") +
+         " taken as they were";
+}
+
+std::string upgrade_done_message(std::string_view book, std::int64_t from, const std::string& backup,
+                                 std::int64_t runs) {
+  return name_of(book) + ": upgraded from version " + std::to_string(from) + ", with " +
+         plural(runs, "stored run", "stored runs") + "; the book as it was is kept in " + name_of(backup);
+}
+
+std::string replaced_run_message(const std::string& ran_at, std::int64_t deductions, const std::string& digest) {
+  return "replaced the run stored at " + ran_at + ": " + plural(deductions, "deduction", "deductions") + ", digest " +
+         digest;
+}
+
+std::string not_a_digest_message(std::string_view text) {
+  return "--head " + in_quotes(text) + " is no journal digest (64 hexadecimal digits, as zendra log --head prints)";
+}
+
+std::string loans_run_message(const std::vector<std::string>& loans) {
+  std::string names;
+  for (const std::string& loan : loans) names += (names.empty() ? "" : ", ") + name_of(loan);
+  return "loans run: " + names;
+}
+
 std::string usage_message(std::string_view command, const std::string& what) {
   return what + " (see zendra " + (command.empty() ? std::string() : std::string(command) + " ") + "--help)";
 }

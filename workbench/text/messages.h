@@ -8,11 +8,45 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zendra::workbench {
 
 // N and ONE or MANY: "1 loan", "2 loans".
 std::string plural(std::int64_t n, const char* one, const char* many);
+
+// ---- book versions -----------------------------------------------------------
+
+// The book SHOWN is of the older schema VERSION: read as it is, written only
+// once upgraded with zendra upgrade.
+std::string older_book_message(const std::string& shown, std::int64_t version);
+
+// The book SHOWN is of schema VERSION, newer than NEWEST, this program's.
+std::string newer_book_message(const std::string& shown, std::int64_t version, std::int64_t newest);
+
+// The book SHOWN is of VERSION already: nothing to upgrade.
+std::string already_upgraded_message(const std::string& shown, std::int64_t version);
+
+// What an upgrade did, for its journal entry: from version FROM to TO, the
+// copy kept in BACKUP, and RUNS runs taken as they were.
+std::string upgraded_message(std::int64_t from, std::int64_t to, const std::string& backup, std::int64_t runs);
+
+// The book BOOK was upgraded from version FROM, its copy kept in BACKUP, with
+// RUNS stored runs.
+std::string upgrade_done_message(std::string_view book, std::int64_t from, const std::string& backup,
+                                 std::int64_t runs);
+
+// ---- the journal -------------------------------------------------------------
+
+// The figures of the stored run of RAN_AT that a run replaced: its
+// DEDUCTIONS and their DIGEST.
+std::string replaced_run_message(const std::string& ran_at, std::int64_t deductions, const std::string& digest);
+
+// TEXT, given as a journal head, is no digest.
+std::string not_a_digest_message(std::string_view text);
+
+// The loans a run of some loans ran, by PRESTAMO.
+std::string loans_run_message(const std::vector<std::string>& loans);
 
 // ---- the command line ------------------------------------------------------
 
