@@ -38,11 +38,9 @@ const std::string& chain_start() {
 std::string entry_digest(const JournalEntry& e) {
   Digest d;
   d.add("zendra journal entry\n");
-  for (const std::string_view field :
-       {std::string_view(std::to_string(e.id)), std::string_view(e.at), std::string_view(e.command),
-        std::string_view(e.user), std::string_view(e.touched), std::string_view(e.runs), std::string_view(e.replaced),
-        std::string_view(e.previous)}) {
-    add_field(d, field);
+  const std::string id = std::to_string(e.id);
+  for (const std::string* field : {&id, &e.at, &e.command, &e.user, &e.touched, &e.runs, &e.replaced, &e.previous}) {
+    add_field(d, *field);
   }
   return d.hex();
 }
