@@ -53,8 +53,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json notes.txt
 mkdir folder
-expect "check compare explain export import init log report run upgrade" ""
-expect "report run" r
+expect "check close compare explain export import init log reopen report run upgrade" ""
+expect "reopen report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a

@@ -13,6 +13,8 @@
 //   zendra check BOOK [--head HASH]
 //   zendra upgrade BOOK [--busy-timeout MS]
 //   zendra log BOOK [--format F] [--head] [--output FILE]
+//   zendra close BOOK [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra reopen BOOK --period ID [--type ID] --reason TEXT [--busy-timeout MS]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -79,6 +81,7 @@ struct Options {
   std::string busy_timeout;  // empty: the default
   std::string head;          // check: a journal digest
   bool head_only = false;    // log: only the last entry's digest
+  std::string reason;        // reopen: why
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -119,6 +122,8 @@ int check_command(const Options& o);
 int compare_command(const Options& o);
 int upgrade_command(const Options& o);
 int log_command(const Options& o);
+int close_command(const Options& o);
+int reopen_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -215,6 +220,18 @@ const std::vector<Command>& commands() {
         {"--head", Kind::kFlag, "Print only the last entry's digest", false, nullptr, &Options::head_only},
         kOutput},
        log_command},
+      {"close",
+       "Close a stored run: it is not run again until reopened; its loans' interest dates move on",
+       {kBookArg, kPeriod, kType, kBusyTimeout},
+       close_command},
+      {"reopen",
+       "Reopen a closed run, with a reason; its loans' interest dates are put back",
+       {kBookArg,
+        {"--period", Kind::kText, "The period", true, &Options::period},
+        kType,
+        {"--reason", Kind::kText, "Why it is reopened (kept in the book)", true, &Options::reason},
+        kBusyTimeout},
+       reopen_command},
   };
   return all;
 }
@@ -592,6 +609,20 @@ int upgrade_command(const Options& o) {
 // log: prints the journal, or its head.
 int log_command(const Options& o) {
   wb::log({o.book, wb::format_named(o.format), o.head_only, output_of(o)}, terminal);
+  return kExitOk;
+}
+
+// close: closes the run and says what moved.
+int close_command(const Options& o) {
+  const wb::CloseResult r = wb::close({o.book, o.period, o.type, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::closed_message(r.period, r.type, r.moved).c_str());
+  return kExitOk;
+}
+
+// reopen: reopens the run and says what was put back.
+int reopen_command(const Options& o) {
+  const wb::CloseResult r = wb::reopen({o.book, o.period, o.type, o.reason, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::reopened_message(r.period, r.type, r.moved, o.reason).c_str());
   return kExitOk;
 }
 

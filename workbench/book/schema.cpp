@@ -151,6 +151,33 @@ SchemaTable period_states_table() {
   return t;
 }
 
+// What each loan of a run ran with: the balance the service answered and,
+// when its interest by dates was posted, the last interest day counted to.
+SchemaTable run_inputs_table() {
+  const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
+  const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
+  SchemaColumn end = plain("interest_end", "TEXT", Form::kDate, true);
+  end.check = date_check("interest_end");
+  SchemaTable t{
+      "run_inputs", false, {run, loan, plain("balance", "REAL", Form::kReal), end}, {"PRIMARY KEY (run, loan)"}, {}};
+  t.since = 2;
+  return t;
+}
+
+// The last interest dates that closing a run moved on, to be put back when
+// it is reopened.
+SchemaTable closing_moves_table() {
+  const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
+  const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
+  SchemaColumn before = plain("F_Ult_Int_before", "TEXT", Form::kDate, true);
+  before.check = date_check("F_Ult_Int_before");
+  SchemaColumn after = plain("F_Ult_Int_after", "TEXT", Form::kDate, true);
+  after.check = date_check("F_Ult_Int_after");
+  SchemaTable t{"closing_moves", false, {run, loan, before, after}, {"PRIMARY KEY (run, loan)"}, {}};
+  t.since = 2;
+  return t;
+}
+
 // The run tables: one run per (period, payroll type) and its rows.
 std::vector<SchemaTable> run_tables() {
   SchemaColumn id = plain("id", "INTEGER", Form::kWhole, true);
@@ -222,7 +249,9 @@ const std::vector<SchemaTable>& book_tables() {
         input_table("periods", kPeriodColumns), input_table("payroll_types", kPayrollTypeColumns),
         input_table("loan_classes", kClassColumns), concept_variables(), input_table("loans", kLoanColumns)};
     for (auto& t : run_tables()) made.push_back(std::move(t));
+    made.push_back(run_inputs_table());
     made.push_back(period_states_table());
+    made.push_back(closing_moves_table());
     made.push_back(journal_table());
     return made;
   }();

@@ -187,6 +187,41 @@ struct LogOptions {
 // OPTIONS.output.
 void log(const LogOptions& options, Console& console);
 
+// ---- close, reopen ---------------------------------------------------------------
+
+struct CloseOptions {
+  std::string book;
+  std::string period;  // empty: the book's only or latest period
+  std::string type;    // empty: the book's only payroll type
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+struct ReopenOptions {
+  std::string book;
+  std::string period;
+  std::string type;
+  std::string reason;  // required: not empty, not blank
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// What close or reopen did: the run's period and type, since when, and how
+// many loans' last interest dates it moved on or put back.
+struct CloseResult {
+  std::string period;
+  std::string type;
+  std::string since;
+  std::int64_t moved = 0;
+};
+
+// Closes the stored run OPTIONS names, moving its loans' last interest dates
+// on; refused when there is none or it is closed already.
+CloseResult close(const CloseOptions& options, Console& console);
+
+// Reopens the closed run OPTIONS names, putting the dates back; refused
+// without a reason, when it is not closed, or when a later period of its
+// type has run since.
+CloseResult reopen(const ReopenOptions& options, Console& console);
+
 }  // namespace zendra::workbench
 
 #endif

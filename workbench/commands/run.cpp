@@ -25,6 +25,7 @@
 #include <unordered_set>
 
 #include "workbench/book/journal.h"
+#include "workbench/book/period_states.h"
 #include "workbench/book/run_writer.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
@@ -58,6 +59,12 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   const PayrollType type = book.select_payroll_type(options.type);
   summary.period = period.id;
   summary.type = type.id;
+  // A closed period is history: only a dry run may run it.
+  if (!options.dry_run) {
+    if (const auto state = period_state(book, period.id, type.id); state && state->closed) {
+      bad_input(closed_run_message(book.path(), period.id, type.id, state->since));
+    }
+  }
   const bool some = !options.loans.empty();
   std::vector<std::int64_t> ids;
   if (some) ids = loan_ids(book, options.loans);

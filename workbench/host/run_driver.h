@@ -49,16 +49,23 @@ struct LoanBatch {
     std::int32_t F_Ult_Int;
     std::int32_t Per_I;
   };
+  struct Input {
+    std::int64_t loan;
+    double balance;
+    std::int32_t interest_end;
+  };
   std::int64_t loans = 0;
   std::vector<Deduction> deductions;
   std::vector<TraceLine> traces;
   std::vector<Fill> fills;
+  std::vector<Input> inputs;
 
   void clear() {
     loans = 0;
     deductions.clear();
     traces.clear();
     fills.clear();
+    inputs.clear();
   }
 };
 
@@ -173,10 +180,13 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
     // Last: telling the kinds apart may take the call's result.
+    std::int32_t interest_end = 0;
     if (!result.postings.empty()) {
       const std::vector<DeductionKind> kinds = host.posting_kinds(loan);
       for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
+      interest_end = host.interest_end_counted(loan, kinds);
     }
+    batch->inputs.push_back({loan.id, loan.balance, interest_end});
     if (++batch->loans == kLoansPerBatch) {
       handoff.pass(batch);
       batch = handoff.take();
@@ -234,6 +244,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
         for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
+        for (const auto& i : batch->inputs) writer->input(i.loan, i.balance, i.interest_end);
       }
       summary.loans += batch->loans;
       summary.deductions += static_cast<std::int64_t>(batch->deductions.size());

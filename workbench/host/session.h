@@ -82,6 +82,11 @@ class HostSession {
   // tells them apart: the last call's result is then gone.
   std::vector<DeductionKind> posting_kinds(const Loan& loan);
 
+  // The last interest day the interest by dates of LOAN was counted to, when
+  // the last call posted it (KINDS, from posting_kinds, hold an interest);
+  // 0 otherwise: no interest posted, or by period.
+  std::int32_t interest_end_counted(const Loan& loan, const std::vector<DeductionKind>& kinds) const;
+
  private:
   struct Hash {
     using is_transparent = void;
@@ -95,6 +100,10 @@ class HostSession {
   };
   std::unordered_map<std::string, BookClass, Hash, std::equal_to<>> classes_;
   std::vector<std::string> interest_concepts_;
+  // Each concept's calculation type, as the payroll function library answers it.
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> calculation_types_;
+  std::int32_t period_first_ = 0, period_last_ = 0;
+  double dias_p_ = 0;
   unsigned char* msp_;
   unsigned char* cmp_;
   std::size_t msp_size_;

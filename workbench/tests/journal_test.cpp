@@ -287,5 +287,103 @@ TEST_F(JournalTest, ARewrittenChainIsCaughtByAHeadNotedBefore) {
             "zendra: --head \"abc\" is no journal digest (64 hexadecimal digits, as zendra log --head prints)\n");
 }
 
+// ---- closing and reopening ----------------------------------------------------------
+
+// Closing January posts it as a host does: each loan whose interest by dates
+// it posted counts February from the last day January counted to, not from
+// the date before January; reopening puts the dates back.
+TEST_F(JournalTest, ClosingMovesTheInterestDatesOnAndReopeningPutsThemBack) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  const std::string dates = "SELECT PRESTAMO, coalesce(F_Ult_Int, '') FROM loans ORDER BY id";
+  const std::vector<std::string> before = rows(book, dates);
+  const Cli closed = zendra({"close", book, "--period", "2026-01"});
+  ASSERT_EQ(closed.status, 0) << closed.err;
+  EXPECT_EQ(closed.out,
+            "closed period 2026-01, payroll type M; 5 loans' last interest date moved on to the last interest day "
+            "counted\n");
+  // The interest by dates posted in January ran to 30 January (Dias_P 30);
+  // the loans by period and those with nothing due keep their dates.
+  const std::vector<std::string> after = rows(book, dates);
+  std::vector<std::string> moved;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) moved.push_back(after[i]);
+  }
+  EXPECT_EQ(moved, (std::vector<std::string>{"P-0000005|2026-01-30", "P-0000006|2026-01-30", "P-0000008|2026-01-30",
+                                             "P-0000009|2026-01-30", "P-0000010|2026-01-30"}));
+  // February then counts 29 days, not 59 from 31 December.
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  const Cli february = zendra({"explain", book, "--loan", "P-0000005", "--period", "2026-02"});
+  EXPECT_NE(february.out.find("MSP:F_Ult_Int = 2026-01-30"), std::string::npos) << february.out;
+
+  // What only reads still works on the closed period, and says it is closed.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", book, "--period", "2026-01", "--dry-run"},
+        {"explain", book, "--loan", "P-0000005", "--period", "2026-01"},
+        {"compare", book, "--from", "2026-01", "--to", "2026-02"}}) {
+    EXPECT_EQ(zendra(args).status, 0) << args[0];
+  }
+  const Cli report = zendra({"report", book, "--period", "2026-01"});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_NE(report.err.find("period 2026-01, payroll type M: closed since "), std::string::npos) << report.err;
+
+  // February has run since: January stays closed.
+  const Cli later = zendra({"reopen", book, "--period", "2026-01", "--reason", "balance was wrong"});
+  EXPECT_EQ(later.status, 2);
+  EXPECT_EQ(later.err,
+            "zendra: period 2026-01, payroll type M cannot be reopened: period 2026-02, a later period of the type, "
+            "has run since it was closed\n");
+
+  // February closed and reopened: its dates come back as they were.
+  const std::vector<std::string> february_dates = rows(book, dates);
+  ASSERT_EQ(zendra({"close", book, "--period", "2026-02"}).status, 0);
+  EXPECT_NE(rows(book, dates), february_dates);
+  const Cli reopened = zendra({"reopen", book, "--period", "2026-02", "--reason", "a loan was missing"});
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_EQ(rows(book, dates), february_dates);
+  EXPECT_EQ(rows(book, "SELECT state, reason FROM period_states WHERE period = '2026-02'"),
+            (std::vector<std::string>{"open|a loan was missing"}));
+  EXPECT_EQ(rows(book, "SELECT count(*) FROM journal"), (std::vector<std::string>{"6"}));
+  EXPECT_TRUE(journal_findings_of(book).empty());
+}
+
+// Each refusal of close, reopen and a run of a closed period is one line,
+// status 2, and changes nothing: no entry either.
+TEST_F(JournalTest, RefusalsOfClosingAndReopeningChangeNothing) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"close", book, "--period", "2026-01"}).status, 0);
+  const std::string since = rows(book, "SELECT since FROM period_states").at(0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"close", book, "--period", "2026-02"},
+       book + ": no stored run of period 2026-02, payroll type M to close (zendra run stores one)"},
+      {{"close", book, "--period", "2026-01"}, "period 2026-01, payroll type M is closed already, since " + since},
+      {{"run", book, "--period", "2026-01"},
+       "period 2026-01, payroll type M is closed since " + since + " and is not run again; reopen it first with: " +
+           "zendra reopen " + book + " --period 2026-01 --type M --reason TEXT"},
+      {{"run", book, "--period", "2026-01", "--loan", "P-0000001"},
+       "period 2026-01, payroll type M is closed since " + since + " and is not run again; reopen it first with: " +
+           "zendra reopen " + book + " --period 2026-01 --type M --reason TEXT"},
+      {{"reopen", book, "--period", "2026-01", "--reason", " \t "},
+       "--reason is empty: say why the period is reopened"},
+      {{"reopen", book, "--period", "2026-02", "--reason", "why"},
+       "period 2026-02, payroll type M is not closed: nothing to reopen"},
+  };
+  const std::string before = file_bytes(book);
+  for (const Case& c : cases) {
+    const Cli r = zendra(c.args);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, "zendra: " + c.line + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(file_bytes(book), before);
+}
+
 }  // namespace
 }  // namespace zendra::workbench::testing

@@ -37,6 +37,58 @@ std::string upgrade_done_message(std::string_view book, std::int64_t from, const
          plural(runs, "stored run", "stored runs") + "; the book as it was is kept in " + name_of(backup);
 }
 
+namespace {
+
+// "period P, payroll type T".
+std::string run_named(std::string_view period, std::string_view type) {
+  return "period " + name_of(period) + ", payroll type " + name_of(type);
+}
+
+}  // namespace
+
+std::string nothing_to_close_message(std::string_view book, std::string_view period, std::string_view type) {
+  return name_of(book) + ": no stored run of " + run_named(period, type) + " to close (zendra run stores one)";
+}
+
+std::string already_closed_message(std::string_view period, std::string_view type, std::string_view since) {
+  return run_named(period, type) + " is closed already, since " + std::string(since);
+}
+
+std::string closed_run_message(std::string_view book, std::string_view period, std::string_view type,
+                               std::string_view since) {
+  return run_named(period, type) + " is closed since " + std::string(since) +
+         " and is not run again; reopen it first with: zendra reopen " + name_of(book) + " --period " +
+         name_of(period) + " --type " + name_of(type) + " --reason TEXT";
+}
+
+std::string not_closed_message(std::string_view period, std::string_view type) {
+  return run_named(period, type) + " is not closed: nothing to reopen";
+}
+
+std::string no_reason_message() { return "--reason is empty: say why the period is reopened"; }
+
+std::string later_run_message(std::string_view period, std::string_view type, std::string_view later) {
+  return run_named(period, type) + " cannot be reopened: period " + name_of(later) +
+         ", a later period of the type, has run since it was closed";
+}
+
+std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
+                              std::string_view reason) {
+  if (closed) return run_named(period, type) + ": closed since " + std::string(since);
+  return run_named(period, type) + ": open, reopened " + std::string(since) + " because " + in_quotes(reason);
+}
+
+std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved) {
+  return "closed " + run_named(period, type) + "; " + plural(moved, "loan's", "loans'") +
+         " last interest date moved on to the last interest day counted";
+}
+
+std::string reopened_message(std::string_view period, std::string_view type, std::int64_t moved,
+                             std::string_view reason) {
+  return "reopened " + run_named(period, type) + " because " + in_quotes(reason) + "; " +
+         plural(moved, "loan's", "loans'") + " last interest date put back";
+}
+
 std::string replaced_run_message(const std::string& ran_at, std::int64_t deductions, const std::string& digest) {
   return "replaced the run stored at " + ran_at + ": " + plural(deductions, "deduction", "deductions") + ", digest " +
          digest;

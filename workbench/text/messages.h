@@ -36,6 +36,41 @@ std::string upgraded_message(std::int64_t from, std::int64_t to, const std::stri
 std::string upgrade_done_message(std::string_view book, std::int64_t from, const std::string& backup,
                                  std::int64_t runs);
 
+// ---- closing and reopening -------------------------------------------------------
+
+// The book BOOK holds no stored run of PERIOD and TYPE to close.
+std::string nothing_to_close_message(std::string_view book, std::string_view period, std::string_view type);
+
+// PERIOD and TYPE are closed since SINCE already.
+std::string already_closed_message(std::string_view period, std::string_view type, std::string_view since);
+
+// A run of PERIOD and TYPE of the book BOOK refused: closed since SINCE, and
+// how to reopen it.
+std::string closed_run_message(std::string_view book, std::string_view period, std::string_view type,
+                               std::string_view since);
+
+// PERIOD and TYPE are not closed: nothing to reopen.
+std::string not_closed_message(std::string_view period, std::string_view type);
+
+// A reopen without a reason (empty or blank).
+std::string no_reason_message();
+
+// PERIOD and TYPE cannot be reopened: LATER, a later period of the type, has
+// run since it was closed.
+std::string later_run_message(std::string_view period, std::string_view type, std::string_view later);
+
+// The state of the run of PERIOD and TYPE, for its report: closed or open
+// (reopened for REASON) since SINCE.
+std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
+                              std::string_view reason);
+
+// PERIOD and TYPE closed, MOVED loans' last interest dates moved on.
+std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved);
+
+// PERIOD and TYPE reopened for REASON, MOVED loans' dates put back.
+std::string reopened_message(std::string_view period, std::string_view type, std::int64_t moved,
+                             std::string_view reason);
+
 // ---- the journal -------------------------------------------------------------
 
 // The figures of the stored run of RAN_AT that a run replaced: its
