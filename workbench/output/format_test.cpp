@@ -34,7 +34,7 @@ TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
       in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1}; };
       return in;
     });
-    run->deduction("L1", "E1", "INT", 2.5);
+    run->deduction({.PRESTAMO = "L1", .EMPLEADO = "E1", .Concepto = "INT", .Valor = 2.5});
     const std::string printed_run = testing::printed([&](std::FILE* out) { run->write(out); });
     EXPECT_EQ(asked, c.asked) << printed_run;
     EXPECT_NE(printed_run.find(c.run_mark), std::string::npos) << printed_run;

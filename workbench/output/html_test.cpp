@@ -86,7 +86,8 @@ TEST(HtmlSink, TheRowCapLeavesRowsOutButNeverTheTotals) {
     in.row_cap = c.cap;
     in.all_rows_command = "zendra report b --format html --all-rows";
     auto sink = make_html_sink(in);
-    for (const char* loan : {"L1", "L2", "L3", "L4", "L5"}) sink->deduction(loan, "E", "INT", 4.5);
+    for (const char* loan : {"L1", "L2", "L3", "L4", "L5"})
+      sink->deduction({.PRESTAMO = loan, .EMPLEADO = "E", .Concepto = "INT", .Valor = 4.5});
     const std::string page = printed([&](std::FILE* out) { sink->write(out); });
     EXPECT_EQ(table_rows(page, "deductions-table").size(), c.shown) << c.cap;
     EXPECT_EQ(table_rows(page, "totals-table"), std::vector<std::string>{"INT|5|22.5"}) << c.cap;
@@ -114,7 +115,7 @@ TEST(HtmlSink, ExplainsTheFirstLoansWithOutputOrAFindingAndCountsTheRest) {
   sink->loan("Q", 0, 0, false);  // a finding only
   for (std::int64_t i = 0; i < kExplainCap + 4; ++i) {
     const std::string name = std::string(1, 'L').append(std::to_string(i));
-    sink->deduction(name, "E", "INT", 1);
+    sink->deduction({.PRESTAMO = name, .EMPLEADO = "E", .Concepto = "INT", .Valor = 1});
     sink->trace(name, "a line");
     sink->loan(name, 0, 0, false);
   }
