@@ -14,11 +14,13 @@
 namespace zendra::workbench {
 
 // One posting of one loan, with the loan it belongs to. The texts are views,
-// valid while the writer is given the row.
+// valid while the writer is given the row. Every member has its default, so
+// a row is given by naming its members (.PRESTAMO = ...), and a column added
+// to the table asks nothing of the places that give rows without it.
 struct DeductionRow {
-  std::string_view PRESTAMO;
-  std::string_view EMPLEADO;
-  std::string_view Concepto;  // the queue code, as posted
+  std::string_view PRESTAMO{};
+  std::string_view EMPLEADO{};
+  std::string_view Concepto{};  // the queue code, as posted
   double Valor = 0;
 };
 
