@@ -3,8 +3,8 @@
 // through: a run's results (`run`, `report`) and a comparison of two runs
 // (`compare`).
 //
-//   table  aligned columns: the deductions (PRESTAMO, EMPLEADO, Concepto,
-//          Valor), the totals per concept, the loan fields filled in, and
+//   table  aligned columns: the deductions (the columns of
+//          kDeductionColumns, deduction_row.h), the totals per concept, the loan fields filled in, and
 //          the trace lines when asked for; values exact, in plain decimal
 //          notation, each column of numbers aligned on the decimal point;
 //          columns padded by the columns their texts take on a terminal

@@ -265,7 +265,8 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
   std::vector<std::string> expected;
   for (const auto& d : json["deductions"]) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
-                       d["Concepto"].get<std::string>() + "|" + host_real(d["Valor"].get<double>()));
+                       d["CODIGO"].get<std::string>() + "|" + d["Concepto"].get<std::string>() + "|" +
+                       host_real(d["Valor"].get<double>()));
   }
   ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);
@@ -324,7 +325,8 @@ TEST_F(InBrowser, TextsThatHoldMarkupAreShownAsWrittenAndRunNothing) {
   const auto rows = table_rows(shown.dom, "deductions-table");
   ASSERT_EQ(rows.size(), 3u) << shown.dom;
   EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')),
-            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;b&gt;");
+            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;u&gt;K&lt;/u&gt;|"
+            "&lt;b&gt;");
   EXPECT_EQ(rows[2].substr(0, rows[2].find('|')), "&lt;img src=x onerror=console.log(\"xss-2\")&gt;");
   EXPECT_NE(shown.dom.find("<title>Payroll run &lt;i&gt;P&lt;/i&gt;, payroll type &lt;b&gt;M</title>"),
             std::string::npos);
