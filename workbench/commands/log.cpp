@@ -30,7 +30,7 @@ JournalNote journal_note(Console& console, std::string touched) {
   return note;
 }
 
-void log(const LogOptions& options, Console& console) {
+void log(const LogOptions& options, Console& /*console*/) {
   Book book(options.book, Access::kRead);
   if (book.version() < 2) bad_input(older_book_message(name_of(options.book), book.version()));
   write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
@@ -50,7 +50,6 @@ void log(const LogOptions& options, Console& console) {
     snapshot.finish();
     write_journal(options.format, out, listing);
   });
-  (void)console;
 }
 
 }  // namespace zendra::workbench
