@@ -67,6 +67,28 @@ std::vector<JournalRun> runs_of(const std::string& text) {
   return runs;
 }
 
+void append_deduction_line(std::string& out, std::int64_t loan, std::string_view concepto, std::string_view kind,
+                           double valor) {
+  out += std::to_string(loan);
+  out += '\t';
+  out += concepto;
+  out += '\t';
+  out += kind;
+  out += '\t';
+  append_exact_real(out, valor);
+  out += '\n';
+}
+
+std::optional<JournalRun> last_named_run(Book& book, std::string_view period, std::string_view type) {
+  Statement s(book, "SELECT runs FROM journal ORDER BY id DESC");
+  while (s.step()) {
+    for (JournalRun& r : runs_of(std::string(s.text(0)))) {
+      if (r.period == period && r.type == type) return std::move(r);
+    }
+  }
+  return std::nullopt;
+}
+
 JournalRun journal_run(Book& book, std::int64_t run, const std::string& period, const std::string& type) {
   JournalRun out{period, type, 0, {}};
   Statement s(book, kRunDeductions);
@@ -74,14 +96,8 @@ JournalRun journal_run(Book& book, std::int64_t run, const std::string& period, 
   Digest d;
   std::string line;
   while (s.step()) {
-    line = std::to_string(s.whole(0));
-    line += '\t';
-    line += s.text(1);
-    line += '\t';
-    line += s.text(2);
-    line += '\t';
-    append_exact_real(line, s.real(3));
-    line += '\n';
+    line.clear();
+    append_deduction_line(line, s.whole(0), s.text(1), s.text(2), s.real(3));
     d.add(line);
     ++out.deductions;
   }

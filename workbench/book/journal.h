@@ -23,6 +23,8 @@
 #define ZENDRA_WORKBENCH_BOOK_JOURNAL_H
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,15 @@ std::string entry_digest(const JournalEntry& entry);
 // input) when it is not such a text.
 std::string runs_text(const std::vector<JournalRun>& runs);
 std::vector<JournalRun> runs_of(const std::string& text);
+
+// Appends to OUT the line of one deduction in the canonical form of a run's
+// digest: LOAN's id, CONCEPTO, KIND and VALOR.
+void append_deduction_line(std::string& out, std::int64_t loan, std::string_view concepto, std::string_view kind,
+                           double valor);
+
+// The run of PERIOD and TYPE as the last entry naming it named it; nothing
+// when none does.
+std::optional<JournalRun> last_named_run(Book& book, std::string_view period, std::string_view type);
 
 // The stored run RUN of PERIOD and TYPE as an entry names it.
 JournalRun journal_run(Book& book, std::int64_t run, const std::string& period, const std::string& type);

@@ -81,7 +81,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   std::string replaced;  // the figures of the run this one replaces, for the journal
   if (!options.dry_run) {
     if (const auto before = find_run(book, period.id, type.id)) {
-      const JournalRun old = journal_run(book, before->id, period.id, type.id);
+      // As the journal last named it: what check holds the stored run to.
+      const auto named = last_named_run(book, period.id, type.id);
+      const JournalRun old = named ? *named : journal_run(book, before->id, period.id, type.id);
       replaced = replaced_run_message(before->ran_at, old.deductions, old.digest);
     }
     run = start_run(book, period.id, type.id, utc_now());
@@ -109,7 +111,10 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     note.touched =
         run_message(true, period.id, type.id, summary.loans, summary.deductions, summary.trace_lines, summary.filled);
     if (some) note.touched += "; " + loans_run_message(options.loans);
-    note.runs.push_back(journal_run(book, run, period.id, type.id));
+    // Every loan ran: the deductions stored are those digested as they were
+    // made; of some loans, the run's others stay, so it is read back whole.
+    note.runs.push_back(some ? journal_run(book, run, period.id, type.id)
+                             : JournalRun{period.id, type.id, summary.deductions, summary.digest});
     note.replaced = std::move(replaced);
     append_journal(book, note);
     transaction->commit();

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/journal.h"
 #include "workbench/book/run_writer.h"
 #include "workbench/host/session.h"
+#include "workbench/text/digest.h"
 #include "workbench/text/progress.h"
 
 namespace zendra::workbench {
@@ -159,12 +161,13 @@ class Handoff {
 template <class Sink>
 void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
                const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
-               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff) {
+               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff, Digest& digest) {
   HostSession host(period, type, classes, variables);
   if (trace) host.force_trace_all();
   LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
   LoanBatch* batch = handoff.take();
   Loan loan;
+  std::string lines;  // the loan's deductions in the canonical form of the run's digest
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
     const std::size_t first_posting = batch->deductions.size();
@@ -189,6 +192,12 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
       const std::vector<DeductionKind> kinds = host.posting_kinds(loan);
       for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
       interest_end = host.interest_end_counted(loan, kinds);
+      lines.clear();
+      for (std::size_t k = first_posting; k < batch->deductions.size(); ++k) {
+        const auto& d = batch->deductions[k];
+        append_deduction_line(lines, d.loan, d.Concepto, kind_name(d.kind), d.Valor);
+      }
+      digest.add(lines);
     }
     batch->inputs.push_back({loan.id, loan.balance, interest_end});
     if (++batch->loans == kLoansPerBatch) {
@@ -205,6 +214,9 @@ struct RunCounts {
   std::int64_t deductions = 0;
   std::int64_t trace_lines = 0;
   std::int64_t filled = 0;  // loans whose fields the module filled in
+  // The digest of the deductions made, in the canonical form of a stored
+  // run's (book/journal.h): the stored run's own when every loan ran.
+  std::string digest;
 };
 
 // The loans a run calls the module on, and what the module needs for them.
@@ -232,13 +244,14 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   std::unique_ptr<Book> reading;
   if (writer) reading = Book::reader_beside(book);
   Handoff handoff;
+  Digest digest;
   std::thread calls([&] {
     handoff.produce([&] {
       Book& source = reading ? *reading : book;
       std::optional<ReadSnapshot> view;
       if (reading) view.emplace(source);
       run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before,
-                handoff);
+                handoff, digest);
       if (view) view->finish();
     });
   });
@@ -265,6 +278,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   calls.join();
   handoff.rethrow();
   progress.finish();
+  summary.digest = digest.hex();
   return summary;
 }
 
