@@ -61,7 +61,7 @@ void start_books();
 // loan book's application id).
 bool holds_loan_book(const std::string& path);
 
-// The schema of a new book, as SQL statements (the README shows it).
+// The schema of a new book, as SQL statements (docs/schema.md shows it).
 const std::string& book_schema();
 
 // ---- rows -------------------------------------------------------------------
