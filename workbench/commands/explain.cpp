@@ -8,7 +8,11 @@
 // Every decision the text names is the module's own rule (zendra/rules.hpp)
 // called on the loan's values, and every step value is read by name from the
 // module's trace lines (zendra/trace_lines.hpp); only the formulas are
-// written out here, with the numbers put in.
+// written out here, with the numbers put in. The one step that writes no
+// line, the reduction of mode "V", is the module's rule called on the loan's
+// value and the lines' numbers, and a skipped step reads as skipped. Which
+// posting is the interest and which the insurance comes from
+// host/deduction_kind.
 #include "workbench/commands/explain.h"
 
 #include <charconv>
