@@ -27,6 +27,7 @@
 #include "workbench/book/book.h"
 #include "workbench/book/journal.h"
 #include "workbench/book/run_writer.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
 #include "workbench/text/digest.h"
 #include "workbench/text/progress.h"
@@ -186,10 +187,12 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
     sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
-    // Last: telling the kinds apart may take the call's result.
     std::int32_t interest_end = 0;
     if (!result.postings.empty()) {
-      const std::vector<DeductionKind> kinds = host.posting_kinds(loan);
+      const LoanClass* loan_class = host.class_of(loan);
+      const std::vector<DeductionKind> kinds =
+          loan_class ? posting_kinds(loan, *loan_class, period, type, variables, result.postings.size())
+                     : std::vector<DeductionKind>(result.postings.size(), DeductionKind::kInterest);
       for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
       interest_end = host.interest_end_counted(loan, kinds);
       lines.clear();
@@ -250,8 +253,8 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
       Book& source = reading ? *reading : book;
       std::optional<ReadSnapshot> view;
       if (reading) view.emplace(source);
-      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before,
-                handoff, digest);
+      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before, handoff,
+                digest);
       if (view) view->finish();
     });
   });

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "workbench/book/runs.h"
 #include "workbench/text/error.h"
 #include "zendra/host.h"
 #include "zendra/rules.hpp"
@@ -162,20 +161,9 @@ const CallResult& HostSession::call(const Loan& loan, const LoanClass& loan_clas
   return call_with(loan, class_record(loan_class));
 }
 
-std::vector<DeductionKind> HostSession::posting_kinds(const Loan& loan) {
-  const std::size_t count = result_.postings.size();
-  std::vector<DeductionKind> kinds;
-  if (count >= 2) return {DeductionKind::kInterest, DeductionKind::kInsurance};
-  if (count == 0) return kinds;
+const LoanClass* HostSession::class_of(const Loan& loan) const {
   const auto found = classes_.find(std::string_view(loan.CODIGO));
-  if (found == classes_.end()) return {DeductionKind::kInterest};
-  const LoanClass& c = found->second.row;
-  const auto kind =
-      only_posting_kind(c.Cpt_Int, c.Cpt_Seg, loan.Pag_Interes, loan.Tasa_Seg, result_.postings[0].Concepto);
-  if (kind) return {*kind};
-  LoanClass without = c;
-  without.Cpt_Seg.clear();
-  return {call(loan, without).postings.empty() ? DeductionKind::kInsurance : DeductionKind::kInterest};
+  return found == classes_.end() ? nullptr : &found->second.row;
 }
 
 std::int32_t HostSession::interest_end_counted(const Loan& loan, const std::vector<DeductionKind>& kinds) const {

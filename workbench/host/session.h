@@ -74,16 +74,11 @@ class HostSession {
   // Runs the module on LOAN with a class of our choosing.
   const CallResult& call(const Loan& loan, const LoanClass& loan_class);
 
-  // The kind of each posting of the last call, on LOAN, in queue order. The
-  // module posts the interest first, then the insurance, each only where
-  // its gate lets it run: two postings are the interest and the premium,
-  // and a single one is what its gates and concept codes say. Under the same
-  // code with both gates open, one more call without the insurance concept
-  // tells them apart: the last call's result is then gone.
-  std::vector<DeductionKind> posting_kinds(const Loan& loan);
+  // The class of LOAN among the session's; nullptr when it names none.
+  const LoanClass* class_of(const Loan& loan) const;
 
   // The last interest day the interest by dates of LOAN was counted to, when
-  // the last call posted it (KINDS, from posting_kinds, hold an interest);
+  // the last call posted it (KINDS, the postings' kinds, hold an interest);
   // 0 otherwise: no interest posted, or by period.
   std::int32_t interest_end_counted(const Loan& loan, const std::vector<DeductionKind>& kinds) const;
 
