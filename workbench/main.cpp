@@ -78,9 +78,9 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
+  bool head_only = false;    // log: only the last entry's digest
   std::string busy_timeout;  // empty: the default
   std::string head;          // check: a journal digest
-  bool head_only = false;    // log: only the last entry's digest
   std::string reason;        // reopen: why
 };
 

@@ -45,13 +45,13 @@ class JournalTest : public BookTest {
  protected:
   // A copy of the version 1 fixture, as NAME.
   std::string version_one(const std::string& name = "v1.book") {
-    const std::string p = path(name);
+    std::string p = path(name);
     write_file(p, file_bytes(ZENDRA_FIXTURES "/book-v1.book"));
     return p;
   }
   // A demo book with both periods run, January first.
   std::string two_months(const std::string& name = "demo.book") {
-    const std::string p = path(name);
+    std::string p = path(name);
     EXPECT_EQ(zendra({"init", p, "--demo"}).status, 0);
     EXPECT_EQ(zendra({"run", p, "--period", "2026-01"}).status, 0);
     EXPECT_EQ(zendra({"run", p, "--period", "2026-02"}).status, 0);

@@ -32,7 +32,7 @@ std::string Digest::hex() {
   EVP_DigestFinal_ex(state_->context, sum, &size);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  text.reserve(2 * size);
+  text.reserve(std::size_t{2} * size);
   for (unsigned int i = 0; i < size; ++i) {
     text += kDigits[sum[i] >> 4];
     text += kDigits[sum[i] & 15];
