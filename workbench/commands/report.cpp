@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // `zendra report`: the stored results of a run, in any format.
 #include "workbench/book/book.h"
-#include "workbench/book/period_states.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/report_page.h"
 #include "workbench/output/file.h"
 #include "workbench/text/error.h"
-#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -20,12 +18,10 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const std::int64_t run = stored_run(book, period.id, type.id).id;
-  // A run that was ever closed says so, and since when.
-  if (const auto state = period_state(book, period.id, type.id)) {
-    notices.notice(run_state_message(period.id, type.id, state->closed, state->since, state->reason));
-  }
-  auto sink = make_sink(format, period.id, type.id, with_trace,
-                        [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); });
+  auto sink = make_sink(
+      format, period.id, type.id, with_trace,
+      [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); },
+      stored_run_state(book, period.id, type.id));
 
   DeductionReader deductions(book, run, WithLoan::kNames);
   for (StoredDeduction d; deductions.next(d);) {

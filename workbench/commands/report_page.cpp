@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "workbench/book/period_states.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
 #include "workbench/commands/explain.h"
@@ -170,6 +171,12 @@ void count_stored_loans(BookSide& side) {
 
 }  // namespace
 
+RunState stored_run_state(Book& book, std::string_view period, std::string_view type) {
+  const auto state = period_state(book, period, type);
+  if (!state) return {};
+  return {.closed = state->closed, .since = state->since, .reason = state->reason};
+}
+
 HtmlInputs report_page_inputs(Book& book, const Period& period, const PayrollType& type, HtmlRun what, bool all_rows) {
   auto side = std::make_shared<BookSide>(book.path(), period, type);
   read_findings(*side);
@@ -182,6 +189,7 @@ HtmlInputs report_page_inputs(Book& book, const Period& period, const PayrollTyp
   if (what == HtmlRun::kStored) {
     ReadSnapshot snapshot(side->reader);  // one consistent view of the book
     h.ran_at = stored_at(*side);
+    h.state = stored_run_state(side->reader, period.id, type.id);
     count_stored_loans(*side);
     snapshot.finish();
   }

@@ -5,8 +5,11 @@
 #ifndef ZENDRA_WORKBENCH_COMMANDS_REPORT_PAGE_H
 #define ZENDRA_WORKBENCH_COMMANDS_REPORT_PAGE_H
 
+#include <string_view>
+
 #include "workbench/book/book.h"
 #include "workbench/output/html.h"
+#include "workbench/output/run_state.h"
 
 namespace zendra::workbench {
 
@@ -21,6 +24,10 @@ enum class HtmlRun { kStored, kStoring, kDryRun };
 // them). An explanation runs the module, so it must wait until the run's
 // calls are done: the host's services and queue are one for the whole
 // process. ALL_ROWS lifts the row cap.
+// The state of the stored run of PERIOD and TYPE of BOOK, as its report
+// shows it.
+RunState stored_run_state(Book& book, std::string_view period, std::string_view type);
+
 HtmlInputs report_page_inputs(Book& book, const Period& period, const PayrollType& type, HtmlRun what, bool all_rows);
 
 }  // namespace zendra::workbench

@@ -49,8 +49,8 @@ const FormatEntry& entry_of(Format format) {
 }  // namespace
 
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
-                                      std::function<HtmlInputs()> page) {
-  return entry_of(format).run({period, type, with_trace, std::move(page)});
+                                      std::function<HtmlInputs()> page, std::optional<RunState> state) {
+  return entry_of(format).run({period, type, with_trace, std::move(page), std::move(state)});
 }
 
 std::unique_ptr<CompareSink> make_compare_sink(Format format) { return entry_of(format).compare(); }

@@ -9,7 +9,8 @@
 //          notation, each column of numbers aligned on the decimal point;
 //          columns padded by the columns their texts take on a terminal
 //   csv    the deductions only, with a header row; values exact
-//   json   {"period", "type", "deductions", "loans", "trace", "totals"};
+//   json   {"period", "type", "state" (a report's), "deductions", "loans",
+//          "trace", "totals"};
 //          values are JSON numbers that read back as the same double
 //   html   one self-contained page (workbench/output/html.h)
 //
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
 #include "workbench/output/journal_result.h"
+#include "workbench/output/run_state.h"
 
 namespace zendra::workbench {
 
@@ -66,12 +69,15 @@ class CompareSink {
 // What a run's writer is told: the run of PERIOD and TYPE; WITH_TRACE: the
 // table shows the trace lines too (the JSON always has them; the CSV never);
 // PAGE: the HTML page's header, findings and explanations, asked for once
-// when an HTML writer is made (empty: a page without them).
+// when an HTML writer is made (empty: a page without them); STATE: the
+// stored run's state, which a report shows in its heading (nothing: a run
+// being made, which shows none).
 struct RunOutput {
   std::string_view period;
   std::string_view type;
   bool with_trace = false;
   std::function<HtmlInputs()> page;
+  std::optional<RunState> state;
 };
 
 // One output format, declared once in the table of formats: its name on the
@@ -96,7 +102,7 @@ Format format_named(std::string_view name);
 
 // The writer in FORMAT of the run of PERIOD and TYPE (see RunOutput).
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
-                                      std::function<HtmlInputs()> page = {});
+                                      std::function<HtmlInputs()> page = {}, std::optional<RunState> state = {});
 
 // The writer in FORMAT of a comparison of two runs.
 std::unique_ptr<CompareSink> make_compare_sink(Format format);

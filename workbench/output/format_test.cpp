@@ -31,7 +31,7 @@ TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
     auto run = make_sink(c.format, "P", "T", false, [&] {
       ++asked;
       HtmlInputs in;
-      in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1}; };
+      in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1, {}}; };
       return in;
     });
     run->deduction({.PRESTAMO = "L1", .EMPLEADO = "E1", .Concepto = "INT", .Valor = 2.5});
@@ -65,7 +65,7 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
   for (const Case& c : cases) {
     auto run = make_sink(c.format, "P", "T", false, [] {
       HtmlInputs in;
-      in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1}; };
+      in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1, {}}; };
       return in;
     });
     run->deduction({.PRESTAMO = "L1", .EMPLEADO = "E1", .CODIGO = "K1", .Concepto = "INT", .Valor = 2.5});

@@ -10,6 +10,7 @@
 
 #include "workbench/output/spool.h"
 #include "workbench/output/writers.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -209,6 +210,10 @@ class HtmlSink final : public ResultSink {
     append_html_escaped(page, h.type);
     page += "</dd>\n<dt>Stored</dt><dd>";
     append_html_escaped(page, h.ran_at.empty() ? "not stored (dry run)" : h.ran_at);
+    if (h.state) {
+      page += "</dd>\n<dt>State</dt><dd id=\"run-state\">";
+      append_html_escaped(page, run_state_text(h.state->closed, h.state->since, h.state->reason));
+    }
     page += "</dd>\n<dt>Loans</dt><dd class=\"count\" id=\"loan-count\">" + std::to_string(loans) +
             "</dd>\n<dt>Deductions</dt><dd id=\"deduction-count\">" + std::to_string(deductions_) +
             "</dd>\n<dt>Trace lines</dt><dd id=\"trace-count\">" + std::to_string(trace_lines_) +

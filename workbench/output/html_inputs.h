@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "workbench/output/run_state.h"
 
 namespace zendra::workbench {
 
@@ -28,6 +31,8 @@ struct ReportHeader {
   // a finding; below 0: as many as the sink was told of.
   std::int64_t loans = -1;
   std::int64_t explained_loans = -1;
+  // A stored run's state (a report's); nothing: a run being made.
+  std::optional<RunState> state;
 };
 
 // What the HTML sink is given besides the rows.

@@ -7,6 +7,7 @@
 // nlohmann-json's own dump gives neither the layout nor these numbers: it
 // writes no space after a comma or colon on one line, and a whole double as
 // "180.0" where the format has "180".
+#include <optional>
 #include <string>
 
 #include "workbench/output/spool.h"
@@ -19,7 +20,8 @@ namespace {
 // A run's deductions, loans, trace lines and totals.
 class JsonRun final : public ResultSink {
  public:
-  JsonRun(std::string_view period, std::string_view type) : period_(period), type_(type) {}
+  JsonRun(std::string_view period, std::string_view type, std::optional<RunState> state)
+      : period_(period), type_(type), state_(std::move(state)) {}
 
   void deduction(const DeductionRow& row) override {
     std::string object;
@@ -43,6 +45,13 @@ class JsonRun final : public ResultSink {
   void write(std::FILE* out) override {
     std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
                  json_string(type_).c_str());
+    if (state_) {
+      // "since" is null for a run never closed; "reason" is a reopened run's.
+      const RunState& s = *state_;
+      std::fprintf(out, "  \"state\": {\"closed\": %s, \"since\": %s, \"reason\": %s},\n", s.closed ? "true" : "false",
+                   s.since.empty() ? "null" : json_string(s.since).c_str(),
+                   s.closed || s.since.empty() ? "null" : json_string(s.reason).c_str());
+    }
     array(out, "deductions", deductions_, deduction_count_);
     std::fputs(",\n", out);
     array(out, "loans", loans_, loan_count_);
@@ -70,6 +79,7 @@ class JsonRun final : public ResultSink {
   }
 
   std::string period_, type_;
+  std::optional<RunState> state_;
   Spool deductions_, loans_, trace_;
   std::int64_t deduction_count_ = 0, loan_count_ = 0, trace_count_ = 0;
   Totals totals_;
@@ -111,7 +121,7 @@ class JsonCompare final : public CompareSink {
 }  // namespace
 
 std::unique_ptr<ResultSink> make_json_sink(const RunOutput& run) {
-  return std::make_unique<JsonRun>(run.period, run.type);
+  return std::make_unique<JsonRun>(run.period, run.type, run.state);
 }
 
 std::unique_ptr<CompareSink> make_json_compare() { return std::make_unique<JsonCompare>(); }

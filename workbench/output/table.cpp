@@ -3,12 +3,14 @@
 // check and explain.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "workbench/output/spool.h"
 #include "workbench/output/table_spool.h"
 #include "workbench/output/text_forms.h"
 #include "workbench/output/writers.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -29,8 +31,8 @@ std::vector<bool> deduction_amounts() {
 // A run's deductions, totals, filled fields and trace lines as tables.
 class TableRun final : public ResultSink {
  public:
-  TableRun(std::string_view period, std::string_view type, bool with_trace)
-      : period_(period), type_(type), with_trace_(with_trace) {}
+  TableRun(std::string_view period, std::string_view type, bool with_trace, std::optional<RunState> state)
+      : period_(period), type_(type), with_trace_(with_trace), state_(std::move(state)) {}
 
   void deduction(const DeductionRow& row) override {
     value_.clear();
@@ -50,7 +52,9 @@ class TableRun final : public ResultSink {
     if (with_trace_) trace_.row({prestamo, texto});
   }
   void write(std::FILE* out) override {
-    std::fprintf(out, "Period %s, payroll type %s\n\n", cell(period_).c_str(), cell(type_).c_str());
+    std::fprintf(out, "Period %s, payroll type %s", cell(period_).c_str(), cell(type_).c_str());
+    if (state_) std::fprintf(out, ": %s", cell(run_state_text(state_->closed, state_->since, state_->reason)).c_str());
+    std::fputs("\n\n", out);
     if (deductions_.rows()) {
       deductions_.write(out);
     } else {
@@ -75,6 +79,7 @@ class TableRun final : public ResultSink {
  private:
   std::string period_, type_;
   bool with_trace_;
+  std::optional<RunState> state_;
   TableSpool deductions_{deduction_header(), deduction_amounts()};
   TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
   TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
@@ -113,7 +118,7 @@ class TableCompare final : public CompareSink {
 }  // namespace
 
 std::unique_ptr<ResultSink> make_table_sink(const RunOutput& run) {
-  return std::make_unique<TableRun>(run.period, run.type, run.with_trace);
+  return std::make_unique<TableRun>(run.period, run.type, run.with_trace, run.state);
 }
 
 std::unique_ptr<CompareSink> make_table_compare() { return std::make_unique<TableCompare>(); }

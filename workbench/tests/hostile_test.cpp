@@ -594,7 +594,11 @@ TEST_F(Hostile, ARunAgainShowsTheSameSectionsAsTheReportOfItsStoredRun) {
   const Cli again = zendra({"run", book});
   ASSERT_EQ(again.status, 0);
   EXPECT_NE(again.out.find("Loan fields filled in"), std::string::npos);
-  EXPECT_EQ(again.out, zendra({"report", book}).out);
+  // The report's heading line says the stored run's state besides.
+  const std::string report = zendra({"report", book}).out;
+  const std::size_t heading = again.out.find('\n');
+  EXPECT_EQ(report.substr(0, report.find('\n')), again.out.substr(0, heading) + ": open");
+  EXPECT_EQ(report.substr(report.find('\n')), again.out.substr(heading));
 }
 
 }  // namespace

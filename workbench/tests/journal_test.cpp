@@ -326,7 +326,8 @@ TEST_F(JournalTest, ClosingMovesTheInterestDatesOnAndReopeningPutsThemBack) {
   }
   const Cli report = zendra({"report", book, "--period", "2026-01"});
   EXPECT_EQ(report.status, 0);
-  EXPECT_NE(report.err.find("period 2026-01, payroll type M: closed since "), std::string::npos) << report.err;
+  EXPECT_EQ(report.err, "");
+  EXPECT_EQ(report.out.rfind("Period 2026-01, payroll type M: closed since ", 0), 0) << report.out;
 
   // February has run since: January stays closed.
   const Cli later = zendra({"reopen", book, "--period", "2026-01", "--reason", "balance was wrong"});
@@ -346,6 +347,55 @@ TEST_F(JournalTest, ClosingMovesTheInterestDatesOnAndReopeningPutsThemBack) {
             (std::vector<std::string>{"open|a loan was missing"}));
   EXPECT_EQ(rows(book, "SELECT count(*) FROM journal"), (std::vector<std::string>{"6"}));
   EXPECT_TRUE(journal_findings_of(book).empty());
+}
+
+// A report says in itself whether its run is open, closed or reopened, and
+// since when: the table in its heading line, the JSON in its "state", the
+// HTML page in its header; the CSV stays the deductions only.
+TEST_F(JournalTest, AReportShowsItsRunsStateInEveryFormatButTheCsv) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  const auto report = [&](const char* format) {
+    const Cli r = zendra({"report", book, "--period", "2026-01", "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  };
+  const std::string csv = report("csv");
+  const auto since = [&] { return rows(book, "SELECT since FROM period_states").at(0); };
+  struct Case {
+    std::vector<std::string> change;  // what is done to the book first
+    std::string table, json, html;    // what each format shows, SINCE for the time
+  };
+  const Case cases[] = {
+      {{},
+       "Period 2026-01, payroll type M: open\n",
+       R"("state": {"closed": false, "since": null, "reason": null})",
+       R"(<dd id="run-state">open</dd>)"},
+      {{"close", book, "--period", "2026-01"},
+       "Period 2026-01, payroll type M: closed since SINCE\n",
+       R"("state": {"closed": true, "since": "SINCE", "reason": null})",
+       R"(<dd id="run-state">closed since SINCE</dd>)"},
+      {{"reopen", book, "--period", "2026-01", "--reason", "a <late> loan"},
+       "Period 2026-01, payroll type M: open, reopened SINCE because \"a <late> loan\"\n",
+       R"("state": {"closed": false, "since": "SINCE", "reason": "a <late> loan"})",
+       R"(<dd id="run-state">open, reopened SINCE because &quot;a &lt;late&gt; loan&quot;</dd>)"},
+  };
+  for (const Case& c : cases) {
+    if (!c.change.empty()) {
+      ASSERT_EQ(zendra(c.change).status, 0) << c.change[0];
+    }
+    const auto at = [&](std::string text) {
+      if (const auto i = text.find("SINCE"); i != std::string::npos) text.replace(i, 5, since());
+      return text;
+    };
+    const std::string table = report("table");
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1), at(c.table));
+    EXPECT_NE(report("json").find(at(c.json)), std::string::npos) << c.json;
+    EXPECT_NE(report("html").find(at(c.html)), std::string::npos) << c.html;
+    EXPECT_EQ(report("csv"), csv);
+  }
 }
 
 // Each refusal of close, reopen and a run of a closed period is one line,

@@ -72,10 +72,10 @@ std::string later_run_message(std::string_view period, std::string_view type, st
          ", a later period of the type, has run since it was closed";
 }
 
-std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
-                              std::string_view reason) {
-  if (closed) return run_named(period, type) + ": closed since " + std::string(since);
-  return run_named(period, type) + ": open, reopened " + std::string(since) + " because " + in_quotes(reason);
+std::string run_state_text(bool closed, std::string_view since, std::string_view reason) {
+  if (closed) return "closed since " + std::string(since);
+  if (since.empty()) return "open";
+  return "open, reopened " + std::string(since) + " because " + in_quotes(reason);
 }
 
 std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved) {

@@ -59,10 +59,10 @@ std::string no_reason_message();
 // run since it was closed.
 std::string later_run_message(std::string_view period, std::string_view type, std::string_view later);
 
-// The state of the run of PERIOD and TYPE, for its report: closed or open
-// (reopened for REASON) since SINCE.
-std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
-                              std::string_view reason);
+// The state of a stored run, for its report: "closed since SINCE", "open"
+// when it was never closed (SINCE empty), or open, reopened at SINCE for
+// REASON.
+std::string run_state_text(bool closed, std::string_view since, std::string_view reason);
 
 // PERIOD and TYPE closed, MOVED loans' last interest dates moved on.
 std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved);
