@@ -531,12 +531,12 @@ int import_command(const Options& o) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
-  std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
-                                           static_cast<std::int64_t>(report.payroll_types),
-                                           static_cast<std::int64_t>(report.loan_classes),
-                                           static_cast<std::int64_t>(report.concept_variables),
-                                           static_cast<std::int64_t>(report.loans))
-                          .c_str());
+  std::printf("%s\n",
+              wb::imported_message(
+                  o.book, static_cast<std::int64_t>(report.periods), static_cast<std::int64_t>(report.payroll_types),
+                  static_cast<std::int64_t>(report.loan_classes), static_cast<std::int64_t>(report.concept_variables),
+                  static_cast<std::int64_t>(report.loans), static_cast<std::int64_t>(report.period_states))
+                  .c_str());
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 namespace zendra::workbench {
 namespace {
 
+constexpr const char* kAllStates = "SELECT period, type, state, since, reason FROM period_states ORDER BY period, type";
 constexpr const char* kState = "SELECT state, since, reason FROM period_states WHERE period = ? AND type = ?";
 constexpr const char* kSetState =
     "INSERT OR REPLACE INTO period_states (period, type, state, since, reason) VALUES (?, ?, ?, ?, ?)";
@@ -33,6 +34,17 @@ std::int64_t changes(Book& book) {
 }
 
 }  // namespace
+
+std::vector<StoredPeriodState> period_states(Book& book) {
+  std::vector<StoredPeriodState> all;
+  if (book.version() < 2) return all;
+  Statement s(book, kAllStates);
+  while (s.step()) {
+    all.push_back({std::string(s.text(0)), std::string(s.text(1)), std::string(s.text(2)), std::string(s.text(3)),
+                   std::string(s.text(4))});
+  }
+  return all;
+}
 
 std::optional<PeriodState> period_state(Book& book, std::string_view period, std::string_view type) {
   if (book.version() < 2) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbench/book/book.h"
 
@@ -25,6 +26,15 @@ struct PeriodState {
   std::string since;
   std::string reason;
 };
+
+// A row of the period states, as the book keeps it: STATE "closed" or "open".
+struct StoredPeriodState {
+  std::string period, type, state, since, reason;
+};
+
+// Every period state of BOOK, by period and type; none in a book of
+// version 1.
+std::vector<StoredPeriodState> period_states(Book& book);
 
 // The state of PERIOD and TYPE; nothing when it was never closed.
 std::optional<PeriodState> period_state(Book& book, std::string_view period, std::string_view type);

@@ -24,6 +24,7 @@
 #include <set>
 #include <streambuf>
 
+#include "workbench/book/period_states.h"
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
@@ -379,6 +380,7 @@ class RowSink {
     if (section == "payroll_types") return payroll_type(o, place);
     if (section == "loan_classes") return loan_class(o, place);
     if (section == "concept_variables") return concept_variable(o, place);
+    if (section == "period_states") return period_state_row(o, place);
     loan(index, o, place);
   }
 
@@ -391,6 +393,17 @@ class RowSink {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
       check_.problem("loans[" + std::to_string(s.whole(0)) + "].CODIGO", "no loan class " + in_quotes(codigo));
+    }
+  }
+
+  // The period states naming a period or payroll type that neither the
+  // scenario nor the book holds.
+  void check_state_names() {
+    for (const StateRow& s : states_) {
+      if (!period_places_.count(s.period) && !book_.find_period(s.period))
+        check_.problem(s.place + ".period", "no period " + in_quotes(s.period));
+      if (!type_places_.count(s.type) && !book_.find_payroll_type(s.type))
+        check_.problem(s.place + ".type", "no payroll type " + in_quotes(s.type));
     }
   }
 
@@ -409,6 +422,13 @@ class RowSink {
     first_.reset();
     in_book_.reset();
     exec_sql(book_, "DROP TABLE temp.import_loans");
+    Statement state(book_, insert_sql(book_table("period_states")));
+    for (const StateRow& r : states_) {
+      state.reset();
+      state.bind(1, std::string_view(r.period)).bind(2, std::string_view(r.type)).bind(3, std::string_view(r.state));
+      state.bind(4, std::string_view(r.since)).bind(5, std::string_view(r.reason)).run();
+    }
+    report_.period_states = states_.size();
     report_.periods = periods_.size();
     report_.payroll_types = payroll_types_.size();
     report_.loan_classes = loan_classes_.size();
@@ -542,6 +562,44 @@ class RowSink {
     }
   }
 
+  // A period and payroll type closed, or reopened for a reason, since a time
+  // in UTC. The period and type it names are checked once all are known.
+  void period_state_row(const Json& o, const std::string& place) {
+    static const auto names = keys(book_table("period_states").columns);  // period, type, state, since, reason
+    Row r(o, place, names, check_);
+    auto period = check_.id(r["period"], 0, "period state");
+    auto type = check_.id(r["type"], 0, "period state");
+    auto state = check_.id(r["state"], 0, "period state");
+    auto since = check_.id(r["since"], 0, "period state");
+    auto reason = check_.text(r["reason"], 0);
+    bool sound = since && reason;
+    if (state && *state != "closed" && *state != "open") {
+      check_.problem(place + ".state", in_quotes(*state) + R"( is neither "closed" nor "open")");
+      sound = false;
+    }
+    if (since && !is_utc_time(*since)) {
+      check_.problem(place + ".since", in_quotes(*since) + " is no time in UTC (YYYY-MM-DDTHH:MM:SSZ)");
+      sound = false;
+    }
+    // Only a reopened period has a reason, and it must have one.
+    if (state && reason && *state == "open" && is_blank(*reason)) {
+      check_.problem(place + ".reason", "empty; a reopened period keeps the reason it was reopened");
+      sound = false;
+    }
+    if (state && reason && *state == "closed" && !reason->empty()) {
+      check_.problem(place + ".reason", "a closed period has none; only a reopened one keeps a reason");
+      sound = false;
+    }
+    if (!(period && type && state)) return;
+    const auto id = std::make_pair(*period, *type);
+    const bool fresh =
+        unique(state_places_, id, place, nullptr, period_state(book_, *period, *type).has_value(),
+               [](const std::pair<std::string, std::string>& v) {
+                 return "the state of period " + in_quotes(v.first) + ", payroll type " + in_quotes(v.second);
+               });
+    if (fresh && sound) states_.push_back({place, *period, *type, *state, *since, *reason});
+  }
+
   void loan(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("loans").columns);
     Row r(o, place, names, check_);
@@ -601,6 +659,12 @@ class RowSink {
   std::vector<PayrollType> payroll_types_;
   std::vector<LoanClass> loan_classes_;
   std::vector<ConceptVariable> concept_variables_;
+  // A period state as read, with its place for the checks at the end.
+  struct StateRow {
+    std::string place, period, type, state, since, reason;
+  };
+  std::map<std::pair<std::string, std::string>, std::string> state_places_;
+  std::vector<StateRow> states_;
   std::optional<Statement> note_, first_, in_book_;
   Loan loan_;
 };
@@ -827,6 +891,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
     report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
   } else {
     sink.check_classes();
+    sink.check_state_names();
   }
   if (!report.problems.empty()) {
     // In the order of the scenario; the transaction rolls back, writing nothing.
@@ -902,6 +967,18 @@ std::string json_variable(const ConceptVariable& r) {
   return out + "}";
 }
 
+// A period state as a JSON object of its columns, in column order.
+std::string json_state(const StoredPeriodState& r) {
+  const auto& columns = book_table("period_states").columns;  // period, type, state, since, reason
+  const std::string* values[] = {&r.period, &r.type, &r.state, &r.since, &r.reason};
+  std::string out = "{";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    out += json_string(columns[i].name) + ": " + json_string(*values[i]);
+  }
+  return out + "}";
+}
+
 // Writes the section NAME: "[", each row of ROWS as ROW_TEXT gives it, "]".
 template <class Rows, class RowText>
 void section(std::FILE* out, const char* name, bool last, const Rows& rows, RowText row_text) {
@@ -936,7 +1013,9 @@ void export_scenario(Book& book, std::FILE* out) {
     std::fputs(json_row(kLoanColumns, r).c_str(), out);
     first = false;
   }
-  std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", out);
+  std::fputs(first ? "],\n" : "\n  ],\n", out);
+  section(out, "period_states", true, period_states(book), json_state);
+  std::fputs("}\n", out);
   snapshot.finish();
 }
 

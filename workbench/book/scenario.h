@@ -6,7 +6,8 @@
 //    "loan_classes":      [{"CODIGO", "Cpt_Int", "Vlr_I_Exc", "Cpt_Seg", "Vlr_Min_Seg"}],
 //    "concept_variables": [{"concept", "key", "value"}],
 //    "loans":             [{"EMPLEADO", "PRESTAMO", "CODIGO", "F_Ini_Int", "VALOR", "Pag_Interes",
-//                           "I", "Per_I", "F_Ult_Int", "Tasa_Seg", "Calendar", "balance"}]}
+//                           "I", "Per_I", "F_Ult_Int", "Tasa_Seg", "Calendar", "balance"}],
+//    "period_states":     [{"period", "type", "state", "since", "reason"}]}
 //
 // Dates are "YYYY-MM-DD" or null; a field left out is empty, 0 or no date.
 // Texts are kept exactly, spaces included, and must fit their host rooms.
@@ -21,12 +22,18 @@
 // inside one transaction; on any problem the transaction rolls back, writing
 // nothing, and every problem is returned, each with its place
 // ("loans[3].PRESTAMO: 60 characters, at most 56 fit"; rows count from 0).
+// A period state names a period and payroll type of the scenario or the
+// book, each at most once; its state is "closed" or "open" (reopened), since
+// a time in UTC (YYYY-MM-DDTHH:MM:SSZ), and only a reopened one has a
+// reason, which it must.
 // A NUL byte, the size limit or the nesting limit ends the reading at once.
 //
 // Export writes the book's inputs: its periods, payroll types, classes,
 // concept variables and loans as they are now, the loan fields filled in by
-// runs included. Stored runs are not part of a scenario: importing an export
-// into a new book gives a book with the same inputs and no runs.
+// runs included, and the states of its closed and reopened periods. Stored
+// runs and the journal are not part of a scenario: importing an export into
+// a new book gives a book with the same inputs and period states, no runs
+// and a journal of its own.
 #ifndef ZENDRA_WORKBENCH_BOOK_SCENARIO_H
 #define ZENDRA_WORKBENCH_BOOK_SCENARIO_H
 
@@ -52,6 +59,7 @@ struct ImportReport {
   std::size_t loan_classes = 0;
   std::size_t concept_variables = 0;
   std::size_t loans = 0;
+  std::size_t period_states = 0;
 };
 
 // Checks scenario TEXT and, when it has no problem, adds it to BOOK (opened

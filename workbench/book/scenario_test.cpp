@@ -28,7 +28,7 @@ std::string exported(const std::string& book_path) {
 // Texts with spaces at either end, quotes, UTF-8 and rooms filled to the
 // last character; reals that only an exact form keeps.
 constexpr const char* kTricky = R"json({
-  "periods": [{"id": " 2026 02 ", "F_Ini": "2024-02-29", "F_Fin": null}],
+  "periods": [{"id": " 2026 02 ", "F_Ini": "2024-02-29", "F_Fin": null}, {"id": "P2"}],
   "payroll_types": [{"id": "Q\"1", "Dias_P": 15.5, "Fac_Seg_N": 0.1, "Fac_Seg_D": 3}],
   "loan_classes": [{"CODIGO": "K 1      ", "Cpt_Int": "I\u00f1T", "Vlr_I_Exc": 0.30000000000000004,
                     "Cpt_Seg": "SEG         ", "Vlr_Min_Seg": -2.5}],
@@ -36,7 +36,10 @@ constexpr const char* kTricky = R"json({
   "loans": [{"EMPLEADO": "  E 1  ", "PRESTAMO": "L\t1", "CODIGO": "K 1      ", "F_Ini_Int": "0001-01-01",
              "VALOR": 1e-300, "Pag_Interes": " ", "I": 24.000000000000004, "Per_I": -2147483648,
              "F_Ult_Int": "9999-12-31", "Tasa_Seg": 1.7976931348623157e308, "Calendar": "J  ", "balance": 5e-324},
-            {"PRESTAMO": "L2", "CODIGO": "K 1      "}]
+            {"PRESTAMO": "L2", "CODIGO": "K 1      "}],
+  "period_states": [{"period": "P2", "type": "Q\"1", "state": "closed", "since": "2026-03-01T00:00:00Z"},
+                    {"period": " 2026 02 ", "type": "Q\"1", "state": "open", "since": "2026-02-28T23:59:59Z",
+                     "reason": " a \"late\" loan "}]
 })json";
 
 TEST_F(BookTest, ExportThenImportGivesTheSameBook) {
@@ -64,6 +67,11 @@ TEST_F(BookTest, ExportThenImportGivesTheSameBook) {
   EXPECT_EQ(loan["Per_I"], -2147483648);
   EXPECT_EQ(loan["F_Ini_Int"], "0001-01-01");
   EXPECT_EQ(loan["F_Ult_Int"], "9999-12-31");
+  // The period states, closed and reopened, by period and type.
+  EXPECT_EQ(j["period_states"], Json::parse(R"([
+      {"period": " 2026 02 ", "type": "Q\"1", "state": "open", "since": "2026-02-28T23:59:59Z",
+       "reason": " a \"late\" loan "},
+      {"period": "P2", "type": "Q\"1", "state": "closed", "since": "2026-03-01T00:00:00Z", "reason": ""}])"));
   // A field left out is empty, 0 or no date.
   EXPECT_EQ(j["loans"][1], Json::parse(R"({"EMPLEADO": "", "PRESTAMO": "L2", "CODIGO": "K 1      ",
       "F_Ini_Int": null, "VALOR": 0, "Pag_Interes": "", "I": 0, "Per_I": 0, "F_Ult_Int": null, "Tasa_Seg": 0,
@@ -142,6 +150,31 @@ INSTANTIATE_TEST_SUITE_P(
               "concept_variables[1]: concept \"I\" with key \"k\" is already used by concept_variables[0]"},
         Wrong{"ClassInBook", R"({"loan_classes": [{"CODIGO": "K1"}]})",
               "loan_classes[0].CODIGO: \"K1\" is already in the book"},
+        Wrong{"StateNamesNoPeriod",
+              R"({"period_states": [{"period": "P9", "type": "M", "state": "closed", "since": "2026-03-01T00:00:00Z"}],
+                  "payroll_types": [{"id": "M"}]})",
+              "period_states[0].period: no period \"P9\""},
+        Wrong{"StateNeitherClosedNorOpen",
+              R"({"periods": [{"id": "P"}], "payroll_types": [{"id": "M"}], "period_states": [{"period": "P",
+                  "type": "M", "state": "paid", "since": "2026-03-01T00:00:00Z"}]})",
+              "period_states[0].state: \"paid\" is neither \"closed\" nor \"open\""},
+        Wrong{"StateSinceNoTime",
+              R"({"periods": [{"id": "P"}], "payroll_types": [{"id": "M"}], "period_states": [{"period": "P",
+                  "type": "M", "state": "closed", "since": "2026-03-01 00:00:00"}]})",
+              "period_states[0].since: \"2026-03-01 00:00:00\" is no time in UTC (YYYY-MM-DDTHH:MM:SSZ)"},
+        Wrong{"ReopenedWithoutReason",
+              R"({"periods": [{"id": "P"}], "payroll_types": [{"id": "M"}], "period_states": [{"period": "P",
+                  "type": "M", "state": "open", "since": "2026-03-01T00:00:00Z", "reason": " "}]})",
+              "period_states[0].reason: empty; a reopened period keeps the reason it was reopened"},
+        Wrong{"ClosedWithReason",
+              R"({"periods": [{"id": "P"}], "payroll_types": [{"id": "M"}], "period_states": [{"period": "P",
+                  "type": "M", "state": "closed", "since": "2026-03-01T00:00:00Z", "reason": "why"}]})",
+              "period_states[0].reason: a closed period has none; only a reopened one keeps a reason"},
+        Wrong{"StateTwice",
+              R"({"periods": [{"id": "P"}], "payroll_types": [{"id": "M"}], "period_states": [
+                  {"period": "P", "type": "M", "state": "closed", "since": "2026-03-01T00:00:00Z"},
+                  {"period": "P", "type": "M", "state": "closed", "since": "2026-03-02T00:00:00Z"}]})",
+              "period_states[1]: the state of period \"P\", payroll type \"M\" is already used by period_states[0]"},
         Wrong{"NotJson", R"({"loans": [)",
               "scenario: not valid JSON: parse error at line 1, column 12: syntax error while parsing value - "
               "unexpected end of input; expected '[', '{', or a literal"}),

@@ -142,7 +142,7 @@ SchemaTable period_states_table() {
   SchemaColumn state = plain("state", "TEXT", Form::kText);
   state.check = "state IN ('closed', 'open')";
   SchemaTable t{"period_states",
-                false,
+                true,
                 {reference("period", "TEXT", "periods", "id"), reference("type", "TEXT", "payroll_types", "id"), state,
                  plain("since", "TEXT", Form::kText), plain("reason", "TEXT", Form::kText)},
                 {"PRIMARY KEY (period, type)"},

@@ -29,7 +29,7 @@ CloseResult close(const CloseOptions& options, Console& console) {
 }
 
 CloseResult reopen(const ReopenOptions& options, Console& console) {
-  if (options.reason.find_first_not_of(" \t\r\n") == std::string::npos) bad_input(no_reason_message());
+  if (is_blank(options.reason)) bad_input(no_reason_message());
   Book book(options.book, Access::kWrite, options.busy_timeout_ms);
   WriteTransaction transaction(book);
   const Period period = book.select_period(options.period).period;

@@ -52,7 +52,8 @@ ImportReport import_book(const ImportOptions& options, Console& console) {
                                                                 static_cast<std::int64_t>(r.payroll_types),
                                                                 static_cast<std::int64_t>(r.loan_classes),
                                                                 static_cast<std::int64_t>(r.concept_variables),
-                                                                static_cast<std::int64_t>(r.loans))));
+                                                                static_cast<std::int64_t>(r.loans),
+                                                                static_cast<std::int64_t>(r.period_states))));
   };
   ImportReport report = import_scenario(book, read, kMaxScenarioBytes, journal);
   if (read_error) bad_input(cannot_read_message(options.file, read_error));

@@ -398,6 +398,39 @@ TEST_F(JournalTest, AReportShowsItsRunsStateInEveryFormatButTheCsv) {
   }
 }
 
+// An export carries the period states and an import brings them in: the
+// new book refuses to run the closed period as the old one does, while the
+// journal stays with its book.
+TEST_F(JournalTest, ExportAndImportCarryThePeriodStatesButNotTheJournal) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"close", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  ASSERT_EQ(zendra({"close", book, "--period", "2026-02"}).status, 0);
+  ASSERT_EQ(zendra({"reopen", book, "--period", "2026-02", "--reason", "a loan was missing"}).status, 0);
+  const Cli scenario = zendra({"export", book, path("s.json")});
+  ASSERT_EQ(scenario.status, 0) << scenario.err;
+
+  const std::string copy = path("copy.book");
+  ASSERT_EQ(zendra({"init", copy}).status, 0);
+  const Cli imported = zendra({"import", copy, path("s.json")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.out.find(", 2 period states\n"), std::string::npos) << imported.out;
+  const std::string states = "SELECT period, type, state, since, reason FROM period_states ORDER BY period";
+  EXPECT_EQ(rows(copy, states), rows(book, states));
+  EXPECT_EQ(zendra({"export", copy}).out, file_bytes(path("s.json")));
+
+  const std::string since = rows(book, "SELECT since FROM period_states WHERE period = '2026-01'").at(0);
+  EXPECT_EQ(zendra({"run", copy, "--period", "2026-01"}).err,
+            "zendra: period 2026-01, payroll type M is closed since " + since +
+                " and is not run again; reopen it first with: zendra reopen " + copy +
+                " --period 2026-01 --type M --reason TEXT\n");
+  // The copy's journal is its own: its init and the import.
+  EXPECT_EQ(rows(copy, "SELECT count(*) FROM journal"), (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(journal_findings_of(copy).empty());
+}
+
 // Each refusal of close, reopen and a run of a closed period is one line,
 // status 2, and changes nothing: no entry either.
 TEST_F(JournalTest, RefusalsOfClosingAndReopeningChangeNothing) {

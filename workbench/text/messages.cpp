@@ -159,11 +159,13 @@ std::string new_book_message(std::string_view book, bool demo, std::int64_t loan
 }
 
 std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
-                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans) {
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans,
+                             std::int64_t period_states) {
   return name_of(book) + ": imported " + plural(periods, "period", "periods") + ", " +
          plural(payroll_types, "payroll type", "payroll types") + ", " +
          plural(loan_classes, "loan class", "loan classes") + ", " +
-         plural(concept_variables, "concept variable", "concept variables") + ", " + plural(loans, "loan", "loans");
+         plural(concept_variables, "concept variable", "concept variables") + ", " + plural(loans, "loan", "loans") +
+         (period_states ? ", " + plural(period_states, "period state", "period states") : std::string());
 }
 
 std::string nothing_imported_message(std::string_view file, std::int64_t problems) {

@@ -143,9 +143,10 @@ std::string cannot_read_message(std::string_view file, int error);
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans);
 
 // What import added to BOOK: periods, payroll types, loan classes, concept
-// variables and loans.
+// variables, loans and, when any, period states.
 std::string imported_message(std::string_view book, std::int64_t periods, std::int64_t payroll_types,
-                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans);
+                             std::int64_t loan_classes, std::int64_t concept_variables, std::int64_t loans,
+                             std::int64_t period_states);
 
 // import: FILE has PROBLEMS problems, so nothing went in.
 std::string nothing_imported_message(std::string_view file, std::int64_t problems);

@@ -20,6 +20,17 @@ std::string shell_word(std::string_view word) {
   return quoted + "'";
 }
 
+bool is_utc_time(std::string_view text) {
+  if (text.size() != 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z') return false;
+  for (const std::size_t i : {11, 12, 14, 15, 17, 18}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const auto two = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return parse_iso_date(text.substr(0, 10)).has_value() && two(11) < 24 && two(14) < 60 && two(17) < 60;
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 std::string utc_now() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

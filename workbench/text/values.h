@@ -54,6 +54,12 @@ std::string shell_word(std::string_view word);
 // Now, in UTC, as YYYY-MM-DDTHH:MM:SSZ.
 std::string utc_now();
 
+// Whether TEXT is a time in that form.
+bool is_utc_time(std::string_view text);
+
+// Whether TEXT is empty or only spaces, tabs and line breaks.
+bool is_blank(std::string_view text);
+
 // VALUE as the host shows a real: 15 significant digits ("0.6", "180").
 std::string host_real(double value);
 
