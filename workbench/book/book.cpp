@@ -33,6 +33,7 @@ struct Book::Engine {
   // locks; checked on end_read() against the file as it was when opened.
   bool as_laid_out = false;
   bool log_at_open = false;  // a log with frames lay beside the book when opened
+  bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
   int last_rc = 0;  // the SQLite result of the last failure
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
@@ -311,7 +312,7 @@ std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 10
 // Whether a log with frames lies beside the book at PATH.
 bool has_log(const std::string& path) {
   struct stat log;
-  return ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  return ::stat((path + kBookSideSuffixes[0]).c_str(), &log) == 0 && log.st_size > 0;
 }
 
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
@@ -349,6 +350,32 @@ bool holds_loan_book(const std::string& path) {
   const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
                            (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
   return id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+bool holds_side_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char header[52];
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t got = regular ? ::pread(fd, header, sizeof header, 0) : -1;
+  ::close(fd);
+  if (got < 8) return false;
+  // A log starts with its magic number, big-endian; a journal with its own
+  // eight bytes; a log's index with its version twice, in this machine's
+  // order, at 0 and 48 (the two copies of its header).
+  const std::uint32_t first = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                              (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+  if (first == 0x377f0682 || first == 0x377f0683) return true;
+  constexpr unsigned char kJournal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  if (std::memcmp(header, kJournal, sizeof kJournal) == 0) return true;
+  constexpr std::uint32_t kIndexVersion = 3007000;
+  std::uint32_t at0 = 0;
+  std::uint32_t at48 = 0;
+  if (got < static_cast<ssize_t>(sizeof header)) return false;
+  std::memcpy(&at0, header, sizeof at0);
+  std::memcpy(&at48, header + 48, sizeof at48);
+  return at0 == kIndexVersion && at48 == kIndexVersion;
 }
 
 const std::string& book_schema() {
@@ -508,15 +535,28 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     engine_->db = nullptr;
     read_only(shown);
   }
+  // Another file put at the path between the look above and the engine's
+  // open: the engine may hold either.
+  if (!still_at_path()) fail_moved();
 }
 
 std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
   auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
   // The same file, not another put in its place since it was opened.
-  if (!(reader->file_id() == writer.file_id())) {
-    failed(name_of(writer.path()) + " was replaced while it was open; nothing was changed, try again");
-  }
+  if (!(reader->file_id() == writer.file_id())) writer.fail_moved();
   return reader;
+}
+
+bool Book::still_at_path() const {
+  struct stat st;
+  return ::stat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == file_id_;
+}
+
+void Book::fail_moved() const {
+  // The files beside the path belong to whatever lies there now: nothing is
+  // folded into them or taken away on close.
+  engine_->moved = true;
+  failed(name_of(path_) + " was moved or replaced while this command worked on it; nothing was stored");
 }
 
 void Book::connect(const std::string& filename, int flags) {
@@ -615,7 +655,7 @@ Book::~Book() {
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
-  if (engine_->db && !engine_->log_at_open)
+  if (engine_->db && !engine_->log_at_open && !engine_->moved)
     sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(engine_->db);
 }
@@ -652,6 +692,12 @@ void Book::exec(const char* sql) {
 void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 
 void Book::commit() {
+  // A book moved away or replaced since it was opened: its log now lies
+  // beside another file, or beside none; what this command wrote is dropped.
+  if (!still_at_path()) {
+    rollback();
+    fail_moved();
+  }
   exec("COMMIT");
   // Stored: the log may now be folded into the book on close, as usual.
   sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

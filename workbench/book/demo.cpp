@@ -99,10 +99,9 @@ double spread(std::uint64_t n) {
 // AMOUNT scaled by a factor from 0.5 to 1.5 fixed by N, in cents.
 double varied(double amount, std::uint64_t n) { return std::round(amount * (0.5 + spread(n)) * 100) / 100; }
 
-constexpr const char* kBookFiles[] = {"", "-wal", "-shm", "-journal"};
-
 void remove_book_files(const std::string& path) {
-  for (const char* suffix : kBookFiles) ::unlink((path + suffix).c_str());
+  ::unlink(path.c_str());
+  for (const char* suffix : kBookSideSuffixes) ::unlink((path + suffix).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -150,7 +149,7 @@ void write_demo(Book& book, std::int64_t loans) {
 void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(already_exists_message(shown));
-  for (const char* side : {"-wal", "-shm", "-journal"}) {
+  for (const char* side : kBookSideSuffixes) {
     if (exists(path + side)) {
       bad_input(name_of(path + side) +
                 " lies beside it, left by an earlier book: SQLite would take it for the new "
@@ -160,7 +159,8 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
   check_demo_size(demo ? loans : 0, notices);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
-  for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));
+  slots.push_back(register_temporary(temporary));
+  for (const char* suffix : kBookSideSuffixes) slots.push_back(register_temporary(temporary + suffix));
   const auto forget = [&] {
     for (const int slot : slots) forget_temporary(slot);
   };

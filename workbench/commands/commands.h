@@ -15,6 +15,7 @@
 #include "workbench/book/scenario.h"
 #include "workbench/commands/compare.h"
 #include "workbench/host/run_driver.h"
+#include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/notices.h"
@@ -28,6 +29,12 @@ class Console : public Notices {
   // Standard output.
   virtual std::FILE* out() = 0;
 };
+
+// What no output of a command on BOOK is ever written over: the book, any
+// other loan book, and the files kept beside either.
+inline OutputGuard output_guard(const Book& book) {
+  return {book.file_id(), book.path(), holds_loan_book, kBookSideSuffixes, holds_side_file};
+}
 
 // The output file that is standard output, as write_output takes it.
 inline constexpr const char* kToStandardOutput = "-";

@@ -414,7 +414,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
 CompareSummary compare(const CompareBookOptions& options, Console& /*console*/) {
   Book book(options.book, Access::kRead);
   CompareSummary summary;
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+  write_output(options.output, output_guard(book),
                [&](std::FILE* out) { summary = compare_runs(book, options.runs, out); });
   return summary;
 }

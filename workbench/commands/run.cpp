@@ -118,7 +118,7 @@ RunSummary run(const RunOptions& options, Console& console) {
   try {
     Book book(options.book, options.run.dry_run ? Access::kRead : Access::kWrite, options.busy_timeout_ms);
     RunSummary summary;
-    write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+    write_output(options.output, output_guard(book),
                  [&](std::FILE* out) { summary = run_book(book, options.run, out, console); });
     return summary;
   } catch (const Error& e) {

@@ -131,10 +131,82 @@ void write_replacing(const std::string& target, const struct stat* existing,
   }
 }
 
+// The name the open file FD was opened by, as the system keeps it; empty
+// when it has none.
+std::string name_of_fd(int fd) {
+  std::array<char, PATH_MAX> name{};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), name.data(), name.size() - 1);
+  return n > 0 ? std::string(name.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+// PATH with every symlink on the way resolved, its last name too when it
+// names an existing file; empty when its folder cannot be resolved.
+std::string resolved_name(const std::string& path) {
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* folder = ::realpath(folder_of(path).c_str(), nullptr);
+  if (!folder) return {};
+  std::string out = folder;
+  std::free(folder);
+  return (out == "/" ? out : out + "/") + last;
+}
+
+// Whether the file at PATH is the book GUARD protects or holds a loan book.
+bool is_a_book(const std::string& path, const OutputGuard& guard) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return FileId{st.st_dev, st.st_ino} == guard.book || (guard.holds_book && guard.holds_book(path));
+}
+
+// Refuses an output into SHOWN (RESOLVED: its name with the symlinks
+// resolved; ST: its status, or null when there is no such file yet) when it
+// is what GUARD protects: the book being read, a loan book, or a file kept
+// beside a book.
+void refuse_guarded(const std::string& shown, const std::string& resolved, const struct stat* st,
+                    const OutputGuard& guard) {
+  const std::string beside_a_book = shown +
+                                    " is part of a loan book (its log, the log's index or its journal); "
+                                    "no output is ever written over it";
+  if (st) {
+    const FileId id{st->st_dev, st->st_ino};
+    if (id == guard.book) bad_input(shown + " is the loan book being read; no output is ever written over it");
+    for (const char* suffix : guard.side_suffixes) {
+      struct stat side;
+      if (::stat((guard.book_path + suffix).c_str(), &side) == 0 && FileId{side.st_dev, side.st_ino} == id)
+        bad_input(beside_a_book);
+    }
+  }
+  for (const char* suffix : guard.side_suffixes) {
+    const std::string_view end(suffix);
+    if (resolved.size() > end.size() && resolved.compare(resolved.size() - end.size(), end.size(), end) == 0 &&
+        is_a_book(resolved.substr(0, resolved.size() - end.size()), guard))
+      bad_input(beside_a_book);
+  }
+  if (!st || !S_ISREG(st->st_mode)) return;
+  if (guard.holds_book && guard.holds_book(resolved))
+    bad_input(shown + " holds a loan book; no output is ever written over one");
+  if (guard.holds_side_file && guard.holds_side_file(resolved))
+    bad_input(shown + " holds a database's log, its index or its journal; no output is ever written over one");
+}
+
+// Refuses standard output when it is a file GUARD protects.
+void refuse_guarded_standard_output(const OutputGuard& guard) {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  refuse_guarded(kStandardOutput, name_of_fd(STDOUT_FILENO), &st, guard);
+}
+
 }  // namespace
 
 void write_output(const std::string& path, const OutputGuard& guard, const std::function<void(std::FILE*)>& write) {
   if (path.empty() || path == "-") {
+    refuse_guarded_standard_output(guard);
     write(stdout);
     flush_standard_output();
     return;
@@ -145,11 +217,12 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
     // A new file; a dangling symlink is not followed to make one.
     struct stat link;
     if (::lstat(path.c_str(), &link) == 0) cannot_write_file(path, ELOOP);
+    refuse_guarded(name_of(path), resolved_name(path), nullptr, guard);
     write_replacing(path, nullptr, write);
     return;
   }
   const FileId id{st.st_dev, st.st_ino};
-  if (id == guard.book) bad_input(name_of(path) + " is the loan book being read; export never writes over it");
+  refuse_guarded(name_of(path), resolved_name(path), &st, guard);
   FileId out_id;
   // A name that leads to our own standard output (/dev/stdout, /proc/self/fd/1)
   // is standard output: written into, never replaced.
@@ -163,8 +236,6 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
     write_straight(path, write);
     return;
   }
-  if (guard.holds_book && guard.holds_book(path))
-    bad_input(name_of(path) + " holds a loan book; export never writes over one");
   // A symlink is kept: the file it leads to is the one replaced.
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) cannot_write_file(path, errno);

@@ -453,6 +453,87 @@ TEST_F(Faults, ARunKilledPartWayLeavesTheBookAsItWasAndRunsAgainInFull) {
   EXPECT_EQ(dump_of(book, true), full);
 }
 
+// ---- a book moved or replaced during a run ------------------------------------
+
+// What SQLite's integrity check says of the book at PATH: "ok" when whole.
+std::string integrity_of(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string said = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+      said = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    } else {
+      said = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return said;
+}
+
+// What happens to the book's name while a run works on it.
+enum class WhileRunning { kMovedAway, kReplaced };
+
+void PrintTo(WhileRunning w, std::ostream* os) { *os << (w == WhileRunning::kMovedAway ? "moved away" : "replaced"); }
+
+class BookMovedDuringARun : public Faults, public ::testing::WithParamInterface<WhileRunning> {};
+
+TEST_P(BookMovedDuringARun, StoresNothingAndSaysSo) {
+  constexpr std::int64_t kLoans = 100000 / kScale;
+  const std::string book = path("run.book");
+  ASSERT_EQ(zendra({"init", book, "--loans", std::to_string(kLoans)}).status, 0);
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  sqlite3_close(hold(book, "UPDATE loans SET balance = balance * 2"));
+  const Dump before = dump_of(book);
+  // The book put in its place: another one, whole in its one file.
+  const std::string other = path("other.book");
+  ASSERT_EQ(zendra({"init", other, "--demo"}).status, 0);
+  const Dump other_before = dump_of(other);
+  ASSERT_FALSE(std::filesystem::exists(other + "-wal"));
+
+  const Terminal terminal;
+  ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal for the progress bar";
+  const pid_t pid = testing::start_zendra({"run", book}, folder_, "/dev/null", terminal.name());
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (loans_done(shown, kLoans) < kLoans / 4 && std::chrono::steady_clock::now() < give_up) {
+    terminal.read_into(shown);
+  }
+  ASSERT_GE(loans_done(shown, kLoans), kLoans / 4);
+  const std::string moved = path("moved.book");
+  if (GetParam() == WhileRunning::kMovedAway) {
+    ASSERT_EQ(std::rename(book.c_str(), moved.c_str()), 0);
+  } else {
+    ASSERT_EQ(std::rename(other.c_str(), book.c_str()), 0);
+  }
+  int status = -1;
+  while ((status = testing::wait_for_nohang(pid)) < 0 && std::chrono::steady_clock::now() < give_up) {
+    terminal.read_into(shown);
+  }
+  for (int i = 0; i < 10; ++i) terminal.read_into(shown);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(shown.find(book + " was moved or replaced while this command worked on it; nothing was stored"),
+            std::string::npos)
+      << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+  EXPECT_EQ(shown.find("stored the run"), std::string::npos);
+  if (GetParam() == WhileRunning::kMovedAway) {
+    EXPECT_EQ(dump_of(moved), before);
+  } else {
+    // The book put there keeps its rows and receives no log of the other.
+    EXPECT_EQ(integrity_of(book), "ok");
+    EXPECT_EQ(dump_of(book), other_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BookMovedDuringARun,
+                         ::testing::Values(WhileRunning::kMovedAway, WhileRunning::kReplaced),
+                         [](const ::testing::TestParamInfo<WhileRunning>& p) {
+                           return p.param == WhileRunning::kMovedAway ? "MovedAway" : "Replaced";
+                         });
+
 // ---- a locked book ------------------------------------------------------------
 
 TEST_F(Faults, ALockedBookMakesARunWaitABoundedTimeThenFailChangingNothing) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -125,7 +126,18 @@ class Hostile : public BookTest {
 // ---- 1, 2, 8, 9: export's output --------------------------------------------
 
 // Where export is told to write over a loan book.
-enum class OntoBook { kItself, kItsHardLink, kASymlinkToIt, kAnotherBook };
+enum class OntoBook {
+  kItself,
+  kItsHardLink,
+  kASymlinkToIt,
+  kAnotherBook,
+  kItsLog,
+  kItsJournalNotThereYet,
+  kAHardLinkToItsLog,
+  kASymlinkToItsIndex,
+  kAnotherBooksLog,
+  kAHardLinkToAnotherBooksLog,
+};
 
 // Shown by number in test listings (the test's name tells which).
 void PrintTo(OntoBook o, std::ostream* os) { *os << static_cast<int>(o); }
@@ -134,31 +146,103 @@ class ExportOntoABook : public Hostile, public ::testing::WithParamInterface<Ont
 
 TEST_P(ExportOntoABook, IsRefusedAndBothBooksKeepTheirBytes) {
   const std::string book = demo_book();
+  // A log with a transaction committed into it by another program, and its
+  // index: what an output over either would lose.
+  edit_book(book, "UPDATE loans SET balance = balance + 1");
   std::string target = path("target");
   switch (GetParam()) {
     case OntoBook::kItself: target = book; break;
     case OntoBook::kItsHardLink: ASSERT_EQ(::link(book.c_str(), target.c_str()), 0); break;
     case OntoBook::kASymlinkToIt: ASSERT_EQ(::symlink(book.c_str(), target.c_str()), 0); break;
     case OntoBook::kAnotherBook: demo_book("target"); break;
+    case OntoBook::kItsLog: target = book + "-wal"; break;
+    case OntoBook::kItsJournalNotThereYet: target = book + "-journal"; break;
+    case OntoBook::kAHardLinkToItsLog: ASSERT_EQ(::link((book + "-wal").c_str(), target.c_str()), 0); break;
+    case OntoBook::kASymlinkToItsIndex: ASSERT_EQ(::symlink((book + "-shm").c_str(), target.c_str()), 0); break;
+    case OntoBook::kAnotherBooksLog:
+      edit_book(demo_book("other.book"), "UPDATE loans SET balance = balance + 1");
+      target = path("other.book-wal");
+      break;
+    case OntoBook::kAHardLinkToAnotherBooksLog:
+      edit_book(demo_book("other.book"), "UPDATE loans SET balance = balance + 1");
+      ASSERT_EQ(::link(path("other.book-wal").c_str(), target.c_str()), 0);
+      break;
   }
   const BookBytes other = bytes_of(target);
-  expect_refused({"export", book, target}, book, "export never writes over");
-  EXPECT_EQ(bytes_of(target).book, other.book);
+  expect_refused({"export", book, target}, book, "no output is ever written over");
+  // The log's index is shared memory that every reader writes its marks into.
+  if (GetParam() != OntoBook::kASymlinkToItsIndex) {
+    EXPECT_TRUE(bytes_of(target).book == other.book);
+  }
   EXPECT_EQ(zendra({"report", book}).status, 0);  // the stored run is still there
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ExportOntoABook,
                          ::testing::Values(OntoBook::kItself, OntoBook::kItsHardLink, OntoBook::kASymlinkToIt,
-                                           OntoBook::kAnotherBook),
+                                           OntoBook::kAnotherBook, OntoBook::kItsLog, OntoBook::kItsJournalNotThereYet,
+                                           OntoBook::kAHardLinkToItsLog, OntoBook::kASymlinkToItsIndex,
+                                           OntoBook::kAnotherBooksLog, OntoBook::kAHardLinkToAnotherBooksLog),
                          [](const ::testing::TestParamInfo<OntoBook>& p) {
                            switch (p.param) {
                              case OntoBook::kItself: return "Itself";
                              case OntoBook::kItsHardLink: return "ItsHardLink";
                              case OntoBook::kASymlinkToIt: return "ASymlinkToIt";
                              case OntoBook::kAnotherBook: return "AnotherBook";
+                             case OntoBook::kItsLog: return "ItsLog";
+                             case OntoBook::kItsJournalNotThereYet: return "ItsJournalNotThereYet";
+                             case OntoBook::kAHardLinkToItsLog: return "AHardLinkToItsLog";
+                             case OntoBook::kASymlinkToItsIndex: return "ASymlinkToItsIndex";
+                             case OntoBook::kAnotherBooksLog: return "AnotherBooksLog";
+                             case OntoBook::kAHardLinkToAnotherBooksLog: return "AHardLinkToAnotherBooksLog";
                            }
                            return "";
                          });
+
+// Runs the built zendra with ARGS, its standard output the file at TARGET
+// opened for reading and writing (as a shell's 1<> does), its standard error
+// into FOLDER's .stderr.
+Cli zendra_onto(const std::vector<std::string>& args, const std::string& folder, const std::string& target) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_RDWR | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  testing::ZendraArgv argv(args);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return {testing::wait_for(pid), "", file_bytes(folder + "/.stderr")};
+}
+
+TEST_F(Hostile, EveryOutputRefusesTheBookAndTheFilesBesideItAsFileOrStandardOutput) {
+  const std::string book = demo_book();
+  edit_book(book, "UPDATE loans SET balance = balance + 1");
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", book},           {"report", book}, {"compare", book, "--from", "2026-01", "--to", "2026-02"},
+      {"run", book, "--dry-run"}, {"run", book},
+  };
+  for (const auto& command : commands) {
+    for (const std::string& target : {book + "-wal", book + "-shm", book + "-journal", book}) {
+      SCOPED_TRACE(command[0] + (command.size() > 2 ? " " + command[2] : "") + " onto " + target);
+      std::vector<std::string> args = command;
+      if (command[0] == "export") {
+        args.push_back(target);
+      } else {
+        args.insert(args.end(), {"--output", target});
+      }
+      expect_refused(args, book, "no output is ever written over");
+      if (target != book + "-journal") {
+        const BookBytes before = bytes_of(book);
+        const Cli onto = zendra_onto(command, folder_, target);
+        EXPECT_EQ(onto.status, 2) << onto.err;
+        EXPECT_EQ(lines_of(onto.err).size(), 1u) << onto.err;
+        EXPECT_NE(onto.err.find("standard output "), std::string::npos) << onto.err;
+        EXPECT_EQ(bytes_of(book), before);
+      }
+      EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
+    }
+  }
+}
 
 TEST_F(Hostile, ExportWritesIntoAFifoWithoutReplacingIt) {
   const std::string book = demo_book();

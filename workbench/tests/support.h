@@ -125,6 +125,14 @@ inline int wait_for(pid_t pid) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// The exit status of process PID (as wait_for() gives it) when it has ended;
+// -1 while it runs.
+inline int wait_for_nohang(pid_t pid) {
+  int wstatus = 0;
+  if (pid <= 0 || waitpid(pid, &wstatus, WNOHANG) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 // What a zendra that has ended left in FOLDER, with its STATUS.
 inline Cli finished(int status, const std::string& folder) {
   return {status, file_bytes(folder + "/.stdout"), file_bytes(folder + "/.stderr")};
