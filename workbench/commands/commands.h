@@ -99,8 +99,10 @@ struct RunSummary : RunCounts {
 
 // Runs BOOK (opened for writing unless OPTIONS.dry_run) and prints the
 // result to OUT; the warnings on the period go to NOTICES. A run stores
-// everything or nothing, and prints nothing until it is stored.
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices);
+// everything or nothing, and prints nothing until it is stored. STORED, when
+// given, holds what was run once it is stored, should the printing fail.
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices,
+                    RunSummary* stored = nullptr);
 
 struct RunOptions {
   std::string book;

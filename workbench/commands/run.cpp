@@ -50,9 +50,25 @@ std::string utc_now() {
   return text;
 }
 
+// The command that prints the run SUMMARY stored in the book OPTIONS name
+// again, as OPTIONS would have printed it.
+std::string reprint_command(const RunOptions& options, const RunSummary& summary) {
+  std::string command = "zendra report " + name_of(options.book) + " --period " + name_of(summary.period) + " --type " +
+                        name_of(summary.type);
+  if (options.run.format != Format::kTable) {
+    for (const FormatEntry& entry : formats()) {
+      if (entry.format == options.run.format) command += " --format " + std::string(entry.name);
+    }
+  }
+  if (options.run.trace) command += " --trace";
+  if (options.run.all_rows) command += " --all-rows";
+  if (!options.output.empty() && options.output != kToStandardOutput) command += " --output " + name_of(options.output);
+  return command;
+}
+
 }  // namespace
 
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices, RunSummary* stored) {
   RunSummary summary;
   // Order matters: the write lock comes first, so that everything read below
   // is what the run stores on top of.
@@ -107,6 +123,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     writer->flush();
     transaction->commit();
     summary.stored = true;
+    if (stored) *stored = summary;
   } else {
     snapshot->finish();
   }
@@ -118,8 +135,15 @@ RunSummary run(const RunOptions& options, Console& console) {
   try {
     Book book(options.book, options.run.dry_run ? Access::kRead : Access::kWrite, options.busy_timeout_ms);
     RunSummary summary;
-    write_output(options.output, output_guard(book),
-                 [&](std::FILE* out) { summary = run_book(book, options.run, out, console); });
+    RunSummary stored;
+    try {
+      write_output(options.output, output_guard(book),
+                   [&](std::FILE* out) { summary = run_book(book, options.run, out, console, &stored); });
+    } catch (const Error& e) {
+      // Stored, but not printed: the error says so, and how to print it.
+      if (!stored.stored) throw;
+      throw Error(e.kind(), stored_not_written_message(e.what(), reprint_command(options, stored)));
+    }
     return summary;
   } catch (const Error& e) {
     // A read-only book can still be run without storing.

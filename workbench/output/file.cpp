@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "workbench/files/temporaries.h"
 #include "workbench/text/error.h"
@@ -39,11 +42,66 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes through WRITE into OUT, then flushes: false on any error (errno set).
-bool write_into(std::FILE* out, const std::function<void(std::FILE*)>& write) {
-  write(out);
-  return std::fflush(out) == 0 && !std::ferror(out);
-}
+// The streams open over a descriptor of their own, each with it.
+std::mutex streams_mutex;
+std::vector<std::pair<std::FILE*, int>> open_streams;
+
+// A stream over the open file FD that keeps why its first write failed, so
+// that a failure is named by the system's own reason (a full device), never
+// by the stream's error flag alone. The descriptor stays open.
+class RecordingStream {
+ public:
+  explicit RecordingStream(int fd) : fd_(fd) {
+    cookie_io_functions_t io{};
+    io.write = &RecordingStream::write_some;
+    file_ = ::fopencookie(this, "w", io);
+    if (!file_) return;
+    std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 16);
+    const std::lock_guard<std::mutex> lock(streams_mutex);
+    open_streams.emplace_back(file_, fd_);
+  }
+  ~RecordingStream() {
+    if (!file_) return;
+    {
+      const std::lock_guard<std::mutex> lock(streams_mutex);
+      std::erase(open_streams, std::pair<std::FILE*, int>{file_, fd_});
+    }
+    std::fclose(file_);
+  }
+  RecordingStream(const RecordingStream&) = delete;
+  RecordingStream& operator=(const RecordingStream&) = delete;
+
+  // Writes through WRITE, then flushes: 0, or the errno of the first failure.
+  int write_all(const std::function<void(std::FILE*)>& write) {
+    if (!file_) return errno ? errno : ENOMEM;
+    write(file_);
+    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+    if (std::ferror(file_) && error_ == 0) error_ = EIO;
+    return error_;
+  }
+
+ private:
+  // The stream's write: all of SIZE bytes of DATA into the descriptor, or -1
+  // with the first failure kept.
+  static ssize_t write_some(void* cookie, const char* data, std::size_t size) {
+    auto* self = static_cast<RecordingStream*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(self->fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (self->error_ == 0) self->error_ = n < 0 ? errno : EIO;
+        return -1;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::FILE* file_ = nullptr;
+};
 
 [[noreturn]] void cannot_write_file(const std::string& path, int error) { cannot_write(name_of(path), error); }
 
@@ -52,22 +110,28 @@ bool write_into(std::FILE* out, const std::function<void(std::FILE*)>& write) {
 void write_straight(const std::string& path, const std::function<void(std::FILE*)>& write) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) cannot_write_file(path, errno);
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    const int error = errno;
-    ::close(fd);
-    cannot_write_file(path, error);
-  }
-  bool ok = false;
+  int error = 0;
   try {
-    ok = write_into(out, write);
+    RecordingStream out(fd);
+    error = out.write_all(write);
   } catch (...) {
-    std::fclose(out);
+    ::close(fd);
     throw;
   }
-  const int error = errno;
-  if (std::fclose(out) != 0 && ok) cannot_write_file(path, errno);
-  if (!ok) cannot_write_file(path, error);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) cannot_write_file(path, error);
+}
+
+// Writes through WRITE into standard output, after what was written there
+// before.
+void write_standard_output(const std::function<void(std::FILE*)>& write) {
+  flush_standard_output();
+  int error = 0;
+  {
+    RecordingStream out(STDOUT_FILENO);
+    error = out.write_all(write);
+  }
+  if (error != 0) cannot_write(kStandardOutput, error);
 }
 
 // Writes TARGET, a regular file or a new name, through a temporary renamed
@@ -100,27 +164,19 @@ void write_replacing(const std::string& target, const struct stat* existing,
       give_up(error);
     }
   }
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    const int error = errno;
-    ::close(fd);
-    give_up(error);
-  }
-  bool ok = false;
+  int error = 0;
   try {
-    ok = write_into(out, write) && ::fsync(fd) == 0;
+    RecordingStream out(fd);
+    error = out.write_all(write);
   } catch (...) {
-    std::fclose(out);
+    ::close(fd);
     ::unlink(temporary.c_str());
     forget_temporary(slot);
     throw;
   }
-  int error = errno;
-  if (std::fclose(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) give_up(error);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) give_up(error);
   if (std::rename(temporary.c_str(), target.c_str()) != 0) give_up(errno);
   forget_temporary(slot);
   // The rename lasts only once the folder is on disk too.
@@ -207,8 +263,7 @@ void refuse_guarded_standard_output(const OutputGuard& guard) {
 void write_output(const std::string& path, const OutputGuard& guard, const std::function<void(std::FILE*)>& write) {
   if (path.empty() || path == "-") {
     refuse_guarded_standard_output(guard);
-    write(stdout);
-    flush_standard_output();
+    write_standard_output(write);
     return;
   }
   struct stat st;
@@ -227,8 +282,7 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
   // A name that leads to our own standard output (/dev/stdout, /proc/self/fd/1)
   // is standard output: written into, never replaced.
   if (id_of_fd(STDOUT_FILENO, out_id) && out_id == id) {
-    write(stdout);
-    flush_standard_output();
+    write_standard_output(write);
     return;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -242,6 +296,16 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
   const std::string target = resolved;
   std::free(resolved);
   write_replacing(target, &st, write);
+}
+
+int descriptor_of(std::FILE* out) noexcept {
+  {
+    const std::lock_guard<std::mutex> lock(streams_mutex);
+    for (const auto& [file, fd] : open_streams) {
+      if (file == out) return fd;
+    }
+  }
+  return ::fileno(out);
 }
 
 void flush_standard_output() {

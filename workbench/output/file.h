@@ -51,6 +51,10 @@ struct OutputGuard {
 // protects. An Error when PATH may not or cannot be written.
 void write_output(const std::string& path, const OutputGuard& guard, const std::function<void(std::FILE*)>& write);
 
+// The file descriptor OUT writes into: that of a stream write_output() gave
+// its writer, or OUT's own; -1 when it has none.
+int descriptor_of(std::FILE* out) noexcept;
+
 // How messages name standard output.
 inline constexpr const char* kStandardOutput = "standard output";
 

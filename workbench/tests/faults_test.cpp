@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/output/format.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
 
@@ -533,6 +534,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, BookMovedDuringARun,
                          [](const ::testing::TestParamInfo<WhileRunning>& p) {
                            return p.param == WhileRunning::kMovedAway ? "MovedAway" : "Replaced";
                          });
+
+// ---- a full device --------------------------------------------------------------
+
+TEST_F(Faults, AFullDeviceIsNamedSoInEveryFormatAndARunSaysItsRunIsStored) {
+  // Enough loans that every format's output is far past a stream's buffer.
+  const std::string book = path("full.book");
+  ASSERT_EQ(zendra({"init", book, "--loans", "3000"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  for (const FormatEntry& entry : formats()) {
+    const std::string format(entry.name);
+    const std::vector<std::vector<std::string>> commands = {
+        {"report", book, "--period", "2026-01", "--format", format},
+        {"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", format},
+        {"run", book, "--period", "2026-02", "--format", format, "--dry-run"},
+        {"run", book, "--period", "2026-02", "--format", format, "--trace"},
+        {"export", book},
+    };
+    for (const auto& command : commands) {
+      for (const bool named : {false, true}) {
+        std::vector<std::string> args = command;
+        if (named && command[0] != "export") args.emplace_back("--output");
+        if (named) args.emplace_back("/dev/full");
+        std::string shown_args;
+        for (const std::string& a : args) shown_args += " " + a;
+        SCOPED_TRACE(shown_args);
+        const Cli r = named ? zendra(args) : testing::run_zendra_onto(args, folder_, "/dev/full");
+        EXPECT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        const std::string shown = named ? "/dev/full" : "standard output";
+        EXPECT_EQ(r.err.rfind("zendra: " + shown + ": cannot write: no space left on device", 0), 0u) << r.err;
+        const bool stored = command[0] == "run" && command.back() != "--dry-run";
+        const std::string reprint = "the run is stored all the same, print it again with: zendra report " + book +
+                                    " --period 2026-02 --type M" + (format == "table" ? "" : " --format " + format) +
+                                    " --trace" + (named ? " --output /dev/full" : "");
+        EXPECT_EQ(r.err.find(reprint) != std::string::npos, stored) << r.err;
+      }
+    }
+  }
+  // What the line says prints the run that was stored.
+  const Cli reprinted = zendra({"report", book, "--period", "2026-02", "--type", "M", "--format", "csv"});
+  EXPECT_EQ(reprinted.status, 0);
+  EXPECT_EQ(reprinted.out, zendra({"run", book, "--period", "2026-02", "--format", "csv", "--dry-run"}).out);
+}
 
 // ---- a locked book ------------------------------------------------------------
 

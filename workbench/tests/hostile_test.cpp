@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -198,22 +197,6 @@ INSTANTIATE_TEST_SUITE_P(Hostile, ExportOntoABook,
                            return "";
                          });
 
-// Runs the built zendra with ARGS, its standard output the file at TARGET
-// opened for reading and writing (as a shell's 1<> does), its standard error
-// into FOLDER's .stderr.
-Cli zendra_onto(const std::vector<std::string>& args, const std::string& folder, const std::string& target) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_RDWR | O_CREAT, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  testing::ZendraArgv argv(args);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return {testing::wait_for(pid), "", file_bytes(folder + "/.stderr")};
-}
-
 TEST_F(Hostile, EveryOutputRefusesTheBookAndTheFilesBesideItAsFileOrStandardOutput) {
   const std::string book = demo_book();
   edit_book(book, "UPDATE loans SET balance = balance + 1");
@@ -233,7 +216,7 @@ TEST_F(Hostile, EveryOutputRefusesTheBookAndTheFilesBesideItAsFileOrStandardOutp
       expect_refused(args, book, "no output is ever written over");
       if (target != book + "-journal") {
         const BookBytes before = bytes_of(book);
-        const Cli onto = zendra_onto(command, folder_, target);
+        const Cli onto = testing::run_zendra_onto(command, folder_, target);
         EXPECT_EQ(onto.status, 2) << onto.err;
         EXPECT_EQ(lines_of(onto.err).size(), 1u) << onto.err;
         EXPECT_NE(onto.err.find("standard output "), std::string::npos) << onto.err;

@@ -145,6 +145,22 @@ inline Cli run_zendra(const std::vector<std::string>& args, const std::string& f
   return finished(wait_for(start_zendra(args, folder, stdin_path)), folder);
 }
 
+// Runs the built zendra with ARGS, its standard output the file at TARGET
+// opened for reading and writing (as a shell's 1<> does), its standard error
+// into FOLDER's .stderr, and waits for it; OUT is left empty.
+inline Cli run_zendra_onto(const std::vector<std::string>& args, const std::string& folder, const std::string& target) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_RDWR | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ZendraArgv argv(args);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return {wait_for(pid), "", file_bytes(folder + "/.stderr")};
+}
+
 // The lines of TEXT.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -85,6 +85,10 @@ std::string run_message(bool stored, std::string_view period, std::string_view t
          ", " + plural(filled, "loan with fields filled in", "loans with fields filled in");
 }
 
+std::string stored_not_written_message(const std::string& what, const std::string& reprint) {
+  return what + "; the run is stored all the same, print it again with: " + reprint;
+}
+
 std::string read_only_run_message(const std::string& what) { return what + " (run --dry-run stores nothing)"; }
 
 std::string check_message(std::string_view book, std::int64_t findings) {
