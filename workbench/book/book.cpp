@@ -58,17 +58,6 @@ std::string uri_of(const std::string& path) {
   return uri;
 }
 
-// The kind of value SQLite holds as TYPE, for a message.
-const char* storage_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "a whole number";
-    case SQLITE_FLOAT: return "a real";
-    case SQLITE_TEXT: return "a text";
-    case SQLITE_BLOB: return "a blob";
-    default: return "NULL";
-  }
-}
-
 // Reads one row's columns, each held to its schema rule. A value outside its
 // rule goes to Book::row_problem (a refusal, or a finding while check
 // collects them) and reads as 0, no date or the empty text.
@@ -381,6 +370,16 @@ bool holds_side_file(const std::string& path) {
 const std::string& book_schema() {
   static const std::string sql = schema_sql().substr(1);
   return sql;
+}
+
+const char* storage_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+  }
 }
 
 // ---- Statement --------------------------------------------------------------

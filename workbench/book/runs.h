@@ -54,6 +54,22 @@ std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view perio
 // The number of loans of each loan class that has any, by class code.
 std::map<std::string, std::int64_t> class_loan_counts(Book& book);
 
+// ---- a damaged book -------------------------------------------------------------
+
+// Every row that another command would refuse or silently leave out, each
+// once, as a finding: a row whose reference leads nowhere (a deduction,
+// trace line or fill of a run or a loan the book does not hold, a loan of a
+// class it does not hold, a run of a period or payroll type it does not
+// hold), and a stored run's value outside its rule (an amount that is not a
+// finite real, a concept code or trace line that is not text). At most
+// LIMIT of them (0: all).
+std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
+
+// A Failure (bad input) naming the first damaged row (damaged_rows) and
+// check, when the book holds one: what a stored run shows is then not what
+// it stored.
+void refuse_damaged_book(Book& book);
+
 // ---- reading a stored run back ------------------------------------------------
 
 // One deduction of a stored run: the loan (its id, PRESTAMO and EMPLEADO)

@@ -137,6 +137,9 @@ class BookCheck {
       if (auto what = variable_finding(v.key, v.value)) findings_.add("concept", v.concept_code, *what);
     }
     loans();
+    // What the other commands refuse or would leave out: broken references
+    // and stored values outside their rules.
+    for (const RowFinding& f : damaged_rows(book_)) findings_.add(f.kind.c_str(), f.name, f.what);
     return findings_.count();
   }
 

@@ -350,6 +350,7 @@ Period named_period(Book& book, const std::string& id, const char* option) {
 
 CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE* out) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   Heading h;
   h.book = book.path();
   h.from = named_period(book, options.from, "--from");

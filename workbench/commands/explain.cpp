@@ -17,6 +17,7 @@
 #include <optional>
 #include <tuple>
 
+#include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/host/session.h"
 #include "workbench/output/text_forms.h"
@@ -536,6 +537,7 @@ Traced read_trace(const std::vector<std::string>& records) {
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
                   std::FILE* out, Notices& notices) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;

@@ -13,6 +13,7 @@ namespace zendra::workbench {
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out, bool all_rows, Notices& notices) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;

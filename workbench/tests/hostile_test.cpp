@@ -602,6 +602,60 @@ TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) 
   expect_refused({"export", book}, book, "loan P-0000001: Per_I holds 4294967326");
 }
 
+// ---- a book tampered with behind the workbench's back -----------------------------
+
+TEST_F(Hostile, ATamperedBookIsListedByCheckRowByRowAndRefusedAlikeByTheReaders) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* finding;  // a line of check's, and the refusals' words
+    std::size_t rows;     // how many rows check lists with it
+  };
+  const Case cases[] = {
+      {"a run's row deleted", "DELETE FROM runs WHERE period = '2026-02'", "its run 1 is not in runs", 0},
+      {"a loan deleted", "DELETE FROM loans WHERE PRESTAMO = 'P-0000001'", "its loan 1 is not in loans", 0},
+      {"a loan's class gone", "UPDATE loans SET CODIGO = 'GONE' WHERE PRESTAMO = 'P-0000005'",
+       "loan P-0000005: its CODIGO \"GONE\" is not in loan_classes", 1},
+      {"an amount made text", "UPDATE deductions SET Valor = 'lots' WHERE rowid = 3",
+       "deduction row 3: Valor holds a text, not a number", 1},
+      {"an amount made a blob", "UPDATE deductions SET Valor = x'00ff' WHERE rowid = 3",
+       "deduction row 3: Valor holds a blob, not a number", 1},
+      {"an amount made infinite", "UPDATE deductions SET Valor = -9e999 WHERE rowid = 3",
+       "deduction row 3: Valor holds -inf, which is no finite number", 1},
+      {"a trace line made a blob", "UPDATE trace_lines SET Texto = x'41' WHERE rowid = 2",
+       "trace line row 2: Texto holds a blob, not a text", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    const std::string book = demo_book();
+    ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+    edit_book(book, c.sql);
+    const Cli check = zendra({"check", book});
+    EXPECT_EQ(check.status, 1);
+    std::size_t listed = 0;
+    std::vector<std::string> lines = lines_of(check.out);
+    for (const std::string& line : lines) listed += line.find(c.finding) != std::string::npos;
+    if (c.rows) {
+      EXPECT_EQ(listed, c.rows) << check.out;
+    } else {
+      EXPECT_GT(listed, 0u) << check.out;
+    }
+    // Each row once.
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << check.out;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"report", book, "--period", "2026-02"},
+                                               {"report", book, "--period", "2026-02", "--format", "json"},
+                                               {"compare", book, "--from", "2026-01", "--to", "2026-02"},
+                                               {"explain", book, "--loan", "P-0000002", "--period", "2026-02"}}) {
+      expect_refused(args, book, c.finding);
+      EXPECT_NE(zendra(args).err.find("zendra check lists"), std::string::npos);
+    }
+  }
+}
+
 // ---- 17: refused commands on a book whose log holds committed frames ----------
 
 TEST_F(Hostile, ARefusedCommandLeavesTheBookAndItsLogAsTheyWere) {
