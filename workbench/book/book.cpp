@@ -23,6 +23,7 @@
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/values.h"
+#include "workbench/text/width.h"
 
 namespace zendra::workbench {
 
@@ -76,6 +77,9 @@ class RowRead {
       problem(field, "holds " + std::to_string(t.size()) + " bytes, at most " + std::to_string(room) + " fit");
       return {};
     }
+    // A text is UTF-8 with no NUL: any other bytes would come out of an
+    // output changed, or cut.
+    if (const std::string fault = text_fault(t); !fault.empty()) return problem(field, "holds " + fault), t;
     return t;
   }
   // A finite real (a whole number is a real too).

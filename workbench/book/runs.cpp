@@ -14,6 +14,7 @@
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
+#include "workbench/text/width.h"
 
 namespace zendra::workbench {
 namespace {
@@ -62,6 +63,27 @@ constexpr const char* kOddStoredValues =
     "SELECT 'deduction row', rowid, Valor, Concepto FROM deductions WHERE typeof(Valor) <> 'real' OR "
     "abs(Valor) > 1.7976931348623157e308 OR typeof(Concepto) <> 'text' "
     "UNION ALL SELECT 'trace line row', rowid, 0.0, Texto FROM trace_lines WHERE typeof(Texto) <> 'text'";
+
+// The stored runs' texts, and the loans' texts that their outputs show.
+constexpr const char* kRunTexts =
+    "SELECT 'deduction row', rowid, 'Concepto', Concepto FROM deductions WHERE typeof(Concepto) = 'text' "
+    "UNION ALL SELECT 'trace line row', rowid, 'Texto', Texto FROM trace_lines WHERE typeof(Texto) = 'text'";
+constexpr const char* kLoanTexts =
+    "SELECT 'loan', PRESTAMO, 'PRESTAMO', PRESTAMO FROM loans UNION ALL "
+    "SELECT 'loan', PRESTAMO, 'EMPLEADO', EMPLEADO FROM loans WHERE typeof(EMPLEADO) = 'text'";
+
+// Adds to OUT, up to LIMIT (0: all), each text of the rows SQL selects (kind,
+// name, field, text) that is no UTF-8 or holds a NUL.
+void add_text_faults(Book& book, const char* sql, std::size_t limit, std::vector<RowFinding>& out) {
+  Statement texts(book, sql);
+  while (!(limit && out.size() >= limit) && texts.step()) {
+    const std::string fault = text_fault(texts.text(3));
+    if (fault.empty()) continue;
+    const std::string name =
+        texts.type(1) == SQLITE_INTEGER ? std::to_string(texts.whole(1)) : std::string(texts.text(1));
+    out.push_back({std::string(texts.text(0)), name, std::string(texts.text(2)) + " holds " + fault});
+  }
+}
 
 // How a finding names a row of TABLE: the kind of row, and ROW's own name
 // in it (a loan's PRESTAMO, else its row number).
@@ -113,7 +135,8 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
     Statement read(book, "SELECT " + quoted_name(column) + " FROM " + quoted_name(table) + " WHERE rowid = ?");
     read.bind(1, row);
     if (read.step()) value = read.type(0) == SQLITE_INTEGER ? std::to_string(read.whole(0)) : in_quotes(read.text(0));
-    const std::string what = "its " + column + " " + value + " is not in " + parent;
+    std::string what = "its ";
+    what.append(column).append(" ").append(value).append(" is not in ").append(parent);
     if (table == last_table && row == last_row) {
       out.back().what += ", and " + what;
       continue;
@@ -140,11 +163,14 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
     }
     out.push_back({kind, std::to_string(odd.whole(1)), what});
   }
+  add_text_faults(book, kRunTexts, limit, out);
   return out;
 }
 
 void refuse_damaged_book(Book& book) {
-  const std::vector<RowFinding> first = damaged_rows(book, 1);
+  std::vector<RowFinding> first = damaged_rows(book, 1);
+  // The loans' texts an output shows, as a reader of their rows would.
+  if (first.empty()) add_text_faults(book, kLoanTexts, 1, first);
   if (first.empty()) return;
   book.row_problem(first[0].kind, first[0].name, first[0].what);
 }

@@ -600,6 +600,21 @@ TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) 
   expect_refused({"explain", book, "--loan", "P-0000004", "--period", "2026-01"}, book,
                  "loan P-0000004: VALOR holds inf");
   expect_refused({"export", book}, book, "loan P-0000001: Per_I holds 4294967326");
+  // Texts that are no UTF-8 or hold a NUL: findings, and refusals with the
+  // row and field; export never changes their bytes.
+  edit_book(book,
+            "UPDATE loans SET Per_I = 0, EMPLEADO = '', VALOR = 0, F_Ult_Int = NULL, balance = 0 WHERE id <= 7;"
+            "UPDATE loans SET EMPLEADO = CAST(x'41ff42' AS TEXT) WHERE PRESTAMO = 'P-0000008';"
+            "UPDATE loans SET Calendar = CAST(x'4a00' AS TEXT) WHERE PRESTAMO = 'P-0000009';");
+  const Cli texts = zendra({"check", book});
+  EXPECT_NE(texts.out.find("loan P-0000008: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2\n"),
+            std::string::npos)
+      << texts.out;
+  EXPECT_NE(texts.out.find("loan P-0000009: Calendar holds a NUL byte at byte 2\n"), std::string::npos) << texts.out;
+  const std::string bad_text = "loan P-0000008: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2";
+  expect_refused({"export", book}, book, bad_text);
+  expect_refused({"run", book, "--period", "2026-01"}, book, bad_text);
+  expect_refused({"report", book, "--format", "json"}, book, bad_text);
 }
 
 // ---- a book tampered with behind the workbench's back -----------------------------
@@ -624,6 +639,14 @@ TEST_F(Hostile, ATamperedBookIsListedByCheckRowByRowAndRefusedAlikeByTheReaders)
        "deduction row 3: Valor holds -inf, which is no finite number", 1},
       {"a trace line made a blob", "UPDATE trace_lines SET Texto = x'41' WHERE rowid = 2",
        "trace line row 2: Texto holds a blob, not a text", 1},
+      {"a trace line's bytes no UTF-8", "UPDATE trace_lines SET Texto = CAST(x'41fe' AS TEXT) WHERE rowid = 2",
+       "trace line row 2: Texto holds a byte that is no UTF-8 (\\xFE) at byte 2", 1},
+      {"a concept code with a NUL", "UPDATE deductions SET Concepto = CAST(x'410042' AS TEXT) WHERE rowid = 4",
+       "deduction row 4: Concepto holds a NUL byte at byte 2", 1},
+      {"an employee code's bytes no UTF-8", "UPDATE loans SET EMPLEADO = CAST(x'41ff42' AS TEXT) WHERE id = 4",
+       "loan P-0000004: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2", 1},
+      {"an employee code with a NUL", "UPDATE loans SET EMPLEADO = CAST(x'410042' AS TEXT) WHERE id = 4",
+       "loan P-0000004: EMPLEADO holds a NUL byte at byte 2", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

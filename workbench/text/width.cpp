@@ -62,6 +62,20 @@ void append_for_terminal(std::string& out, std::string_view text, bool quoted) {
   }
 }
 
+std::string text_fault(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (!c.valid) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+      return std::string("a byte that is no UTF-8 (") + hex + ") at byte " + std::to_string(i + 1);
+    }
+    if (c.code_point == 0) return "a NUL byte at byte " + std::to_string(i + 1);
+    i += c.bytes;
+  }
+  return {};
+}
+
 int char_width(char32_t code_point) noexcept {
   // Below the combining marks every character takes one column, the control
   // bytes too (a cell shows them escaped); it is also the common case.

@@ -42,6 +42,11 @@ bool escaped_for_terminal(const Utf8Char& c) noexcept;
 // with QUOTED, a backslash also goes before each quote and backslash.
 void append_for_terminal(std::string& out, std::string_view text, bool quoted);
 
+// What is wrong with TEXT as the text of a field: empty when it is UTF-8
+// with no NUL; else, for a message after "holds", its first NUL byte or
+// first byte that is no UTF-8 and where it lies ("a NUL byte at byte 3").
+std::string text_fault(std::string_view text);
+
 // The columns CODE_POINT takes: 0, 1 or 2.
 int char_width(char32_t code_point) noexcept;
 
