@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -35,6 +36,7 @@
 
 #include "workbench/book/demo_size.h"
 #include "workbench/commands/commands.h"
+#include "workbench/output/escape.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
@@ -435,7 +437,22 @@ void print_completion_words() {
 // did, and returns its exit status.
 
 // Says WHAT, an error or a notice, on stderr as the program's line.
-void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+// Prints TEXT and a line break on stderr, each of its lines as a terminal
+// may get it (wb::cell): nothing in a message can clear the screen, set the
+// window title or reorder what is shown, whatever it quotes.
+void print_lines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += wb::cell(std::string_view(text).substr(start, end - start));
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fputs(shown.c_str(), stderr);
+}
+
+// Says WHAT on stderr as the program's own line.
+void say(const std::string& what) { print_lines("zendra: " + what); }
 
 // The console of the commands: standard output, and each notice at once on
 // stderr.
@@ -462,7 +479,7 @@ std::string output_of(const Options& o) { return o.output.empty() ? std::string(
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {
   wb::flush_standard_output();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  print_lines(line);
 }
 
 // init: makes the book and says what it made.
@@ -476,7 +493,7 @@ int init_command(const Options& o) {
 int import_command(const Options& o) {
   const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
-    for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const auto& problem : report.problems) print_lines(problem);
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
   std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),

@@ -2,12 +2,23 @@
 // The CSV format: the rows with a header, values exact.
 #include <string>
 
+#include "workbench/output/file.h"
 #include "workbench/output/spool.h"
 #include "workbench/output/writers.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
+
+// Copies the rows spooled in ROWS to OUT: byte for byte into a file or a
+// pipe, and onto a terminal with nothing in them that a terminal would obey.
+void copy_rows(Spool& rows, std::FILE* out) {
+  if (is_terminal(out)) {
+    rows.copy_to_terminal(out);
+  } else {
+    rows.copy_to(out);
+  }
+}
 
 // A run's deductions.
 class CsvRun final : public ResultSink {
@@ -29,7 +40,7 @@ class CsvRun final : public ResultSink {
   void trace(std::string_view, std::string_view) override {}
   void write(std::FILE* out) override {
     std::fputs("PRESTAMO,EMPLEADO,Concepto,Valor\n", out);
-    rows_.copy_to(out);
+    copy_rows(rows_, out);
   }
 
  private:
@@ -62,7 +73,7 @@ class CsvCompare final : public CompareSink {
   }
   void write(std::FILE* out, const CompareHeading&, const std::vector<ConceptTotal>&) override {
     std::fputs("PRESTAMO,EMPLEADO,Concepto,from,to,change,change_percent,status,reason\n", out);
-    rows_.copy_to(out);
+    copy_rows(rows_, out);
   }
 
  private:

@@ -308,6 +308,8 @@ int descriptor_of(std::FILE* out) noexcept {
   return ::fileno(out);
 }
 
+bool is_terminal(std::FILE* out) noexcept { return ::isatty(descriptor_of(out)) == 1; }
+
 void flush_standard_output() {
   if (std::fflush(stdout) != 0) cannot_write(kStandardOutput, errno);
   // A write that failed before leaves no errno of its own.

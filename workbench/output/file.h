@@ -55,6 +55,9 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
 // its writer, or OUT's own; -1 when it has none.
 int descriptor_of(std::FILE* out) noexcept;
 
+// Whether OUT writes onto a terminal.
+bool is_terminal(std::FILE* out) noexcept;
+
 // How messages name standard output.
 inline constexpr const char* kStandardOutput = "standard output";
 

@@ -44,6 +44,7 @@ using testing::BookTest;
 using testing::Cli;
 using testing::file_bytes;
 using testing::lines_of;
+using testing::Terminal;
 
 // ---- what a book holds --------------------------------------------------------
 
@@ -202,39 +203,6 @@ LogFrames frames_of(const std::string& path) {
   }
   return f;
 }
-
-// A pseudo-terminal: a child with its standard error on it draws its
-// progress bar, which is read here from the master side.
-class Terminal {
- public:
-  Terminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 && ::ptsname(master_)) {
-      name_ = ::ptsname(master_);
-    }
-  }
-  ~Terminal() {
-    if (master_ >= 0) ::close(master_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  // The terminal's name; empty when there is none.
-  const std::string& name() const noexcept { return name_; }
-
-  // Adds what the terminal shows to SHOWN, waiting at most 10 ms for it.
-  void read_into(std::string& shown) const {
-    struct pollfd ready = {master_, POLLIN, 0};
-    if (::poll(&ready, 1, 10) != 1 || !(ready.revents & POLLIN)) return;
-    char chunk[4096];
-    const ssize_t n = ::read(master_, chunk, sizeof chunk);
-    if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
-  }
-
- private:
-  int master_ = -1;
-  std::string name_;
-};
 
 // The loans done of TOTAL that the progress bar last showed in SHOWN
 // ("\r[###...] 51456/200000 loans, ..."); 0 before it showed any.

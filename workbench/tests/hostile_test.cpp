@@ -36,6 +36,7 @@ using testing::BookTest;
 using testing::Cli;
 using testing::file_bytes;
 using testing::lines_of;
+using testing::Terminal;
 
 // The bytes of a file, or nothing when there is none.
 std::optional<std::string> bytes_if_any(const std::string& path) {
@@ -516,6 +517,72 @@ TEST_F(Hostile, PathsAndOptionValuesAreEscapedInMessages) {
     EXPECT_EQ(lines_of(e.err).size(), 1u) << e.err;
     EXPECT_EQ(e.err.find('\x1b'), std::string::npos) << e.err;
   }
+}
+
+TEST_F(Hostile, WhatAScenarioQuotesComesOutEscapedOnEveryLine) {
+  const std::string book = demo_book();
+  struct Case {
+    const char* what;
+    std::string scenario;
+    const char* shown;  // what stderr shows in place of the raw bytes
+  };
+  const Case cases[] = {
+      {"an unknown section", "{\"per\\u001b]0;evil\\u0007iods\": []}", "per\\x1B]0;evil\\x07iods: unknown section"},
+      {"an unknown field", "{\"periods\": [{\"id\": \"X\", \"i\\u001b[2Jd\": 1}]}", "i\\x1B[2Jd: unknown field"},
+      {"a syntax error's echo", "{\"periods\": [{\"id\": \"\xe2\x80\xae\x1b[2J", "\\u{202E}"},
+      {"a text with a zero-width space", "{\"periods\": [{\"id\": 5, \"x\xe2\x80\x8b\": 1}]}", "x\\u{200B}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(path("odd.json"), c.scenario);
+    const Cli r = zendra({"import", book, path("odd.json")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xe2\x80\xae"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Hostile, InvisibleAndReorderingTextIsShownInHumanFormatsAndKeptInMachineOnes) {
+  const std::string book = demo_book();
+  // An employee code that would clear the screen, a loan number that turns
+  // the text after it around, and two that look like others: a zero-width
+  // space in one, a combining mark with nothing to go on in the other.
+  edit_book(book,
+            "UPDATE loans SET EMPLEADO = char(27) || '[2J' || char(8203) WHERE PRESTAMO = 'P-0000001';"
+            "UPDATE loans SET PRESTAMO = char(8238) || 'P-1' WHERE PRESTAMO = 'P-0000002';"
+            "UPDATE loans SET PRESTAMO = 'P-00' || char(8203) || '3' WHERE PRESTAMO = 'P-0000003';"
+            "UPDATE loans SET PRESTAMO = char(769) || 'P-4' WHERE PRESTAMO = 'P-0000004';");
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  const char* raw[] = {"\x1b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xcc\x81"};
+  const char* shown[] = {"\\x1B[2J\\u{200B}", "\\u{202E}P-1", "P-00\\u{200B}3", "\\u{0301}P-4"};
+  for (const char* format : {"table", "html"}) {
+    SCOPED_TRACE(format);
+    const Cli r = zendra({"report", book, "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* bytes : raw) EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes;
+    for (const char* text : shown) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+  // JSON keeps every value, in escapes that show; CSV into a file or a pipe
+  // keeps every byte.
+  const Cli json = zendra({"report", book, "--format", "json"});
+  for (const char* bytes : raw) EXPECT_EQ(json.out.find(bytes), std::string::npos) << bytes;
+  EXPECT_NE(json.out.find("\"\\u202eP-1\""), std::string::npos) << json.out;
+  const auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_NE(json.out.find("\\u001b[2J\\u200b"), std::string::npos);
+  EXPECT_NE(parsed.dump().find("\xe2\x80\xaeP-1"), std::string::npos);
+  const Cli csv = zendra({"report", book, "--format", "csv"});
+  for (const char* bytes : raw) EXPECT_NE(csv.out.find(bytes), std::string::npos) << bytes;
+  // CSV onto a terminal shows what the terminal would obey.
+  const Terminal terminal;
+  ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal";
+  const Cli onto = testing::run_zendra_onto({"report", book, "--format", "csv"}, folder_, terminal.name());
+  EXPECT_EQ(onto.status, 0) << onto.err;
+  std::string seen;
+  for (int i = 0; i < 50 && seen.find("P-0000015") == std::string::npos; ++i) terminal.read_into(seen);
+  for (const char* bytes : raw) EXPECT_EQ(seen.find(bytes), std::string::npos) << bytes;
+  for (const char* text : shown) EXPECT_NE(seen.find(text), std::string::npos) << text << "\n" << seen;
 }
 
 // ---- 12, 14: bounded input and output -------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +161,39 @@ inline Cli run_zendra_onto(const std::vector<std::string>& args, const std::stri
   posix_spawn_file_actions_destroy(&actions);
   return {wait_for(pid), "", file_bytes(folder + "/.stderr")};
 }
+
+// A pseudo-terminal: what a child writes onto it (its progress bar, or
+// its output) is read here from the master side.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 && ::ptsname(master_)) {
+      name_ = ::ptsname(master_);
+    }
+  }
+  ~Terminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // The terminal's name; empty when there is none.
+  const std::string& name() const noexcept { return name_; }
+
+  // Adds what the terminal shows to SHOWN, waiting at most 10 ms for it.
+  void read_into(std::string& shown) const {
+    struct pollfd ready = {master_, POLLIN, 0};
+    if (::poll(&ready, 1, 10) != 1 || !(ready.revents & POLLIN)) return;
+    char chunk[4096];
+    const ssize_t n = ::read(master_, chunk, sizeof chunk);
+    if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+  }
+
+ private:
+  int master_ = -1;
+  std::string name_;
+};
 
 // The lines of TEXT.
 inline std::vector<std::string> lines_of(const std::string& text) {
