@@ -597,6 +597,34 @@ TEST_F(Hostile, DeepNestingAndEndlessInputAreRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+TEST_F(Hostile, AHugeTokenIsRefusedAtItsLimitAndNoLineQuotesItWhole) {
+  const std::string book = demo_book();
+  constexpr std::size_t kHuge = std::size_t{64} << 20;  // far past any field's room
+  struct Case {
+    const char* what;
+    std::string scenario;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a text", R"({"periods": [{"id": ")" + std::string(kHuge, 'x') + R"("}]})",
+       "scenario: a text of more than 1048576 bytes at byte 21 (it starts \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"...)"},
+      {"a key", R"({"periods": [{")" + std::string(kHuge, 'k') + R"(": 1}]})",
+       "scenario: a text of more than 1048576 bytes at byte 15"},
+      {"a number", R"({"periods": [{"id": 1)" + std::string(kHuge, '0') + "}]}",
+       "scenario: a number of more than 1024 characters at byte 21"},
+      {"a long unknown key", R"({"periods": [{"id": "P", ")" + std::string(5000, 'k') + R"(": 1}]})",
+       "periods[0].kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(path("huge.json"), c.scenario);
+    const Cli r = zendra({"import", book, path("huge.json")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err.substr(0, 400);
+    for (const std::string& line : lines_of(r.err)) EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+  }
+}
+
 TEST_F(BookTest, AScenarioPastTheSizeLimitIsRefusedThereAndThen) {
   const std::string p = path("b.book");
   Book::create(p);
