@@ -4,13 +4,15 @@
 //
 //   zendra init BOOK [--demo] [--loans N]
 //   zendra import BOOK FILE.json [--busy-timeout MS]
-//   zendra export BOOK [FILE.json]
+//   zendra export BOOK [FILE.json] [--busy-timeout MS]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
-//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
-//   zendra check BOOK
+//              [--busy-timeout MS]
+//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra check BOOK [--busy-timeout MS]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
+//              [--busy-timeout MS]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -151,7 +153,9 @@ const std::vector<Command>& commands() {
        import_command},
       {"export",
        "Write a loan book as a scenario (JSON)",
-       {kBookArg, {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file}},
+       {kBookArg,
+        {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file},
+        kBusyTimeout},
        export_command},
       {"run",
        "Run the module on the book's loans and store the run",
@@ -175,13 +179,14 @@ const std::vector<Command>& commands() {
         kFormatArg,
         kOutput,
         kAllRows,
-        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace}},
+        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
+        kBusyTimeout},
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
-       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType},
+       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType, kBusyTimeout},
        explain_command},
-      {"check", "List loan data that is almost surely wrong; exit 1 if any", {kBookArg}, check_command},
+      {"check", "List loan data that is almost surely wrong; exit 1 if any", {kBookArg, kBusyTimeout}, check_command},
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
        {kBookArg,
@@ -190,8 +195,8 @@ const std::vector<Command>& commands() {
         kType,
         kFormatArg,
         kOutput,
-        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
-         &Options::changed_only}},
+        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr, &Options::changed_only},
+        kBusyTimeout},
        compare_command},
   };
   return all;
@@ -507,7 +512,7 @@ int import_command(const Options& o) {
 
 // export: writes the book as a scenario.
 int export_command(const Options& o) {
-  wb::export_book({o.book, o.file}, terminal);
+  wb::export_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
@@ -532,19 +537,21 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
+  wb::report(
+      {o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, busy_timeout_ms(o)},
+      terminal);
   return kExitOk;
 }
 
 // explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
+  wb::explain({o.book, o.loan, o.period, o.type, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
 // check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  const std::int64_t findings = wb::check({o.book}, terminal);
+  const std::int64_t findings = wb::check({o.book, busy_timeout_ms(o)}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
@@ -559,6 +566,7 @@ int compare_command(const Options& o) {
   options.runs.format = wb::format_named(o.format);
   options.runs.changed_only = o.changed_only;
   options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
   return kExitOk;

@@ -472,7 +472,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) bad_input(already_exists_message(shown));
-    failed(shown + ": cannot create: " + std::strerror(errno));
+    failed(shown + ": cannot create: " + errno_text(errno));
   }
   ::close(fd);
   sqlite3* db = nullptr;
@@ -505,11 +505,11 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     const int error = errno;
     if (error == ENOENT) bad_input(shown + ": no such book (create one with: zendra init " + shown + ")");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
-    failed(shown + ": cannot open: " + std::strerror(error));
+    failed(shown + ": cannot open: " + errno_text(error));
   }
   const bool got = ::fstat(fd, &st) == 0;
   ::close(fd);
-  if (!got) failed(shown + ": cannot open: " + std::strerror(errno));
+  if (!got) failed(shown + ": cannot open: " + errno_text(errno));
   if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};

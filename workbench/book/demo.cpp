@@ -146,6 +146,18 @@ void write_demo(Book& book, std::int64_t loans) {
   transaction.commit();
 }
 
+namespace {
+
+// MESSAGE with each mention of NAME put as SHOWN.
+std::string shown_as(std::string message, const std::string& name, const std::string& shown) {
+  for (std::size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + shown.size())) {
+    message.replace(at, name.size(), shown);
+  }
+  return message;
+}
+
+}  // namespace
+
 void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(already_exists_message(shown));
@@ -173,8 +185,13 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
   }
   try {
     if (demo) {
-      Book book(temporary, Access::kWrite);
-      write_demo(book, loans);
+      try {
+        Book book(temporary, Access::kWrite);
+        write_demo(book, loans);
+      } catch (const Error& e) {
+        // The book is named as the user named it, never by its temporary.
+        throw Error(e.kind(), shown_as(e.what(), name_of(temporary), shown));
+      }
     }
     // Order matters: the book is closed (and its log folded in) before it
     // takes its name.
@@ -184,7 +201,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
       // A file system without hard links: rename, having looked first.
       if (exists(path)) bad_input(already_exists_message(shown));
       if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failed(shown + ": cannot create: " + std::strerror(error));
+        failed(shown + ": cannot create: " + errno_text(error));
       }
     }
     remove_book_files(temporary);

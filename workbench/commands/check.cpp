@@ -250,7 +250,7 @@ std::int64_t check_book(Book& book, std::FILE* out) {
 }
 
 std::int64_t check(const CheckOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   return check_book(book, console.out());
 }
 

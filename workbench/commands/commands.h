@@ -72,6 +72,7 @@ ImportReport import_book(const ImportOptions& options, Console& console);
 struct ExportOptions {
   std::string book;
   std::string file = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Writes the book as a scenario into OPTIONS.file.
@@ -130,6 +131,7 @@ struct ReportOptions {
   bool trace = false;
   std::string output = kToStandardOutput;
   bool all_rows = false;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Prints the stored run OPTIONS names into OPTIONS.output.
@@ -142,6 +144,7 @@ struct ExplainOptions {
   std::string loan;  // PRESTAMO
   std::string period;
   std::string type;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Explains one loan's deductions on the console's standard output.
@@ -149,6 +152,7 @@ void explain(const ExplainOptions& options, Console& console);
 
 struct CheckOptions {
   std::string book;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Lists the book's findings on the console's standard output; returns how
@@ -159,6 +163,7 @@ struct CompareBookOptions {
   std::string book;
   CompareOptions runs;
   std::string output = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Compares two stored runs into OPTIONS.output.

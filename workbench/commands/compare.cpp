@@ -413,7 +413,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
 }
 
 CompareSummary compare(const CompareBookOptions& options, Console& /*console*/) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   CompareSummary summary;
   write_output(options.output, output_guard(book),
                [&](std::FILE* out) { summary = compare_runs(book, options.runs, out); });

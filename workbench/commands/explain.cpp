@@ -574,7 +574,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
 }
 
 void explain(const ExplainOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   explain_loan(book, options.loan, options.period, options.type, console.out(), console);
 }
 

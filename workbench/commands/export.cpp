@@ -7,7 +7,7 @@
 namespace zendra::workbench {
 
 void export_book(const ExportOptions& options, Console& /*console*/) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   write_output(options.file, output_guard(book), [&](std::FILE* out) { export_scenario(book, out); });
 }
 

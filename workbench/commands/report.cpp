@@ -35,7 +35,7 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 }
 
 void report(const ReportOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   write_output(options.output, output_guard(book), [&](std::FILE* out) {
     report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console);
   });

@@ -100,11 +100,13 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   std::optional<RunWriter> writer;
   if (!options.dry_run) {
+    const bool earlier = find_run(book, period.id, type.id).has_value();
     const std::int64_t run = start_run(book, period.id, type.id, utc_now());
     if (some) {
       clear_run_rows(book, run, &ids);
     } else {
-      const Activity clearing("removing the rows of the earlier run", options.progress);
+      // Said only when there is an earlier run whose rows go.
+      const Activity clearing("removing the rows of the earlier run", options.progress && earlier);
       clear_run_rows(book, run, nullptr);
     }
     writer.emplace(book, run);

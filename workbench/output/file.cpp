@@ -135,8 +135,9 @@ void write_standard_output(const std::function<void(std::FILE*)>& write) {
 }
 
 // Writes TARGET, a regular file or a new name, through a temporary renamed
-// over it. EXISTING: TARGET's status when it exists.
-void write_replacing(const std::string& target, const struct stat* existing,
+// over it; messages name it as PATH, the name it was given by. EXISTING:
+// TARGET's status when it exists.
+void write_replacing(const std::string& path, const std::string& target, const struct stat* existing,
                      const std::function<void(std::FILE*)>& write) {
   std::string temporary;
   int fd = -1;
@@ -144,14 +145,14 @@ void write_replacing(const std::string& target, const struct stat* existing,
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = temporary_name(target, ".tmp-");
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) cannot_write_file(target, errno);
+    if (fd < 0 && errno != EEXIST) cannot_write_file(path, errno);
   }
-  if (fd < 0) cannot_write_file(target, EEXIST);
+  if (fd < 0) cannot_write_file(path, EEXIST);
   const int slot = register_temporary(temporary);
   const auto give_up = [&](int error) {
     ::unlink(temporary.c_str());
     forget_temporary(slot);
-    cannot_write_file(target, error);
+    cannot_write_file(path, error);
   };
   // The replaced file's owner (when we may) and mode, before any byte goes in.
   if (existing) {
@@ -273,7 +274,7 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
     struct stat link;
     if (::lstat(path.c_str(), &link) == 0) cannot_write_file(path, ELOOP);
     refuse_guarded(name_of(path), resolved_name(path), nullptr, guard);
-    write_replacing(path, nullptr, write);
+    write_replacing(path, path, nullptr, write);
     return;
   }
   const FileId id{st.st_dev, st.st_ino};
@@ -295,7 +296,7 @@ void write_output(const std::string& path, const OutputGuard& guard, const std::
   if (!resolved) cannot_write_file(path, errno);
   const std::string target = resolved;
   std::free(resolved);
-  write_replacing(target, &st, write);
+  write_replacing(path, target, &st, write);
 }
 
 int descriptor_of(std::FILE* out) noexcept {

@@ -15,7 +15,7 @@ namespace zendra::workbench {
 // ---- Spool ------------------------------------------------------------------
 
 Spool::Spool() : file_(std::tmpfile()) {
-  if (!file_) failed(std::string("cannot make a temporary file: ") + std::strerror(errno));
+  if (!file_) failed(std::string("cannot make a temporary file: ") + errno_text(errno));
 }
 
 Spool::~Spool() { std::fclose(file_); }

@@ -503,6 +503,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, BookMovedDuringARun,
                            return p.param == WhileRunning::kMovedAway ? "MovedAway" : "Replaced";
                          });
 
+TEST_F(Faults, OnlyARunAgainSaysItRemovesTheRowsOfTheEarlierRun) {
+  const std::string book = path("rows.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first");
+    const Terminal terminal;
+    ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal for the progress bar";
+    const pid_t pid =
+        testing::start_zendra({"run", book, "--period", "2026-02"}, folder_, "/dev/null", terminal.name());
+    std::string shown;
+    int status = -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((status = testing::wait_for_nohang(pid)) < 0 && std::chrono::steady_clock::now() < give_up) {
+      terminal.read_into(shown);
+    }
+    for (int i = 0; i < 10; ++i) terminal.read_into(shown);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown.find("removing the rows of the earlier run") != std::string::npos, again) << shown;
+  }
+}
+
 // ---- a full device --------------------------------------------------------------
 
 TEST_F(Faults, AFullDeviceIsNamedSoInEveryFormatAndARunSaysItsRunIsStored) {
@@ -572,6 +593,27 @@ TEST_F(Faults, ALockedBookMakesARunWaitABoundedTimeThenFailChangingNothing) {
       {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 0",
        {"run", book, "--dry-run", "--busy-timeout", "400"},
        400,
+       false},
+      // So every reader, each for the time it is given.
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 1",
+       {"report", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 2",
+       {"export", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 3",
+       {"check", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 4",
+       {"explain", book, "--loan", "P-0000001", "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 5",
+       {"compare", book, "--from", "2026-01", "--to", "2026-02", "--busy-timeout", "300"},
+       300,
        false},
   };
   for (const Case& c : cases) {

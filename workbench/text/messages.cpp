@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -56,7 +57,7 @@ std::string already_exists_message(const std::string& shown) {
 }
 
 std::string cannot_read_message(std::string_view file, int error) {
-  return name_of(file) + ": cannot read: " + std::strerror(error);
+  return name_of(file) + ": cannot read: " + errno_text(error);
 }
 
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans) {
