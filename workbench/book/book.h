@@ -72,7 +72,7 @@ inline constexpr std::array<const char*, 3> kBookSideSuffixes = {"-wal", "-shm",
 // loan book or of any other.
 bool holds_side_file(const std::string& path);
 
-// The schema of a new book, as SQL statements (the README shows it).
+// The schema of a new book, as SQL statements (docs/schema.md shows it).
 const std::string& book_schema();
 
 // ---- rows -------------------------------------------------------------------

@@ -34,9 +34,9 @@ constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GRO
 // The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
 // own fields NULL when only the ids are read.
 constexpr const char* kDeductionsWithIds =
-    "SELECT loan, NULL, NULL, Concepto, Valor FROM deductions WHERE run = ? ORDER BY loan, rowid";
+    "SELECT loan, NULL, NULL, Concepto, Valor, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
 constexpr const char* kDeductionsWithNames =
-    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor FROM deductions d "
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO FROM deductions d "
     "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
 constexpr const char* kTraceLines =
     "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
@@ -264,6 +264,7 @@ bool DeductionReader::next(StoredDeduction& row) {
   row.EMPLEADO = s_->text(2);
   row.Concepto = s_->text(3);
   row.Valor = s_->real(4);
+  row.CODIGO = s_->text(5);
   return true;
 }
 

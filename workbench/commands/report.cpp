@@ -23,7 +23,10 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
                         [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); });
 
   DeductionReader deductions(book, run, WithLoan::kNames);
-  for (StoredDeduction d; deductions.next(d);) sink->deduction(d.PRESTAMO, d.EMPLEADO, d.Concepto, d.Valor);
+  for (StoredDeduction d; deductions.next(d);) {
+    sink->deduction(
+        {.PRESTAMO = d.PRESTAMO, .EMPLEADO = d.EMPLEADO, .CODIGO = d.CODIGO, .Concepto = d.Concepto, .Valor = d.Valor});
+  }
 
   FillReader fills(book, run, WithLoan::kNames);
   while (fills.next()) sink->loan(fills.PRESTAMO(), fills.F_Ult_Int(), static_cast<std::int32_t>(fills.Per_I()), true);

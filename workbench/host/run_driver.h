@@ -160,7 +160,11 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
     for (const Posting& p : result.postings) {
-      sink.deduction(loan.PRESTAMO, loan.EMPLEADO, p.Concepto, p.Valor);
+      sink.deduction({.PRESTAMO = loan.PRESTAMO,
+                      .EMPLEADO = loan.EMPLEADO,
+                      .CODIGO = loan.CODIGO,
+                      .Concepto = p.Concepto,
+                      .Valor = p.Valor});
       batch->deductions.push_back({loan.id, p.Concepto, p.Valor});
     }
     for (const std::string_view texto : result.trace) {

@@ -23,23 +23,26 @@ void copy_rows(Spool& rows, std::FILE* out) {
 // A run's deductions.
 class CsvRun final : public ResultSink {
  public:
-  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
-                 double valor) override {
+  void deduction(const DeductionRow& row) override {
     line_.clear();
-    append_csv_field(line_, prestamo);
-    line_ += ',';
-    append_csv_field(line_, empleado);
-    line_ += ',';
-    append_csv_field(line_, concepto);
-    line_ += ',';
-    append_exact_real(line_, valor);
+    for (const DeductionColumn& c : kDeductionColumns) {
+      if (!line_.empty()) line_ += ',';
+      if (c.amount()) {
+        append_exact_real(line_, row.Valor);
+      } else {
+        append_csv_field(line_, row.*c.text);
+      }
+    }
     line_ += '\n';
     rows_.put(line_);
   }
   void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}
   void trace(std::string_view, std::string_view) override {}
   void write(std::FILE* out) override {
-    std::fputs("PRESTAMO,EMPLEADO,Concepto,Valor\n", out);
+    std::string header;
+    for (const DeductionColumn& c : kDeductionColumns) header.append(header.empty() ? "" : ",").append(c.name);
+    header += '\n';
+    std::fputs(header.c_str(), out);
     copy_rows(rows_, out);
   }
 

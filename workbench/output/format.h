@@ -3,8 +3,8 @@
 // through: a run's results (`run`, `report`) and a comparison of two runs
 // (`compare`).
 //
-//   table  aligned columns: the deductions (PRESTAMO, EMPLEADO, Concepto,
-//          Valor), the totals per concept, the loan fields filled in, and
+//   table  aligned columns: the deductions (the columns of
+//          kDeductionColumns, deduction_row.h), the totals per concept, the loan fields filled in, and
 //          the trace lines when asked for; values exact, in plain decimal
 //          notation, each column of numbers aligned on the decimal point;
 //          columns padded by the columns their texts take on a terminal
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "workbench/output/compare_result.h"
+#include "workbench/output/deduction_row.h"
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
 
@@ -40,8 +41,8 @@ enum class Format { kTable, kCsv, kJson, kHtml };
 class ResultSink {
  public:
   virtual ~ResultSink() = default;
-  virtual void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
-                         double valor) = 0;
+  // A deduction, in the columns of kDeductionColumns.
+  virtual void deduction(const DeductionRow& row) = 0;
   // A loan that was run, with its two fields after the call; FILLED when the
   // call filled either in.
   virtual void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) = 0;

@@ -132,23 +132,26 @@ class HtmlSink final : public ResultSink {
  public:
   explicit HtmlSink(HtmlInputs inputs) : in_(std::move(inputs)) {}
 
-  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
-                 double valor) override {
-    note_loan(prestamo, true);
+  void deduction(const DeductionRow& row) override {
+    note_loan(row.PRESTAMO, true);
     ++deductions_;
-    totals_.add(concepto, valor);
+    totals_.add(row.Concepto, row.Valor);
     if (!room(deductions_shown_)) return;
-    row_.assign("<tr><td>");
-    append_html_escaped(row_, prestamo);
-    row_ += "</td><td>";
-    append_html_escaped(row_, empleado);
-    row_ += "</td><td>";
-    append_html_escaped(row_, concepto);
-    row_ += R"(</td><td class="n" data-v=")";
-    append_exact_real(row_, valor);
-    row_ += "\">";
-    append_host_real(row_, valor);
-    row_ += "</td></tr>\n";
+    row_.assign("<tr>");
+    for (const DeductionColumn& c : kDeductionColumns) {
+      if (c.amount()) {
+        // The exact value to sort by, the value as the host shows it to read.
+        row_ += R"(<td class="n" data-v=")";
+        append_exact_real(row_, row.Valor);
+        row_ += "\">";
+        append_host_real(row_, row.Valor);
+      } else {
+        row_ += "<td>";
+        append_html_escaped(row_, row.*c.text);
+      }
+      row_ += "</td>";
+    }
+    row_ += "</tr>\n";
     deduction_rows_.put(row_);
   }
 
@@ -221,8 +224,12 @@ class HtmlSink final : public ResultSink {
       page +=
           "<p class=\"controls\" id=\"controls\" hidden><label>Filter <input type=\"search\" id=\"filter\" "
           "placeholder=\"loan, employee, concept or value\"></label> <span id=\"shown\" class=\"note\"></span></p>\n"
-          "<table id=\"deductions-table\">\n<thead><tr><th>PRESTAMO</th><th>EMPLEADO</th><th>Concepto</th>"
-          "<th class=\"n\" data-type=\"number\">Valor</th></tr></thead>\n<tbody>\n";
+          "<table id=\"deductions-table\">\n<thead><tr>";
+      for (const DeductionColumn& c : kDeductionColumns) {
+        page += c.amount() ? R"(<th class="n" data-type="number">)" : "<th>";
+        page.append(c.name).append("</th>");
+      }
+      page += "</tr></thead>\n<tbody>\n";
       flush(page, out);
       deduction_rows_.copy_to(out);
       page += "</tbody>\n</table>\n";

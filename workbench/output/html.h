@@ -11,7 +11,7 @@
 //     the run was stored, and the numbers of loans, deductions and trace lines;
 //   the totals per concept, as a table and as a horizontal bar chart drawn in
 //     inline SVG; the totals always cover the whole run;
-//   the deductions (PRESTAMO, EMPLEADO, Concepto, Valor), values as the host
+//   the deductions (the columns of kDeductionColumns), values as the host
 //     shows reals and right-aligned, at most ROW_CAP rows (a line says how
 //     many were left out and how to get them all); a click on a column head
 //     sorts by it (Valor by number), a text box filters the rows;

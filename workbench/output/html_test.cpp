@@ -86,7 +86,8 @@ TEST(HtmlSink, TheRowCapLeavesRowsOutButNeverTheTotals) {
     in.row_cap = c.cap;
     in.all_rows_command = "zendra report b --format html --all-rows";
     auto sink = make_html_sink(in);
-    for (const char* loan : {"L1", "L2", "L3", "L4", "L5"}) sink->deduction(loan, "E", "INT", 4.5);
+    for (const char* loan : {"L1", "L2", "L3", "L4", "L5"})
+      sink->deduction({.PRESTAMO = loan, .EMPLEADO = "E", .Concepto = "INT", .Valor = 4.5});
     const std::string page = printed([&](std::FILE* out) { sink->write(out); });
     EXPECT_EQ(table_rows(page, "deductions-table").size(), c.shown) << c.cap;
     EXPECT_EQ(table_rows(page, "totals-table"), std::vector<std::string>{"INT|5|22.5"}) << c.cap;
@@ -114,7 +115,7 @@ TEST(HtmlSink, ExplainsTheFirstLoansWithOutputOrAFindingAndCountsTheRest) {
   sink->loan("Q", 0, 0, false);  // a finding only
   for (std::int64_t i = 0; i < kExplainCap + 4; ++i) {
     const std::string name = std::string(1, 'L').append(std::to_string(i));
-    sink->deduction(name, "E", "INT", 1);
+    sink->deduction({.PRESTAMO = name, .EMPLEADO = "E", .Concepto = "INT", .Valor = 1});
     sink->trace(name, "a line");
     sink->loan(name, 0, 0, false);
   }
@@ -264,7 +265,8 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
   std::vector<std::string> expected;
   for (const auto& d : json["deductions"]) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
-                       d["Concepto"].get<std::string>() + "|" + host_real(d["Valor"].get<double>()));
+                       d["CODIGO"].get<std::string>() + "|" + d["Concepto"].get<std::string>() + "|" +
+                       host_real(d["Valor"].get<double>()));
   }
   ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);
@@ -323,7 +325,8 @@ TEST_F(InBrowser, TextsThatHoldMarkupAreShownAsWrittenAndRunNothing) {
   const auto rows = table_rows(shown.dom, "deductions-table");
   ASSERT_EQ(rows.size(), 3u) << shown.dom;
   EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')),
-            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;b&gt;");
+            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;u&gt;K&lt;/u&gt;|"
+            "&lt;b&gt;");
   EXPECT_EQ(rows[2].substr(0, rows[2].find('|')), "&lt;img src=x onerror=console.log(\"xss-2\")&gt;");
   EXPECT_NE(shown.dom.find("<title>Payroll run &lt;i&gt;P&lt;/i&gt;, payroll type &lt;b&gt;M</title>"),
             std::string::npos);

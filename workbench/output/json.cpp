@@ -21,12 +21,14 @@ class JsonRun final : public ResultSink {
  public:
   JsonRun(std::string_view period, std::string_view type) : period_(period), type_(type) {}
 
-  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
-                 double valor) override {
-    element(deductions_, deduction_count_,
-            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
-                ", \"Concepto\": " + json_string(concepto) + ", \"Valor\": " + json_number(valor) + "}");
-    totals_.add(concepto, valor);
+  void deduction(const DeductionRow& row) override {
+    std::string object;
+    for (const DeductionColumn& c : kDeductionColumns) {
+      object += object.empty() ? "{" : ", ";
+      object += json_string(c.name) + ": " + (c.amount() ? json_number(row.Valor) : json_string(row.*c.text));
+    }
+    element(deductions_, deduction_count_, object + "}");
+    totals_.add(row.Concepto, row.Valor);
   }
   void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool) override {
     const std::string date = f_ult_int > 0 ? json_string(iso_date(f_ult_int)) : "null";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The table format: aligned columns for a terminal, and the text forms of
 // check and explain.
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -13,18 +14,34 @@
 namespace zendra::workbench {
 namespace {
 
+// The deductions table's header, and which of its columns are amounts.
+std::vector<std::string> deduction_header() {
+  std::vector<std::string> header;
+  for (const DeductionColumn& c : kDeductionColumns) header.emplace_back(c.name);
+  return header;
+}
+std::vector<bool> deduction_amounts() {
+  std::vector<bool> amounts;
+  for (const DeductionColumn& c : kDeductionColumns) amounts.push_back(c.amount());
+  return amounts;
+}
+
 // A run's deductions, totals, filled fields and trace lines as tables.
 class TableRun final : public ResultSink {
  public:
   TableRun(std::string_view period, std::string_view type, bool with_trace)
       : period_(period), type_(type), with_trace_(with_trace) {}
 
-  void deduction(std::string_view prestamo, std::string_view empleado, std::string_view concepto,
-                 double valor) override {
+  void deduction(const DeductionRow& row) override {
     value_.clear();
-    append_plain_real(value_, valor);
-    deductions_.row({prestamo, empleado, concepto, value_});
-    totals_.add(concepto, valor);
+    append_plain_real(value_, row.Valor);
+    std::array<std::string_view, std::size(kDeductionColumns)> cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const DeductionColumn& c = kDeductionColumns[i];
+      cells[i] = c.amount() ? std::string_view(value_) : row.*c.text;
+    }
+    deductions_.row(cells);
+    totals_.add(row.Concepto, row.Valor);
   }
   void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) override {
     if (filled) filled_.row({prestamo, iso_date(f_ult_int), std::to_string(per_i)});
@@ -58,7 +75,7 @@ class TableRun final : public ResultSink {
  private:
   std::string period_, type_;
   bool with_trace_;
-  TableSpool deductions_{{"PRESTAMO", "EMPLEADO", "Concepto", "Valor"}, {false, false, false, true}};
+  TableSpool deductions_{deduction_header(), deduction_amounts()};
   TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
   TableSpool trace_{{"PRESTAMO", "Texto"}, {false, false}};
   Totals totals_;

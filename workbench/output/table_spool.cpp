@@ -25,7 +25,7 @@ TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
   fraction_widths_.assign(header_.size(), 0);
 }
 
-void TableSpool::row(std::initializer_list<std::string_view> cells) {
+void TableSpool::row(std::span<const std::string_view> cells) {
   std::size_t i = 0;
   for (const std::string_view c : cells) {
     // One pass: whether the cell is printable ASCII, as most are, which

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,10 @@ inline constexpr std::size_t kCellCap = 60;
 class TableSpool {
  public:
   TableSpool(std::vector<std::string> header, std::vector<bool> right);
-  void row(std::initializer_list<std::string_view> cells);
+  void row(std::initializer_list<std::string_view> cells) {
+    row(std::span<const std::string_view>(cells.begin(), cells.size()));
+  }
+  void row(std::span<const std::string_view> cells);
   std::int64_t rows() const noexcept { return rows_; }
   void write(std::FILE* out);
 

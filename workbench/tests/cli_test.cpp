@@ -187,7 +187,7 @@ TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   const auto lines = lines_of(r.out);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Period 2026-01, payroll type M");
-  EXPECT_EQ(lines[2], "PRESTAMO   EMPLEADO  Concepto   Valor");
+  EXPECT_EQ(lines[2], "PRESTAMO   EMPLEADO  CODIGO  Concepto   Valor");
   EXPECT_NE(r.out.find("\nTotals\n"), std::string::npos);
   // A summary on stderr, and no progress bar into a pipe.
   EXPECT_EQ(r.err,
