@@ -527,8 +527,8 @@ TEST_F(Hostile, WhatAScenarioQuotesComesOutEscapedOnEveryLine) {
     const char* shown;  // what stderr shows in place of the raw bytes
   };
   const Case cases[] = {
-      {"an unknown section", "{\"per\\u001b]0;evil\\u0007iods\": []}", "per\\x1B]0;evil\\x07iods: unknown section"},
-      {"an unknown field", "{\"periods\": [{\"id\": \"X\", \"i\\u001b[2Jd\": 1}]}", "i\\x1B[2Jd: unknown field"},
+      {"an unknown section", R"({"per\u001b]0;evil\u0007iods": []})", R"(per\x1B]0;evil\x07iods: unknown section)"},
+      {"an unknown field", R"({"periods": [{"id": "X", "i\u001b[2Jd": 1}]})", R"(i\x1B[2Jd: unknown field)"},
       {"a syntax error's echo", "{\"periods\": [{\"id\": \"\xe2\x80\xae\x1b[2J", "\\u{202E}"},
       {"a text with a zero-width space", "{\"periods\": [{\"id\": 5, \"x\xe2\x80\x8b\": 1}]}", "x\\u{200B}"},
   };
