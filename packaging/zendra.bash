@@ -27,13 +27,20 @@ _zendra_line() {
 # is written, never as a pattern, nothing found is expanded again, and a name
 # with spaces or a line break stays one.
 _zendra_files() {
-  local path restore
+  local path restore word=$1 home=""
   local -a found=()
+  # A word that starts with ~/ is looked for in the home folder, and offered
+  # as typed.
+  # shellcheck disable=SC2088 # the word as typed, not a path to expand
+  if [[ "$word" == "~/"* ]]; then
+    home=$HOME/
+    word=${word:2}
+  fi
   restore=$(shopt -p nullglob dotglob)
   shopt -s nullglob
   shopt -u dotglob
-  for path in "$1"*; do
-    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]]; then found+=("$path"); fi
+  for path in "$home$word"*; do
+    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]]; then found+=("${home:+"~/"}${path#"$home"}"); fi
   done
   eval "$restore"
   COMPREPLY=("${found[@]}")
