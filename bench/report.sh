@@ -4,7 +4,7 @@
 # template (bench/report/BENCHMARKS.md.in) with this run's figures; prints the
 # performance targets side by side (operation, figure, target, met or not).
 #
-#   bench/report.sh            full sizes; writes BENCHMARKS.md (about 25 minutes)
+#   bench/report.sh            full sizes; writes BENCHMARKS.md (about 15 minutes)
 #   bench/report.sh --quick    small sizes; writes nothing unless --output is given (about 3 minutes)
 #   bench/report.sh --output FILE
 #
