@@ -4,13 +4,15 @@
 //
 //   zendra init BOOK [--demo] [--loans N]
 //   zendra import BOOK FILE.json [--busy-timeout MS]
-//   zendra export BOOK [FILE.json]
+//   zendra export BOOK [FILE.json] [--busy-timeout MS]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
-//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
+//              [--busy-timeout MS]
+//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
-//   zendra check BOOK [--head HASH]
+//              [--busy-timeout MS]
+//   zendra check BOOK [--head HASH] [--busy-timeout MS]
 //   zendra upgrade BOOK [--busy-timeout MS]
 //   zendra log BOOK [--format F] [--head] [--output FILE]
 //   zendra close BOOK [--period ID] [--type ID] [--busy-timeout MS]
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -40,6 +43,7 @@
 
 #include "workbench/book/demo_size.h"
 #include "workbench/commands/commands.h"
+#include "workbench/output/escape.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
@@ -162,7 +166,9 @@ const std::vector<Command>& commands() {
        import_command},
       {"export",
        "Write a loan book as a scenario (JSON)",
-       {kBookArg, {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file}},
+       {kBookArg,
+        {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file},
+        kBusyTimeout},
        export_command},
       {"run",
        "Run the module on the book's loans and store the run",
@@ -186,17 +192,19 @@ const std::vector<Command>& commands() {
         kFormatArg,
         kOutput,
         kAllRows,
-        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace}},
+        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
+        kBusyTimeout},
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
-       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType},
+       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType, kBusyTimeout},
        explain_command},
       {"check",
        "List loan data that is almost surely wrong and edits made behind zendra's back; exit 1 if any",
        {kBookArg,
         {"--head", Kind::kText, "A journal digest noted before (zendra log --head): the journal must still hold it",
-         false, &Options::head}},
+         false, &Options::head},
+        kBusyTimeout},
        check_command},
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
@@ -206,8 +214,8 @@ const std::vector<Command>& commands() {
         kType,
         kFormatArg,
         kOutput,
-        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
-         &Options::changed_only}},
+        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr, &Options::changed_only},
+        kBusyTimeout},
        compare_command},
       {"upgrade",
        "Upgrade a book of an older version, keeping a copy of it beside it",
@@ -476,7 +484,22 @@ void print_completion_words() {
 // did, and returns its exit status.
 
 // Says WHAT, an error or a notice, on stderr as the program's line.
-void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+// Prints TEXT and a line break on stderr, each of its lines as a terminal
+// may get it (wb::cell): nothing in a message can clear the screen, set the
+// window title or reorder what is shown, whatever it quotes.
+void print_lines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += wb::cell(std::string_view(text).substr(start, end - start));
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fputs(shown.c_str(), stderr);
+}
+
+// Says WHAT on stderr as the program's own line.
+void say(const std::string& what) { print_lines("zendra: " + what); }
 
 // The command line as given, each word quoted as a shell would need it.
 std::string given_command_line;
@@ -514,7 +537,7 @@ std::string output_of(const Options& o) { return o.output.empty() ? std::string(
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {
   wb::flush_standard_output();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  print_lines(line);
 }
 
 // init: makes the book and says what it made.
@@ -528,7 +551,7 @@ int init_command(const Options& o) {
 int import_command(const Options& o) {
   const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
-    for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const auto& problem : report.problems) print_lines(problem);
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
   std::printf("%s\n",
@@ -542,7 +565,7 @@ int import_command(const Options& o) {
 
 // export: writes the book as a scenario.
 int export_command(const Options& o) {
-  wb::export_book({o.book, o.file}, terminal);
+  wb::export_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
@@ -567,19 +590,21 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
+  wb::report(
+      {o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, busy_timeout_ms(o)},
+      terminal);
   return kExitOk;
 }
 
 // explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
+  wb::explain({o.book, o.loan, o.period, o.type, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
 // check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  const std::int64_t findings = wb::check({o.book, o.head}, terminal);
+  const std::int64_t findings = wb::check({o.book, o.head, busy_timeout_ms(o)}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
@@ -594,6 +619,7 @@ int compare_command(const Options& o) {
   options.runs.format = wb::format_named(o.format);
   options.runs.changed_only = o.changed_only;
   options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
   return kExitOk;

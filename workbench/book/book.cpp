@@ -23,6 +23,7 @@
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/values.h"
+#include "workbench/text/width.h"
 
 namespace zendra::workbench {
 
@@ -33,6 +34,7 @@ struct Book::Engine {
   // locks; checked on end_read() against the file as it was when opened.
   bool as_laid_out = false;
   bool log_at_open = false;  // a log with frames lay beside the book when opened
+  bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
   int last_rc = 0;  // the SQLite result of the last failure
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
@@ -57,17 +59,6 @@ std::string uri_of(const std::string& path) {
   return uri;
 }
 
-// The kind of value SQLite holds as TYPE, for a message.
-const char* storage_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "a whole number";
-    case SQLITE_FLOAT: return "a real";
-    case SQLITE_TEXT: return "a text";
-    case SQLITE_BLOB: return "a blob";
-    default: return "NULL";
-  }
-}
-
 // Reads one row's columns, each held to its schema rule. A value outside its
 // rule goes to Book::row_problem (a refusal, or a finding while check
 // collects them) and reads as 0, no date or the empty text.
@@ -86,6 +77,9 @@ class RowRead {
       problem(field, "holds " + std::to_string(t.size()) + " bytes, at most " + std::to_string(room) + " fit");
       return {};
     }
+    // A text is UTF-8 with no NUL: any other bytes would come out of an
+    // output changed, or cut.
+    if (const std::string fault = text_fault(t); !fault.empty()) return problem(field, "holds " + fault), t;
     return t;
   }
   // A finite real (a whole number is a real too).
@@ -314,7 +308,7 @@ std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 10
 // Whether a log with frames lies beside the book at PATH.
 bool has_log(const std::string& path) {
   struct stat log;
-  return ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  return ::stat((path + kBookSideSuffixes[0]).c_str(), &log) == 0 && log.st_size > 0;
 }
 
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
@@ -354,9 +348,45 @@ bool holds_loan_book(const std::string& path) {
   return id == static_cast<std::uint32_t>(kApplicationId);
 }
 
+bool holds_side_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char header[52];
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t got = regular ? ::pread(fd, header, sizeof header, 0) : -1;
+  ::close(fd);
+  if (got < 8) return false;
+  // A log starts with its magic number, big-endian; a journal with its own
+  // eight bytes; a log's index with its version twice, in this machine's
+  // order, at 0 and 48 (the two copies of its header).
+  const std::uint32_t first = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                              (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+  if (first == 0x377f0682 || first == 0x377f0683) return true;
+  constexpr unsigned char kJournal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  if (std::memcmp(header, kJournal, sizeof kJournal) == 0) return true;
+  constexpr std::uint32_t kIndexVersion = 3007000;
+  std::uint32_t at0 = 0;
+  std::uint32_t at48 = 0;
+  if (got < static_cast<ssize_t>(sizeof header)) return false;
+  std::memcpy(&at0, header, sizeof at0);
+  std::memcpy(&at48, header + 48, sizeof at48);
+  return at0 == kIndexVersion && at48 == kIndexVersion;
+}
+
 const std::string& book_schema() {
   static const std::string sql = schema_sql().substr(1);
   return sql;
+}
+
+const char* storage_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+  }
 }
 
 // ---- Statement --------------------------------------------------------------
@@ -445,7 +475,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) bad_input(already_exists_message(shown));
-    failed(shown + ": cannot create: " + std::strerror(errno));
+    failed(shown + ": cannot create: " + errno_text(errno));
   }
   ::close(fd);
   sqlite3* db = nullptr;
@@ -478,11 +508,11 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     const int error = errno;
     if (error == ENOENT) bad_input(shown + ": no such book (create one with: zendra init " + shown + ")");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
-    failed(shown + ": cannot open: " + std::strerror(error));
+    failed(shown + ": cannot open: " + errno_text(error));
   }
   const bool got = ::fstat(fd, &st) == 0;
   ::close(fd);
-  if (!got) failed(shown + ": cannot open: " + std::strerror(errno));
+  if (!got) failed(shown + ": cannot open: " + errno_text(errno));
   if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};
@@ -518,15 +548,28 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     engine_->db = nullptr;
     read_only(shown);
   }
+  // Another file put at the path between the look above and the engine's
+  // open: the engine may hold either.
+  if (!still_at_path()) fail_moved();
 }
 
 std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
   auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
   // The same file, not another put in its place since it was opened.
-  if (!(reader->file_id() == writer.file_id())) {
-    failed(name_of(writer.path()) + " was replaced while it was open; nothing was changed, try again");
-  }
+  if (!(reader->file_id() == writer.file_id())) writer.fail_moved();
   return reader;
+}
+
+bool Book::still_at_path() const {
+  struct stat st;
+  return ::stat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == file_id_;
+}
+
+void Book::fail_moved() const {
+  // The files beside the path belong to whatever lies there now: nothing is
+  // folded into them or taken away on close.
+  engine_->moved = true;
+  failed(name_of(path_) + " was moved or replaced while this command worked on it; nothing was stored");
 }
 
 void Book::connect(const std::string& filename, int flags) {
@@ -625,7 +668,7 @@ Book::~Book() {
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
-  if (engine_->db && !engine_->log_at_open)
+  if (engine_->db && !engine_->log_at_open && !engine_->moved)
     sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(engine_->db);
 }
@@ -697,6 +740,12 @@ void Book::copy_to(const std::string& path) {
 void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 
 void Book::commit() {
+  // A book moved away or replaced since it was opened: its log now lies
+  // beside another file, or beside none; what this command wrote is dropped.
+  if (!still_at_path()) {
+    rollback();
+    fail_moved();
+  }
   exec("COMMIT");
   // Stored: the log may now be folded into the book on close, as usual.
   sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

@@ -37,6 +37,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,16 @@ void start_books();
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
 bool holds_loan_book(const std::string& path);
+
+// The files the engine keeps beside a book, each named by the book's name and
+// one of these: the log, the log's shared-memory index, the rollback journal.
+// They are part of the book: whatever holds one holds the book's writes.
+inline constexpr std::array<const char*, 3> kBookSideSuffixes = {"-wal", "-shm", "-journal"};
+
+// Whether the file at PATH holds one of the files the engine keeps beside a
+// database (a log, its index or a journal, known by their headers), of a
+// loan book or of any other.
+bool holds_side_file(const std::string& path);
 
 // The schema of a new book, as SQL statements (docs/schema.md shows it).
 const std::string& book_schema();
@@ -132,6 +143,8 @@ class Book {
   // The write transaction: takes the write lock now, waiting at most the busy
   // timeout, or fails saying the book is locked.
   void begin_write();
+  // Commits the write transaction; a Failure, storing nothing, when the file
+  // at the path is no longer the one opened (moved away or replaced).
   void commit();
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
@@ -191,6 +204,11 @@ class Book {
   void check_schema();
   // Whether the file still lies as it did when opened.
   bool unchanged_on_disk() const;
+  // Whether the file at the book's path is still the one opened.
+  bool still_at_path() const;
+  // A Failure: the book was moved or replaced while open; nothing is stored
+  // and nothing folded into the files now beside the path.
+  [[noreturn]] void fail_moved() const;
 
   std::string path_;
   FileId file_id_;

@@ -74,6 +74,23 @@ std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::st
                                                std::string_view pag_interes, double tasa_seg,
                                                std::string_view concepto);
 
+// ---- a damaged book -------------------------------------------------------------
+
+// Every row that another command would refuse or silently leave out, each
+// once, as a finding: a row whose reference leads nowhere (a deduction,
+// trace line or fill of a run or a loan the book does not hold, a loan of a
+// class it does not hold, a run of a period or payroll type it does not
+// hold), and a stored run's value outside its rule (an amount that is not a
+// finite real, a concept code or trace line that is not text, or a text
+// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all).
+std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
+
+// A Failure (bad input) naming the first damaged row (damaged_rows), or the
+// first loan whose PRESTAMO or EMPLEADO is no UTF-8 or holds a NUL, and
+// check, when the book holds one: what a stored run shows is then not what
+// it stored.
+void refuse_damaged_book(Book& book);
+
 // ---- reading a stored run back ------------------------------------------------
 
 // One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO and

@@ -139,6 +139,9 @@ class BookCheck {
       if (auto what = variable_finding(v.key, v.value)) findings_.add("concept", v.concept_code, *what);
     }
     loans();
+    // What the other commands refuse or would leave out: broken references
+    // and stored values outside their rules.
+    for (const RowFinding& f : damaged_rows(book_)) findings_.add(f.kind.c_str(), f.name, f.what);
     for (const JournalFinding& f : journal_findings(book_, head_)) findings_.add(f.kind.c_str(), f.name, f.what);
     return findings_.count();
   }
@@ -252,7 +255,7 @@ std::int64_t check_book(Book& book, std::FILE* out, std::string_view head) {
 
 std::int64_t check(const CheckOptions& options, Console& console) {
   if (!options.head.empty() && !is_digest(options.head)) bad_input(not_a_digest_message(options.head));
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   if (!options.head.empty() && book.version() < kSchemaVersion)
     bad_input(older_book_message(name_of(options.book), book.version()));
   return check_book(book, console.out(), options.head);

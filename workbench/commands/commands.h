@@ -17,6 +17,7 @@
 #include "workbench/book/upgrade.h"
 #include "workbench/commands/compare.h"
 #include "workbench/host/run_driver.h"
+#include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/notices.h"
@@ -37,6 +38,12 @@ class Console : public Notices {
 
 // The journal entry of a command run from CONSOLE that changed TOUCHED.
 JournalNote journal_note(Console& console, std::string touched);
+
+// What no output of a command on BOOK is ever written over: the book, any
+// other loan book, and the files kept beside either.
+inline OutputGuard output_guard(const Book& book) {
+  return {book.file_id(), book.path(), holds_loan_book, kBookSideSuffixes, holds_side_file};
+}
 
 // The output file that is standard output, as write_output takes it.
 inline constexpr const char* kToStandardOutput = "-";
@@ -74,6 +81,7 @@ ImportReport import_book(const ImportOptions& options, Console& console);
 struct ExportOptions {
   std::string book;
   std::string file = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Writes the book as a scenario into OPTIONS.file.
@@ -102,8 +110,10 @@ struct RunSummary : RunCounts {
 
 // Runs BOOK (opened for writing unless OPTIONS.dry_run) and prints the
 // result to OUT; the warnings on the period go to NOTICES. A run stores
-// everything or nothing, and prints nothing until it is stored.
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices);
+// everything or nothing, and prints nothing until it is stored. STORED, when
+// given, holds what was run once it is stored, should the printing fail.
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices,
+                    RunSummary* stored = nullptr);
 
 struct RunOptions {
   std::string book;
@@ -131,6 +141,7 @@ struct ReportOptions {
   bool trace = false;
   std::string output = kToStandardOutput;
   bool all_rows = false;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Prints the stored run OPTIONS names into OPTIONS.output.
@@ -143,6 +154,7 @@ struct ExplainOptions {
   std::string loan;  // PRESTAMO
   std::string period;
   std::string type;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Explains one loan's deductions on the console's standard output.
@@ -151,6 +163,7 @@ void explain(const ExplainOptions& options, Console& console);
 struct CheckOptions {
   std::string book;
   std::string head;  // a digest the journal must end in or pass through; empty: none
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Lists the book's findings on the console's standard output; returns how
@@ -161,6 +174,7 @@ struct CompareBookOptions {
   std::string book;
   CompareOptions runs;
   std::string output = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Compares two stored runs into OPTIONS.output.

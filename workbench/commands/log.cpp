@@ -33,7 +33,7 @@ JournalNote journal_note(Console& console, std::string touched) {
 void log(const LogOptions& options, Console& /*console*/) {
   Book book(options.book, Access::kRead);
   if (book.version() < 2) bad_input(older_book_message(name_of(options.book), book.version()));
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
+  write_output(options.output, output_guard(book), [&](std::FILE* out) {
     ReadSnapshot snapshot(book);
     if (options.head) {
       const std::string head = journal_head(book);

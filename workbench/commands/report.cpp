@@ -13,6 +13,7 @@ namespace zendra::workbench {
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out, bool all_rows, Notices& notices) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;
@@ -39,8 +40,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 }
 
 void report(const ReportOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
+  write_output(options.output, output_guard(book), [&](std::FILE* out) {
     report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console);
   });
 }

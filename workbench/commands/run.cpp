@@ -39,8 +39,27 @@
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
+namespace {
 
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
+// The command that prints the run SUMMARY stored in the book OPTIONS name
+// again, as OPTIONS would have printed it.
+std::string reprint_command(const RunOptions& options, const RunSummary& summary) {
+  std::string command = "zendra report " + name_of(options.book) + " --period " + name_of(summary.period) + " --type " +
+                        name_of(summary.type);
+  if (options.run.format != Format::kTable) {
+    for (const FormatEntry& entry : formats()) {
+      if (entry.format == options.run.format) command += " --format " + std::string(entry.name);
+    }
+  }
+  if (options.run.trace) command += " --trace";
+  if (options.run.all_rows) command += " --all-rows";
+  if (!options.output.empty() && options.output != kToStandardOutput) command += " --output " + name_of(options.output);
+  return command;
+}
+
+}  // namespace
+
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices, RunSummary* stored) {
   RunSummary summary;
   // Order matters: the write lock comes first, so that everything read below
   // is what the run stores on top of.
@@ -80,6 +99,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   std::int64_t run = 0;
   std::string replaced;  // the figures of the run this one replaces, for the journal
   if (!options.dry_run) {
+    const bool earlier = find_run(book, period.id, type.id).has_value();
     if (const auto before = find_run(book, period.id, type.id)) {
       // As the journal last named it: what check holds the stored run to.
       const auto named = last_named_run(book, period.id, type.id);
@@ -90,7 +110,8 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     if (some) {
       clear_run_rows(book, run, &ids);
     } else {
-      const Activity clearing("removing the rows of the earlier run", options.progress);
+      // Said only when there is an earlier run whose rows go.
+      const Activity clearing("removing the rows of the earlier run", options.progress && earlier);
       clear_run_rows(book, run, nullptr);
     }
     writer.emplace(book, run);
@@ -119,6 +140,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     append_journal(book, note);
     transaction->commit();
     summary.stored = true;
+    if (stored) *stored = summary;
   } else {
     snapshot->finish();
   }
@@ -132,8 +154,15 @@ RunSummary run(const RunOptions& options, Console& console) {
     RunSummary summary;
     RunBookOptions run = options.run;
     run.journal = journal_note(console, {});
-    write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
-                 [&](std::FILE* out) { summary = run_book(book, run, out, console); });
+    RunSummary stored;
+    try {
+      write_output(options.output, output_guard(book),
+                   [&](std::FILE* out) { summary = run_book(book, run, out, console, &stored); });
+    } catch (const Error& e) {
+      // Stored, but not printed: the error says so, and how to print it.
+      if (!stored.stored) throw;
+      throw Error(e.kind(), stored_not_written_message(e.what(), reprint_command(options, stored)));
+    }
     return summary;
   } catch (const Error& e) {
     // A read-only book can still be run without storing.

@@ -150,7 +150,7 @@ const CommandLine kCommandLines[] = {
      R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra report --help))"},
     // The surroundings: a full disk in the one wording.
     {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
-    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: No such file or directory"},
+    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: no such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CommandLines, ::testing::ValuesIn(kCommandLines),

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -149,7 +150,7 @@ std::string already_exists_message(const std::string& shown) {
 }
 
 std::string cannot_read_message(std::string_view file, int error) {
-  return name_of(file) + ": cannot read: " + std::strerror(error);
+  return name_of(file) + ": cannot read: " + errno_text(error);
 }
 
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans) {
@@ -178,6 +179,10 @@ std::string run_message(bool stored, std::string_view period, std::string_view t
          ", payroll type " + name_of(type) + ": " + plural(loans, "loan", "loans") + ", " +
          plural(deductions, "deduction", "deductions") + ", " + plural(trace_lines, "trace line", "trace lines") +
          ", " + plural(filled, "loan with fields filled in", "loans with fields filled in");
+}
+
+std::string stored_not_written_message(const std::string& what, const std::string& reprint) {
+  return what + "; the run is stored all the same, print it again with: " + reprint;
 }
 
 std::string read_only_run_message(const std::string& what) { return what + " (run --dry-run stores nothing)"; }

@@ -157,6 +157,10 @@ std::string nothing_imported_message(std::string_view file, std::int64_t problem
 std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
                         std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled);
 
+// A run stored whose output could not be written (WHAT says why), with the
+// command REPRINT that prints it again.
+std::string stored_not_written_message(const std::string& what, const std::string& reprint);
+
 // A read-only book's refusal WHAT, with the way to run it all the same.
 std::string read_only_run_message(const std::string& what);
 

@@ -168,11 +168,11 @@ std::string in_quotes(std::string_view text) {
 }
 
 std::string name_of(std::string_view text) {
-  bool plain = !text.empty();
-  for (std::size_t i = 0; plain && i < text.size();) {
-    const Utf8Char c = decode_utf8(text, i);
-    plain = !escaped_for_terminal(c) && c.code_point != ' ' && c.code_point != '"' && c.code_point != '\\';
-    i += c.bytes;
+  bool plain = !text.empty() && text.find_first_of(" \"\\") == std::string_view::npos;
+  if (plain) {
+    std::string shown;
+    append_for_terminal(shown, text, false);
+    plain = shown == text;
   }
   return plain ? std::string(text) : in_quotes(text);
 }
