@@ -86,8 +86,11 @@ void RunWriter::fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per
   if (++fills_held_ == kRowsPerInsert) write_fills();
 }
 
-void RunWriter::input(std::int64_t loan, double balance, std::int32_t interest_end) {
-  inputs_[inputs_held_] = {loan, balance, interest_end};
+void RunWriter::input(const Loan& loan, std::int32_t interest_end, const ServiceAnswers& answers) {
+  Input& row = inputs_[inputs_held_];
+  row.loan = loan;
+  row.interest_end = interest_end;
+  row.answers = answers;
   if (++inputs_held_ == kRowsPerInsert) write_inputs();
 }
 
@@ -102,10 +105,26 @@ void RunWriter::write_inputs() {
   static const int columns = columns_of(kInputs);
   write(*insert_inputs_, *insert_input_, inputs_, inputs_held_, columns,
         [&](Statement& s, int first, const Input& row) {
-          s.bind(first, run_)
-              .bind(first + 1, row.loan)
-              .bind(first + 2, row.balance)
-              .bind_date(first + 3, row.interest_end);
+          s.bind(first, run_).bind(first + 1, row.loan.id);
+          int i = first + 2;
+          for (const Column<Loan>& c : kLoanColumns) {
+            if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+            switch (c.form) {
+              case Form::kText:
+              case Form::kFixed: s.bind_static(i++, row.loan.*c.text); break;
+              case Form::kReal: s.bind(i++, row.loan.*c.real); break;
+              case Form::kWhole: s.bind(i++, row.loan.*c.whole); break;
+              case Form::kDate: s.bind_date(i++, row.loan.*c.whole); break;
+            }
+          }
+          s.bind_date(i++, row.interest_end);
+          for (const std::string* answer : {row.answers.TpCalcInt, row.answers.DebugInt, row.answers.Seguro}) {
+            if (answer) {
+              s.bind_static(i++, *answer);
+            } else {
+              s.bind_null(i++);
+            }
+          }
         });
   inputs_held_ = 0;
 }

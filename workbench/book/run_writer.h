@@ -24,6 +24,16 @@
 
 namespace zendra::workbench {
 
+// What the concept-variable service answers for a loan's class: the
+// interest concept's calculation type and trace switch, the insurance
+// concept's flag; each null when the book holds no such variable. The texts
+// belong to the run's concept variables.
+struct ServiceAnswers {
+  const std::string* TpCalcInt = nullptr;
+  const std::string* DebugInt = nullptr;
+  const std::string* Seguro = nullptr;
+};
+
 class RunWriter {
  public:
   // Rows in each multi-row INSERT: enough to spread the cost of a statement
@@ -46,9 +56,10 @@ class RunWriter {
   // calls the module once a loan): a group of fills sets each of its loans
   // once.
   void fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I);
-  // What LOAN ran with: the BALANCE answered and the last interest day its
-  // interest by dates was counted to (INTEREST_END, 0 for none).
-  void input(std::int64_t loan, double balance, std::int32_t interest_end);
+  // What LOAN ran with: its fields (balance included), the last interest day
+  // its interest by dates was counted to (INTEREST_END, 0 for none) and the
+  // concept variables ANSWERS; copied.
+  void input(const Loan& loan, std::int32_t interest_end, const ServiceAnswers& answers);
   // Writes every row still held.
   void flush();
 
@@ -69,9 +80,9 @@ class RunWriter {
     std::int32_t Per_I = 0;
   };
   struct Input {
-    std::int64_t loan = 0;
-    double balance = 0;
+    Loan loan;
     std::int32_t interest_end = 0;
+    ServiceAnswers answers;
   };
   // Writes the first COUNT rows of ROWS: by the multi-row statement MANY
   // while a whole group is there, then row by row by ONE. BIND(s, first,

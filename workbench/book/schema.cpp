@@ -151,15 +151,26 @@ SchemaTable period_states_table() {
   return t;
 }
 
-// What each loan of a run ran with: the balance the service answered and,
-// when its interest by dates was posted, the last interest day counted to.
+// What each loan of a run ran with: the loan's fields as it ran (its
+// PRESTAMO is the loan's), the balance the service answered, when its
+// interest by dates was posted the last interest day counted to, and what the
+// concept-variable service answered for the class's concepts (NULL: no such
+// variable). A run stored before the book kept these has no rows here.
 SchemaTable run_inputs_table() {
   const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
   const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
+  SchemaTable t{"run_inputs", false, {run, loan}, {"PRIMARY KEY (run, loan)"}, {}};
+  for (const auto& c : kLoanColumns) {
+    if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+    SchemaColumn field = schema_column(c);
+    field.references.clear();  // the class as it was named, whatever became of it
+    t.columns.push_back(field);
+  }
   SchemaColumn end = plain("interest_end", "TEXT", Form::kDate, true);
   end.check = date_check("interest_end");
-  SchemaTable t{
-      "run_inputs", false, {run, loan, plain("balance", "REAL", Form::kReal), end}, {"PRIMARY KEY (run, loan)"}, {}};
+  t.columns.push_back(end);
+  for (const char* answer : {"TpCalcInt", "DebugInt", "Seguro"})
+    t.columns.push_back(plain(answer, "TEXT", Form::kText, true));
   t.since = 2;
   return t;
 }

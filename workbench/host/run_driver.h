@@ -20,7 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "workbench/host/session.h"
 #include "workbench/text/digest.h"
 #include "workbench/text/progress.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 
@@ -53,9 +56,9 @@ struct LoanBatch {
     std::int32_t Per_I;
   };
   struct Input {
-    std::int64_t loan;
-    double balance;
+    Loan loan;
     std::int32_t interest_end;
+    ServiceAnswers answers;
   };
   std::int64_t loans = 0;
   std::vector<Deduction> deductions;
@@ -159,12 +162,31 @@ class Handoff {
 // Runs the module on the loans of SOURCE (those of IDS, or all), in book
 // order, on this thread: it has its own record buffers. Shows each result
 // to SINK and passes the rows to store through HANDOFF.
+// What the concept-variable service answers for each class of CLASSES (by
+// CODIGO), from VARIABLES, which the answers point into.
+inline std::unordered_map<std::string, ServiceAnswers> service_answers(const std::vector<LoanClass>& classes,
+                                                                       const std::vector<ConceptVariable>& variables) {
+  const auto find = [&](const std::string& concept_code, std::string_view key) -> const std::string* {
+    for (const ConceptVariable& v : variables) {
+      if (v.concept_code == concept_code && v.key == key) return &v.value;
+    }
+    return nullptr;
+  };
+  std::unordered_map<std::string, ServiceAnswers> answers;
+  for (const LoanClass& c : classes) {
+    answers[c.CODIGO] = {find(c.Cpt_Int, rules::kKeyTpCalcInt), find(c.Cpt_Int, rules::kKeyDebugInt),
+                         find(c.Cpt_Seg, rules::kKeySeguro)};
+  }
+  return answers;
+}
+
 template <class Sink>
 void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
                const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
                Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff, Digest& digest) {
   HostSession host(period, type, classes, variables);
   if (trace) host.force_trace_all();
+  const std::unordered_map<std::string, ServiceAnswers> answers = service_answers(classes, variables);
   LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
   LoanBatch* batch = handoff.take();
   Loan loan;
@@ -202,7 +224,8 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
       }
       digest.add(lines);
     }
-    batch->inputs.push_back({loan.id, loan.balance, interest_end});
+    const auto answered = answers.find(loan.CODIGO);
+    batch->inputs.push_back({loan, interest_end, answered == answers.end() ? ServiceAnswers{} : answered->second});
     if (++batch->loans == kLoansPerBatch) {
       handoff.pass(batch);
       batch = handoff.take();
@@ -264,7 +287,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
         for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
-        for (const auto& i : batch->inputs) writer->input(i.loan, i.balance, i.interest_end);
+        for (const auto& i : batch->inputs) writer->input(i.loan, i.interest_end, i.answers);
       }
       summary.loans += batch->loans;
       summary.deductions += static_cast<std::int64_t>(batch->deductions.size());

@@ -431,6 +431,33 @@ TEST_F(JournalTest, ExportAndImportCarryThePeriodStatesButNotTheJournal) {
   EXPECT_TRUE(journal_findings_of(copy).empty());
 }
 
+// A run keeps, per loan, the fields it ran with and what the concept
+// variables answered for the loan's class, however the book changes after.
+TEST_F(JournalTest, ARunKeepsTheInputsItRanWith) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  const std::string as_run =
+      "EMPLEADO, CODIGO, coalesce(F_Ini_Int, ''), VALOR, Pag_Interes, I, Per_I, coalesce(F_Ult_Int, ''), Tasa_Seg, "
+      "Calendar, balance";
+  const std::vector<std::string> loans = rows(book, "SELECT " + as_run + " FROM loans ORDER BY id");
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  edit(book, "UPDATE loans SET balance = balance + 1, VALOR = 1, EMPLEADO = 'X'");
+  EXPECT_EQ(rows(book, "SELECT " + as_run + " FROM run_inputs ORDER BY loan"), loans);
+  // The answers are the book's variables of each loan's class's concepts,
+  // NULL where it has none.
+  const auto answer = [](const char* concept_column, const char* key) {
+    return std::string("coalesce((SELECT value FROM concept_variables v WHERE v.concept = c.") + concept_column +
+           " AND v.key = '" + key + "'), 'none')";
+  };
+  EXPECT_EQ(rows(book,
+                 "SELECT coalesce(TpCalcInt, 'none'), coalesce(DebugInt, 'none'), coalesce(Seguro, 'none') "
+                 "FROM run_inputs i JOIN loan_classes c ON c.CODIGO = i.CODIGO ORDER BY i.loan"),
+            rows(book, "SELECT " + answer("Cpt_Int", "MSP:TpCalcInt") + ", " + answer("Cpt_Int", "MSP:DebugInt") +
+                           ", " + answer("Cpt_Seg", "Seguro") +
+                           " FROM loans l JOIN loan_classes c ON c.CODIGO = l.CODIGO ORDER BY l.id"));
+  EXPECT_NE(rows(book, "SELECT count(*) FROM run_inputs WHERE TpCalcInt IS NOT NULL"), (std::vector<std::string>{"0"}));
+}
+
 // Each refusal of close, reopen and a run of a closed period is one line,
 // status 2, and changes nothing: no entry either.
 TEST_F(JournalTest, RefusalsOfClosingAndReopeningChangeNothing) {
