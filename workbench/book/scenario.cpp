@@ -225,17 +225,31 @@ const char* kind_of(const Json& v) {
   }
 }
 
-// A field's place and value (null when the field is left out).
+// A field's place and value (null when the field is left out), and the row
+// and field it is.
 struct Field {
   const Json* value;
   std::string place;
+  std::size_t row = 0;
+  std::string_view name;
 };
 
+// The checks of each field by its form, the same for every way rows come in;
+// each problem is noted as "place: why", and with its row and field in
+// DETAILS when given.
 class Checker {
  public:
-  explicit Checker(std::vector<std::string>& problems) : problems_(problems) {}
+  explicit Checker(std::vector<std::string>& problems, std::vector<ImportProblem>* details = nullptr)
+      : problems_(problems), details_(details) {}
 
-  void problem(const std::string& place, const std::string& what) { problems_.push_back(place + ": " + what); }
+  // Notes WHAT at PLACE, a place outside the rows.
+  void problem(const std::string& place, const std::string& what) { note({0, {}, place, what}); }
+  // Notes WHAT of the field F.
+  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place, what}); }
+  // Notes WHAT of FIELD (empty: the whole row) of row ROW, at PLACE.
+  void problem(std::size_t row, std::string_view field, const std::string& place, const std::string& what) {
+    note({row, std::string(field), place, what});
+  }
   std::size_t count() const { return problems_.size(); }
 
   // The text of FIELD: "" when left out; nothing, with a problem noted, when
@@ -246,12 +260,12 @@ class Checker {
     if (!f.value->is_string()) return wrong(f, "a text");
     const auto& t = f.value->get_ref<const std::string&>();
     if (t.find('\0') != std::string::npos) {
-      problem(f.place, "holds a NUL character, which no host text can hold");
+      problem(f, "holds a NUL character, which no host text can hold");
       return std::nullopt;
     }
     if (room && t.size() > room) {
       const bool ascii = display_width(t) == t.size();
-      problem(f.place, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
+      problem(f, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
                            std::to_string(room) + " fit");
       return std::nullopt;
     }
@@ -262,7 +276,7 @@ class Checker {
   std::optional<std::string> id(const Field& f, std::size_t room, const char* row) {
     auto t = text(f, room);
     if (t && t->empty()) {
-      problem(f.place, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
+      problem(f, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
       return std::nullopt;
     }
     return t;
@@ -295,7 +309,7 @@ class Checker {
     }
     const double v = f.value->get<double>();
     if (v != std::trunc(v)) {
-      problem(f.place, shown + " is no whole number");
+      problem(f, shown + " is no whole number");
       return std::nullopt;
     }
     if (v < kMin || v > kMax) return out_of_range(f, shown);
@@ -310,7 +324,7 @@ class Checker {
     const auto& t = f.value->get_ref<const std::string&>();
     const auto day = parse_iso_date(t);
     if (!day) {
-      problem(f.place, in_quotes(t) + " is no date");
+      problem(f, in_quotes(t) + " is no date");
       return std::nullopt;
     }
     return *day;
@@ -318,36 +332,47 @@ class Checker {
 
  private:
   std::nullopt_t wrong(const Field& f, const char* expected) {
-    problem(f.place, std::string("expected ") + expected + ", found " + kind_of(*f.value));
+    problem(f, std::string("expected ") + expected + ", found " + kind_of(*f.value));
     return std::nullopt;
   }
   std::nullopt_t out_of_range(const Field& f, const std::string& shown) {
-    problem(f.place, shown + " is out of the whole-number range (-2147483648 to 2147483647)");
+    problem(f, shown + " is out of the whole-number range (-2147483648 to 2147483647)");
     return std::nullopt;
   }
 
+  // Notes PROBLEM.
+  void note(ImportProblem problem) {
+    problems_.push_back(problem.place + ": " + problem.what);
+    if (details_) details_->push_back(std::move(problem));
+  }
+
   std::vector<std::string>& problems_;
+  std::vector<ImportProblem>* details_;
 };
 
 // The fields of one row: each known field looked up by name; unknown ones
 // are problems.
 class Row {
  public:
-  Row(const Json& object, std::string place, const std::vector<std::string_view>& names, Checker& check)
-      : object_(object), place_(std::move(place)) {
+  Row(const Json& object, std::string_view table, std::size_t index, const std::vector<std::string_view>& names,
+      Checker& check, const PlaceOf& place_of)
+      : object_(object), table_(table), index_(index), place_of_(place_of) {
     for (const auto& [key, value] : object.items()) {
-      if (std::find(names.begin(), names.end(), key) == names.end()) check.problem(place_ + "." + key, "unknown field");
+      if (std::find(names.begin(), names.end(), key) == names.end())
+        check.problem(index, key, place_of(table, index, key), "unknown field");
     }
   }
+  // The field NAME: its value (null when left out) and its place.
   Field operator[](std::string_view name) const {
     const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, place_ + "." + std::string(name)};
+    return {found == object_.end() ? nullptr : &*found, place_of_(table_, index_, name), index_, name};
   }
-  const std::string& place() const { return place_; }
 
  private:
   const Json& object_;
-  std::string place_;
+  std::string_view table_;
+  std::size_t index_;
+  const PlaceOf& place_of_;
 };
 
 // Checks each row of the scenario as it comes and adds it to the book
@@ -357,7 +382,8 @@ class Row {
 // are checked at the end, when every class of the scenario is known.
 class RowSink {
  public:
-  RowSink(Book& book, Checker& check, ImportReport& report) : book_(book), check_(check), report_(report) {
+  RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of)
+      : book_(book), check_(check), report_(report), place_of_(std::move(place_of)) {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
@@ -374,12 +400,19 @@ class RowSink {
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
 
-  void row(std::string_view section, std::size_t index, const Json& o, const std::string& place) {
-    if (section == "periods") return period(o, place);
-    if (section == "payroll_types") return payroll_type(o, place);
-    if (section == "loan_classes") return loan_class(o, place);
-    if (section == "concept_variables") return concept_variable(o, place);
-    loan(index, o, place);
+  // How a problem names the place of FIELD of the row at INDEX of TABLE.
+  std::string place(std::string_view table, std::size_t index, std::string_view field) const {
+    return place_of_(table, index, field);
+  }
+
+  // Checks the row at INDEX of SECTION, O, and stages it.
+  void row(std::string_view section, std::size_t index, const Json& o) {
+    const std::string place = place_of_(section, index, {});
+    if (section == "periods") return period(index, o, place);
+    if (section == "payroll_types") return payroll_type(index, o, place);
+    if (section == "loan_classes") return loan_class(index, o, place);
+    if (section == "concept_variables") return concept_variable(index, o, place);
+    loan(index, o);
   }
 
   // The loans naming a class that neither the scenario nor the book holds.
@@ -390,7 +423,8 @@ class RowSink {
     while (s.step()) {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
-      check_.problem("loans[" + std::to_string(s.whole(0)) + "].CODIGO", "no loan class " + in_quotes(codigo));
+      const auto index = static_cast<std::size_t>(s.whole(0));
+      check_.problem(index, "CODIGO", place_of_("loans", index, "CODIGO"), "no loan class " + in_quotes(codigo));
     }
   }
 
@@ -419,16 +453,17 @@ class RowSink {
   // Notes ID of a row at PLACE used before in the scenario (FIRST, id ->
   // place) or already in the book; true when it is new.
   template <class Key, class Show>
-  bool unique(std::map<Key, std::string>& first, const Key& id, const std::string& place, const char* field,
-              bool in_book, Show show) {
-    const std::string at = field ? place + "." + field : place;
+  bool unique(std::map<Key, std::string>& first, const Key& id, std::string_view table, std::size_t index,
+              const std::string& place, const char* field, bool in_book, Show show) {
+    const std::string at = field ? place_of_(table, index, field) : place;
+    const std::string_view name = field ? field : "";
     const auto [found, fresh] = first.emplace(id, place);
     if (!fresh) {
-      check_.problem(at, show(id) + " is already used by " + found->second);
+      check_.problem(index, name, at, show(id) + " is already used by " + found->second);
       return false;
     }
     if (in_book) {
-      check_.problem(at, show(id) + " is already in the book");
+      check_.problem(index, name, at, show(id) + " is already in the book");
       return false;
     }
     return true;
@@ -493,47 +528,47 @@ class RowSink {
     return found;
   }
 
-  void period(const Json& o, const std::string& place) {
+  void period(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("periods").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "periods", index, names, check_, place_of_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
     const bool fresh =
-        got.id && unique(period_places_, row.id, place, "id", book_.find_period(row.id).has_value(), quoted);
+        got.id && unique(period_places_, row.id, "periods", index, place, "id", book_.find_period(row.id).has_value(), quoted);
     if (fresh && got.sound) periods_.push_back(std::move(row));
   }
 
-  void payroll_type(const Json& o, const std::string& place) {
+  void payroll_type(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("payroll_types").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "payroll_types", index, names, check_, place_of_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
     const bool fresh =
-        got.id && unique(type_places_, row.id, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
+        got.id && unique(type_places_, row.id, "payroll_types", index, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
     if (fresh && got.sound) payroll_types_.push_back(std::move(row));
   }
 
-  void loan_class(const Json& o, const std::string& place) {
+  void loan_class(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("loan_classes").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "loan_classes", index, names, check_, place_of_);
     LoanClass row;
     const Read got = read(r, kClassColumns, "loan class", row);
-    const bool fresh = got.id && unique(class_places_, row.CODIGO, place, "CODIGO",
+    const bool fresh = got.id && unique(class_places_, row.CODIGO, "loan_classes", index, place, "CODIGO",
                                         book_.find_loan_class(row.CODIGO).has_value(), quoted);
     if (fresh && got.sound) loan_classes_.push_back(std::move(row));
   }
 
-  void concept_variable(const Json& o, const std::string& place) {
+  void concept_variable(std::size_t index, const Json& o, const std::string& place) {
     const auto& columns = book_table("concept_variables").columns;  // concept, key, value
     static const auto names = keys(columns);
-    Row r(o, place, names, check_);
+    Row r(o, "concept_variables", index, names, check_, place_of_);
     auto concept_code = check_.id(r[names[0]], columns[0].room, "concept variable");
     auto key = check_.id(r[names[1]], columns[1].room, "concept variable");
     auto value = check_.text(r[names[2]], columns[2].room);
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
-    const bool fresh = unique(variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
+    const bool fresh = unique(variable_places_, id, "concept_variables", index, place, nullptr, book_.has_concept_variable(*concept_code, *key),
                               [](const std::pair<std::string, std::string>& v) {
                                 return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
                               });
@@ -542,17 +577,19 @@ class RowSink {
     }
   }
 
-  void loan(std::size_t index, const Json& o, const std::string& place) {
+  void loan(std::size_t index, const Json& o) {
     static const auto names = keys(book_table("loans").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "loans", index, names, check_, place_of_);
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
     const Read got = read(r, kLoanColumns, "loan", loan_);
     if (got.id && !note(index, true, got.class_code)) {
       first_->reset();
       first_->bind(1, std::string_view(loan_.PRESTAMO));
-      const std::string before = first_->step() ? "loans[" + std::to_string(first_->whole(0)) + "]" : "?";
-      check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already used by " + before);
+      const std::string before =
+          first_->step() ? place_of_("loans", static_cast<std::size_t>(first_->whole(0)), {}) : "?";
+      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
+                     in_quotes(loan_.PRESTAMO) + " is already used by " + before);
       note(index, false, got.class_code);
       return;
     }
@@ -562,7 +599,9 @@ class RowSink {
     }
     in_book_->reset();
     in_book_->bind(1, std::string_view(loan_.PRESTAMO));
-    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already in the book");
+    if (in_book_->step())
+      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
+                     in_quotes(loan_.PRESTAMO) + " is already in the book");
     if (got.sound) ++report_.loans;
   }
 
@@ -595,6 +634,7 @@ class RowSink {
   Book& book_;
   Checker& check_;
   ImportReport& report_;
+  PlaceOf place_of_;
   std::map<std::string, std::string> period_places_, type_places_, class_places_;
   std::map<std::pair<std::string, std::string>, std::string> variable_places_;
   std::vector<Period> periods_;
@@ -763,8 +803,7 @@ class ScenarioReader {
     if (frames_.empty()) return true;
     frames_.pop_back();
     if (frames_.empty()) {
-      const std::string place = row_place();
-      sink_.row(section_, index_++, row_, place);
+      sink_.row(section_, index_++, row_);
     }
     return true;
   }
@@ -803,7 +842,57 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
   return {section, row};
 }
 
+// How a scenario names a row's place: "loans[3]", "loans[3].PRESTAMO".
+std::string scenario_place(std::string_view table, std::size_t index, std::string_view field) {
+  std::string out = std::string(table) + "[" + std::to_string(index) + "]";
+  if (!field.empty()) out.append(".").append(field);
+  return out;
+}
+
 }  // namespace
+
+struct TableImport::State {
+  State(Book& book, std::string_view table_name, PlaceOf place_of)
+      : table(table_name),
+        check(report.problems, &report.details),
+        transaction(book),
+        sink(book, check, report, std::move(place_of)) {}
+  std::string table;
+  ImportReport report;
+  Checker check;
+  WriteTransaction transaction;
+  RowSink sink;
+};
+
+TableImport::TableImport(Book& book, std::string_view table, PlaceOf place_of) {
+  if (table != "loans" && !is_section(table)) bad_input("no input table " + in_quotes(table) + " in a loan book");
+  state_ = std::make_unique<State>(book, table, std::move(place_of));
+}
+
+TableImport::~TableImport() = default;
+
+void TableImport::problem(std::size_t index, std::string_view field, const std::string& what) {
+  // The place as the sink names it.
+  state_->check.problem(index, field, state_->sink.place(state_->table, index, field), what);
+}
+
+void TableImport::problem(const std::string& place, const std::string& what) { state_->check.problem(place, what); }
+
+void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) { state_->sink.row(state_->table, index, row); }
+
+ImportReport TableImport::finish() {
+  State& s = *state_;
+  if (s.table == "loans") s.sink.check_classes();
+  if (!s.report.problems.empty()) {
+    ImportReport failed;
+    failed.problems = std::move(s.report.problems);
+    failed.details = std::move(s.report.details);
+    return failed;  // the transaction rolls back, writing nothing
+  }
+  s.sink.write();
+  s.transaction.commit();
+  return std::move(s.report);
+}
 
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
                              std::uint64_t max_bytes) {
@@ -813,7 +902,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
   std::istream input(&source);
   WriteTransaction transaction(book);
-  RowSink sink(book, check, report);
+  RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
   const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
   // A problem that ends the input early is the only one told: what came

@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +47,23 @@ namespace zendra::workbench {
 inline constexpr std::uint64_t kMaxScenarioBytes = std::uint64_t{1} << 30;  // 1 GiB
 inline constexpr std::size_t kMaxDepth = 64;
 
+// How a problem names the place of a row of TABLE, the one at INDEX, or
+// (when FIELD is not empty) of a field of it: "loans[3]", "loans[3].PRESTAMO".
+using PlaceOf = std::function<std::string(std::string_view table, std::size_t index, std::string_view field)>;
+
+// One problem: its place, as a message names it, and why; for a problem of
+// a row of a table import, also the row's index and the field (empty: the
+// whole row or none).
+struct ImportProblem {
+  std::size_t row = 0;
+  std::string field;
+  std::string place;
+  std::string what;
+};
+
 struct ImportReport {
   std::vector<std::string> problems;  // empty when the scenario went in
+  std::vector<ImportProblem> details;  // the same problems, for a table import
   std::size_t periods = 0;
   std::size_t payroll_types = 0;
   std::size_t loan_classes = 0;
@@ -61,6 +78,37 @@ ImportReport import_scenario(Book& book, std::string_view text);
 // (the bytes it put; 0 at the end), of at most MAX_BYTES.
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
                              std::uint64_t max_bytes = kMaxScenarioBytes);
+
+// The rows of one input table of the book given one at a time, each as a
+// scenario row (a JSON object of its fields by name), checked with the very
+// checks of a scenario's rows and added to the book inside one transaction:
+// all of them when no row has a problem, none otherwise. Memory stays flat:
+// loans wait in a temporary table as a scenario's do.
+class TableImport {
+ public:
+  // Starts the import of rows of TABLE into BOOK (opened for writing); each
+  // problem names its place by PLACE_OF.
+  TableImport(Book& book, std::string_view table, PlaceOf place_of);
+  ~TableImport();
+  TableImport(const TableImport&) = delete;
+  TableImport& operator=(const TableImport&) = delete;
+
+  // Notes WHAT of FIELD (empty: the whole row) of the row at INDEX: a
+  // problem found before the row's own checks.
+  void problem(std::size_t index, std::string_view field, const std::string& what);
+  // Notes WHAT at PLACE, outside the rows.
+  void problem(const std::string& place, const std::string& what);
+  // Checks ROW, the row at INDEX, and stages it.
+  void add(std::size_t index, const nlohmann::ordered_json& row);
+  // Ends the import: the checks across rows, then, when there was no
+  // problem, the rows added and the transaction committed. What went in, or
+  // every problem in the order found.
+  ImportReport finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Writes BOOK as a scenario to OUT.
 void export_scenario(Book& book, std::FILE* out);
