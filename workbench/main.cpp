@@ -3,7 +3,8 @@
 // loan book.
 //
 //   zendra init BOOK [--demo] [--loans N]
-//   zendra import BOOK FILE.json [--busy-timeout MS]
+//   zendra import BOOK FILE.json|FILE.csv [--table T] [--columns MAP.csv] [--date-format F] [--decimal C]
+//                [--errors FILE.csv] [--busy-timeout MS]
 //   zendra export BOOK [FILE.json]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
@@ -40,6 +41,7 @@
 #include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
+#include "workbench/text/forms.h"
 #include "workbench/text/progress.h"
 
 namespace wb = zendra::workbench;
@@ -73,6 +75,7 @@ struct Options {
   std::string from, to;
   bool changed_only = false;
   std::string busy_timeout;  // empty: the default
+  std::string table, columns, date_format, decimal, errors;
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -88,6 +91,9 @@ enum class Kind {
   kFormat,        // one of the formats
   kLoans,         // a whole number from 1 to kMaxLoans
   kMilliseconds,  // a whole number, 0 or more
+  kTable,         // an input table of the book
+  kDateForm,      // a date form of a CSV file
+  kDecimal,       // the decimal mark of a CSV file: "." or ","
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -142,9 +148,17 @@ const std::vector<Command>& commands() {
         {"--loans", Kind::kLoans, "Make the demo N loans large (implies --demo)", false, &Options::loans}},
        init_command},
       {"import",
-       "Add a scenario (JSON) to a loan book; nothing on any problem",
+       "Add a scenario (JSON) or a spreadsheet's table (CSV) to a loan book; nothing on any problem",
        {kBookArg,
-        {"FILE", Kind::kScenario, "The scenario file (- for standard input)", true, &Options::file},
+        {"FILE", Kind::kScenario, "The scenario (JSON) or CSV file (- for standard input)", true, &Options::file},
+        {"--table", Kind::kTable, "CSV: the table its rows are (default loans)", false, &Options::table},
+        {"--columns", Kind::kFile, "CSV: a column map: each row the file's header and the field, or - to leave it out",
+         false, &Options::columns},
+        {"--date-format", Kind::kDateForm, "CSV: the form of its dates besides YYYY-MM-DD", false,
+         &Options::date_format},
+        {"--decimal", Kind::kDecimal, "CSV: its decimal mark (default .; the other mark groups thousands)", false,
+         &Options::decimal},
+        {"--errors", Kind::kFile, "CSV: also write its problems to this file as CSV", false, &Options::errors},
         kBusyTimeout},
        import_command},
       {"export",
@@ -252,12 +266,29 @@ bool is_format(std::string_view text) {
   return false;
 }
 
+// The tables a CSV file may give, and the date forms it may have.
+constexpr const char* kTables = "loans, loan_classes, periods, payroll_types, concept_variables";
+constexpr const char* kDateForms = "%d/%m/%Y, %m/%d/%Y, %d.%m.%Y";
+
+// True when VALUE is one of WORDS, a list "a, b, c".
+bool is_word_of(std::string_view words, std::string_view value) {
+  while (!words.empty()) {
+    const std::size_t end = std::min(words.find(", "), words.size());
+    if (words.substr(0, end) == value) return true;
+    words.remove_prefix(std::min(end + 2, words.size()));
+  }
+  return false;
+}
+
 // What a value of KIND must be, in words; empty when any text goes.
 std::string form_of(Kind kind) {
   switch (kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
+    case Kind::kTable: return wb::one_of_form(kTables);
+    case Kind::kDateForm: return wb::one_of_form(kDateForms);
+    case Kind::kDecimal: return wb::one_of_form("\".\", \",\"");
     default: return {};
   }
 }
@@ -269,6 +300,9 @@ std::string problem_with(const Arg& arg, std::string_view value) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
     case Kind::kFormat: good = is_format(value); break;
+    case Kind::kTable: good = is_word_of(kTables, value); break;
+    case Kind::kDateForm: good = wb::date_form_named(value).has_value(); break;
+    case Kind::kDecimal: good = value == "." || value == ","; break;
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
       break;
@@ -474,7 +508,8 @@ int init_command(const Options& o) {
 
 // import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
-  const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
+  const wb::ImportReport report = wb::import_book(
+      {o.book, o.file, busy_timeout_ms(o), o.table, o.columns, o.date_format, o.decimal, o.errors}, terminal);
   if (!report.problems.empty()) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));

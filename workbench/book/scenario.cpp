@@ -242,13 +242,21 @@ class Checker {
   explicit Checker(std::vector<std::string>& problems, std::vector<ImportProblem>* details = nullptr)
       : problems_(problems), details_(details) {}
 
+  // Notes PROBLEM, its place and why.
+  void note(ImportProblem problem) {
+    problems_.push_back(problem.place + ": " + problem.what);
+    if (details_) details_->push_back(std::move(problem));
+  }
+
   // Notes WHAT at PLACE, a place outside the rows.
-  void problem(const std::string& place, const std::string& what) { note({0, {}, place, what}); }
+  void problem(const std::string& place, const std::string& what) { note({0, {}, place, what, {}, {}}); }
   // Notes WHAT of the field F.
-  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place, what}); }
+  void problem(const Field& f, const std::string& what) {
+    note({f.row, std::string(f.name), f.place, what, {}, {}});
+  }
   // Notes WHAT of FIELD (empty: the whole row) of row ROW, at PLACE.
   void problem(std::size_t row, std::string_view field, const std::string& place, const std::string& what) {
-    note({row, std::string(field), place, what});
+    note({row, std::string(field), place, what, {}, {}});
   }
   std::size_t count() const { return problems_.size(); }
 
@@ -340,12 +348,6 @@ class Checker {
     return std::nullopt;
   }
 
-  // Notes PROBLEM.
-  void note(ImportProblem problem) {
-    problems_.push_back(problem.place + ": " + problem.what);
-    if (details_) details_->push_back(std::move(problem));
-  }
-
   std::vector<std::string>& problems_;
   std::vector<ImportProblem>* details_;
 };
@@ -424,7 +426,8 @@ class RowSink {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
       const auto index = static_cast<std::size_t>(s.whole(0));
-      check_.problem(index, "CODIGO", place_of_("loans", index, "CODIGO"), "no loan class " + in_quotes(codigo));
+      check_.note({index, "CODIGO", place_of_("loans", index, "CODIGO"), "no loan class " + in_quotes(codigo),
+                   codigo.substr(0, 40), {}});
     }
   }
 
@@ -871,12 +874,12 @@ TableImport::TableImport(Book& book, std::string_view table, PlaceOf place_of) {
 
 TableImport::~TableImport() = default;
 
-void TableImport::problem(std::size_t index, std::string_view field, const std::string& what) {
-  // The place as the sink names it.
-  state_->check.problem(index, field, state_->sink.place(state_->table, index, field), what);
+void TableImport::problem(ImportProblem problem) {
+  if (problem.place.empty()) problem.place = state_->sink.place(state_->table, problem.row, problem.field);
+  state_->check.note(std::move(problem));
 }
 
-void TableImport::problem(const std::string& place, const std::string& what) { state_->check.problem(place, what); }
+std::vector<ImportProblem>& TableImport::details() { return state_->report.details; }
 
 void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) { state_->sink.row(state_->table, index, row); }
 

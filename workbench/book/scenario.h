@@ -59,6 +59,8 @@ struct ImportProblem {
   std::string field;
   std::string place;
   std::string what;
+  std::string value;   // the start of the value it is about, when known
+  std::string column;  // the column of the file it is in, when known
 };
 
 struct ImportReport {
@@ -93,13 +95,14 @@ class TableImport {
   TableImport(const TableImport&) = delete;
   TableImport& operator=(const TableImport&) = delete;
 
-  // Notes WHAT of FIELD (empty: the whole row) of the row at INDEX: a
-  // problem found before the row's own checks.
-  void problem(std::size_t index, std::string_view field, const std::string& what);
-  // Notes WHAT at PLACE, outside the rows.
-  void problem(const std::string& place, const std::string& what);
+  // Notes PROBLEM, found before the rows' own checks (its place empty: the
+  // place of its row and field).
+  void problem(ImportProblem problem);
   // Checks ROW, the row at INDEX, and stages it.
   void add(std::size_t index, const nlohmann::ordered_json& row);
+  // The problems noted so far, in the order noted (the caller may fill in
+  // their values and columns).
+  std::vector<ImportProblem>& details();
   // Ends the import: the checks across rows, then, when there was no
   // problem, the rows added and the transaction committed. What went in, or
   // every problem in the order found.

@@ -54,10 +54,18 @@ struct ImportOptions {
   std::string book;
   std::string file;  // "-": standard input
   int busy_timeout_ms = kDefaultBusyTimeoutMs;
+  // A CSV file's table and forms (csv_import.h): empty for the defaults.
+  std::string table;
+  std::string columns;  // the column map's file
+  std::string date_format;
+  std::string decimal;
+  std::string errors;  // where the problems go as CSV too; empty: nowhere
 };
 
-// Adds the scenario in OPTIONS.file to the book, all of it or (on any
-// problem, each a line of the report's problems) nothing.
+// Adds the scenario (JSON) or the table (CSV) in OPTIONS.file to the book,
+// all of it or (on any problem, each a line of the report's problems)
+// nothing; the problems of a CSV file also into OPTIONS.errors, when given.
+// A file is CSV by its name (*.csv) or, without one, by its content.
 ImportReport import_book(const ImportOptions& options, Console& console);
 
 // ---- export ----------------------------------------------------------------
