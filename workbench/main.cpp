@@ -40,8 +40,8 @@
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
-#include "workbench/text/messages.h"
 #include "workbench/text/forms.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 
 namespace wb = zendra::workbench;
@@ -288,7 +288,7 @@ std::string form_of(Kind kind) {
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
     case Kind::kTable: return wb::one_of_form(kTables);
     case Kind::kDateForm: return wb::one_of_form(kDateForms);
-    case Kind::kDecimal: return wb::one_of_form("\".\", \",\"");
+    case Kind::kDecimal: return wb::one_of_form(R"(".", ",")");
     default: return {};
   }
 }

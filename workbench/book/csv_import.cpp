@@ -66,7 +66,8 @@ class CsvRecords {
       if (n == 0) break;
       total += n;
       if (total > max_bytes)
-        return CsvStop{row_ + 1, "the file is larger than " + std::to_string(max_bytes >> 20) + " MiB, the most it may be"};
+        return CsvStop{row_ + 1,
+                       "the file is larger than " + std::to_string(max_bytes >> 20) + " MiB, the most it may be"};
       const char* p = chunk.data();
       if (first && n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         p += 3;  // the byte order mark a spreadsheet writes first
@@ -162,10 +163,13 @@ class CsvRows {
     if (row == 1) return header(cells);
     if (!header_ok_ || blank(cells)) return;
     if (cells.size() != columns_.size()) {
-      import_.problem({row, {}, {},
+      import_.problem({row,
+                       {},
+                       {},
                        std::to_string(cells.size()) + (cells.size() == 1 ? " cell" : " cells") +
                            ", but the header has " + std::to_string(columns_.size()) + " columns",
-                       {}, {}});
+                       {},
+                       {}});
       return;
     }
     values_.clear();
@@ -188,16 +192,14 @@ class CsvRows {
   ImportReport finish(const std::optional<CsvStop>& stop) {
     if (!saw_header_ && !stop) import_.problem({1, {}, "row 1", "no header row: the file is empty", {}, {}});
     if (stop) import_.problem({stop->row, {}, "row " + std::to_string(stop->row), stop->why, {}, {}});
-    auto& details = import_.details();
-    for (ImportProblem& p : details) {
-      // The classes are checked at the end, the cells gone: the value is the class.
-      if (p.field == "CODIGO" && p.value.empty() && p.column.empty()) {
-        const auto i = column_of(p.field);
-        if (i) p.column = column_text(*i);
-      }
-    }
     ImportReport report = import_.finish();
     if (report.problems.empty()) return report;
+    for (ImportProblem& p : report.details) {
+      // The checks at the end (the loans' classes) name no column.
+      if (p.column.empty() && !p.field.empty()) {
+        if (const auto i = column_of(p.field)) p.column = column_text(*i);
+      }
+    }
     std::stable_sort(report.details.begin(), report.details.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.row < b.row; });
     report.problems.clear();
@@ -248,8 +250,8 @@ class CsvRows {
         c.field = field_named(form_.table, field);
         if (!c.field) {
           header_problem(in_quotes(name) + " is no field of " + form_.table +
-                                 (form_.columns.empty() ? "" : " and not in the column map") + " (the fields: " +
-                                 field_names(form_.table) + "; \"-\" in the column map leaves a column out)");
+                         (form_.columns.empty() ? "" : " and not in the column map") + " (the fields: " +
+                         field_names(form_.table) + "; \"-\" in the column map leaves a column out)");
         } else if (!given.insert(field).second) {
           header_problem("a second column for " + field);
         }
@@ -272,7 +274,8 @@ class CsvRows {
     const SchemaColumn& field = *columns_[i].field;
     Json& values = values_;
     const auto bad = [&](const std::string& why) {
-      import_.problem({row, field.name, {}, shown_cell(text) + " is " + why, text.substr(0, kValueBytes), column_text(i)});
+      import_.problem(
+          {row, field.name, {}, shown_cell(text) + " is " + why, text.substr(0, kValueBytes), column_text(i)});
       return false;
     };
     switch (field.form) {
@@ -318,7 +321,8 @@ class CsvRows {
 
 std::string column_letters(std::size_t index) {
   std::string out;
-  for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
+    out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
   return out;
 }
 
@@ -345,8 +349,8 @@ std::vector<ColumnName> read_column_map(const ReadBytes& read, std::string_view 
       return;
     }
     if (cells[1] != "-" && !field_named(table, cells[1])) {
-      problems.push_back(at + in_quotes(cells[1]) + " is no field of " + std::string(table) + " (the fields: " +
-                         field_names(table) + ")");
+      problems.push_back(at + in_quotes(cells[1]) + " is no field of " + std::string(table) +
+                         " (the fields: " + field_names(table) + ")");
       return;
     }
     if (!headers.insert(cells[0]).second) {

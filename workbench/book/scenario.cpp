@@ -251,9 +251,7 @@ class Checker {
   // Notes WHAT at PLACE, a place outside the rows.
   void problem(const std::string& place, const std::string& what) { note({0, {}, place, what, {}, {}}); }
   // Notes WHAT of the field F.
-  void problem(const Field& f, const std::string& what) {
-    note({f.row, std::string(f.name), f.place, what, {}, {}});
-  }
+  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place, what, {}, {}}); }
   // Notes WHAT of FIELD (empty: the whole row) of row ROW, at PLACE.
   void problem(std::size_t row, std::string_view field, const std::string& place, const std::string& what) {
     note({row, std::string(field), place, what, {}, {}});
@@ -274,7 +272,7 @@ class Checker {
     if (room && t.size() > room) {
       const bool ascii = display_width(t) == t.size();
       problem(f, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
-                           std::to_string(room) + " fit");
+                     std::to_string(room) + " fit");
       return std::nullopt;
     }
     return t;
@@ -426,8 +424,12 @@ class RowSink {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
       const auto index = static_cast<std::size_t>(s.whole(0));
-      check_.note({index, "CODIGO", place_of_("loans", index, "CODIGO"), "no loan class " + in_quotes(codigo),
-                   codigo.substr(0, 40), {}});
+      check_.note({index,
+                   "CODIGO",
+                   place_of_("loans", index, "CODIGO"),
+                   "no loan class " + in_quotes(codigo),
+                   codigo.substr(0, 40),
+                   {}});
     }
   }
 
@@ -536,8 +538,8 @@ class RowSink {
     Row r(o, "periods", index, names, check_, place_of_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
-    const bool fresh =
-        got.id && unique(period_places_, row.id, "periods", index, place, "id", book_.find_period(row.id).has_value(), quoted);
+    const bool fresh = got.id && unique(period_places_, row.id, "periods", index, place, "id",
+                                        book_.find_period(row.id).has_value(), quoted);
     if (fresh && got.sound) periods_.push_back(std::move(row));
   }
 
@@ -546,8 +548,8 @@ class RowSink {
     Row r(o, "payroll_types", index, names, check_, place_of_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
-    const bool fresh =
-        got.id && unique(type_places_, row.id, "payroll_types", index, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
+    const bool fresh = got.id && unique(type_places_, row.id, "payroll_types", index, place, "id",
+                                        book_.find_payroll_type(row.id).has_value(), quoted);
     if (fresh && got.sound) payroll_types_.push_back(std::move(row));
   }
 
@@ -571,10 +573,11 @@ class RowSink {
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
-    const bool fresh = unique(variable_places_, id, "concept_variables", index, place, nullptr, book_.has_concept_variable(*concept_code, *key),
-                              [](const std::pair<std::string, std::string>& v) {
-                                return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
-                              });
+    const bool fresh =
+        unique(variable_places_, id, "concept_variables", index, place, nullptr,
+               book_.has_concept_variable(*concept_code, *key), [](const std::pair<std::string, std::string>& v) {
+                 return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
+               });
     if (fresh && value) {
       concept_variables_.push_back({*concept_code, *key, *value});
     }
@@ -856,9 +859,7 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 
 struct TableImport::State {
   State(Book& book, std::string_view table_name, PlaceOf place_of)
-      : table(table_name),
-        check(report.problems, &report.details),
-        transaction(book),
+      : table(table_name), check(report.problems, &report.details), transaction(book),
         sink(book, check, report, std::move(place_of)) {}
   std::string table;
   ImportReport report;
@@ -881,7 +882,9 @@ void TableImport::problem(ImportProblem problem) {
 
 std::vector<ImportProblem>& TableImport::details() { return state_->report.details; }
 
-void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) { state_->sink.row(state_->table, index, row); }
+void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) {
+  state_->sink.row(state_->table, index, row);
+}
 
 ImportReport TableImport::finish() {
   State& s = *state_;

@@ -64,7 +64,7 @@ struct ImportProblem {
 };
 
 struct ImportReport {
-  std::vector<std::string> problems;  // empty when the scenario went in
+  std::vector<std::string> problems;   // empty when the scenario went in
   std::vector<ImportProblem> details;  // the same problems, for a table import
   std::size_t periods = 0;
   std::size_t payroll_types = 0;

@@ -64,15 +64,19 @@ class InputFile {
     return n;
   }
 
-  // Whether the file's first bytes, past a byte order mark and blanks, open
-  // a JSON document ("{"); they are read again after.
-  bool looks_like_json() {
+  // What the file's first bytes are, past a byte order mark and blanks
+  // (they are read again after): the start of a JSON document ("{" or "["),
+  // text that may be CSV (no NUL byte), or neither.
+  enum class Start { kJson, kText, kOther };
+  Start start() {
     peek_.resize(4096);
     peek_.resize(std::fread(peek_.data(), 1, peek_.size(), in_));
-    std::string_view start(peek_);
-    if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
-    const std::size_t first = start.find_first_not_of(" \t\r\n");
-    return first != std::string_view::npos && start[first] == '{';
+    std::string_view bytes(peek_);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return Start::kOther;
+    if (bytes[first] == '{' || bytes[first] == '[') return Start::kJson;
+    return bytes.find('\0') == std::string_view::npos ? Start::kText : Start::kOther;
   }
 
  private:
@@ -144,10 +148,13 @@ void write_problems(const std::string& path, const Book& book, const ImportRepor
 
 ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
   InputFile in(options.file, "a scenario or a CSV file");
+  // CSV by its name; without a name that says, by text that is no JSON.
+  // Anything else is read as a scenario, whose reading names its faults.
   const bool named_csv = ends_with(options.file, ".csv");
-  const bool json = in.looks_like_json();
-  if (named_csv && json) bad_input(name_of(options.file) + " is named as CSV but holds JSON");
-  const bool csv = named_csv || (!ends_with(options.file, ".json") && !json);
+  const InputFile::Start start = in.start();
+  if (named_csv && start == InputFile::Start::kJson)
+    bad_input(name_of(options.file) + " is named as CSV but holds JSON");
+  const bool csv = named_csv || (!ends_with(options.file, ".json") && start == InputFile::Start::kText);
   const bool csv_options = !options.table.empty() || !options.columns.empty() || !options.date_format.empty() ||
                            !options.decimal.empty() || !options.errors.empty();
   if (!csv && csv_options)
