@@ -74,6 +74,7 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
+  bool update = false;
   std::string busy_timeout;  // empty: the default
   std::string table, columns, date_format, decimal, errors;
 };
@@ -159,6 +160,9 @@ const std::vector<Command>& commands() {
         {"--decimal", Kind::kDecimal, "CSV: its decimal mark (default .; the other mark groups thousands)", false,
          &Options::decimal},
         {"--errors", Kind::kFile, "CSV: also write its problems to this file as CSV", false, &Options::errors},
+        {"--update", Kind::kFlag,
+         "CSV: a row whose id is in the book changes the fields of its non-empty cells; new ids are added", false,
+         nullptr, &Options::update},
         kBusyTimeout},
        import_command},
       {"export",
@@ -509,10 +513,22 @@ int init_command(const Options& o) {
 // import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
   const wb::ImportReport report = wb::import_book(
-      {o.book, o.file, busy_timeout_ms(o), o.table, o.columns, o.date_format, o.decimal, o.errors}, terminal);
+      {o.book, o.file, busy_timeout_ms(o), o.table, o.columns, o.date_format, o.decimal, o.errors, o.update}, terminal);
   if (!report.problems.empty()) {
     for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
+  }
+  if (o.update) {
+    std::string fields;
+    for (const auto& [field, times] : report.changed_fields)
+      fields += (fields.empty() ? "" : ", ") + field + " " + std::to_string(times);
+    const std::size_t added =
+        report.periods + report.payroll_types + report.loan_classes + report.concept_variables + report.loans;
+    std::printf("%s\n", wb::updated_message(o.book, o.table.empty() ? "loans" : o.table,
+                                            static_cast<std::int64_t>(added), static_cast<std::int64_t>(report.changed),
+                                            fields, static_cast<std::int64_t>(report.unchanged))
+                            .c_str());
+    return kExitOk;
   }
   std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
                                            static_cast<std::int64_t>(report.payroll_types),

@@ -154,9 +154,11 @@ struct FileColumn {
 class CsvRows {
  public:
   CsvRows(Book& book, const CsvForm& form)
-      : form_(form), import_(book, form.table, [this](std::string_view, std::size_t row, std::string_view field) {
-          return place(row, field);
-        }) {}
+      : form_(form),
+        import_(
+            book, form.table,
+            [this](std::string_view, std::size_t row, std::string_view field) { return place(row, field); },
+            form.update) {}
 
   // Takes the record CELLS, row ROW.
   void record(std::size_t row, std::vector<std::string>& cells) {
@@ -230,6 +232,17 @@ class CsvRows {
     return column_letters(i) + " (" + name_of(i < columns_.size() ? columns_[i].header : std::string()) + ")";
   }
 
+  // Whether FIELD is (a part of) the id of the form's table.
+  bool identifies(const SchemaColumn& field) const {
+    if (!field.rowid && !field.key.empty()) return true;
+    for (const std::string& constraint : book_table(form_.table).constraints) {
+      if (constraint.rfind("PRIMARY KEY (", 0) != 0) continue;
+      const std::string names = ", " + constraint.substr(13, constraint.size() - 14) + ",";
+      if (names.find(" " + field.name + ",") != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // Reads the header CELLS: each column's field.
   void header(const std::vector<std::string>& cells) {
     saw_header_ = true;
@@ -259,7 +272,7 @@ class CsvRows {
       columns_.push_back(std::move(c));
     }
     for (const SchemaColumn* f : fields_of(form_.table)) {
-      const bool required = f->not_null && f->fallback.empty();
+      const bool required = form_.update ? identifies(*f) : f->not_null && f->fallback.empty();
       if (required && !given.count(f->name)) {
         import_.problem({1, {}, "row 1", "no column for " + f->name + ", which every row needs", {}, {}});
         header_ok_ = false;
@@ -278,6 +291,8 @@ class CsvRows {
           {row, field.name, {}, shown_cell(text) + " is " + why, text.substr(0, kValueBytes), column_text(i)});
       return false;
     };
+    // With updates, an empty cell leaves its field as it is.
+    if (form_.update && text.empty()) return true;
     switch (field.form) {
       case Form::kText:
       case Form::kFixed: values[field.name] = text; return true;

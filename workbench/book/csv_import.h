@@ -52,6 +52,9 @@ struct CsvForm {
   std::vector<ColumnName> columns;  // the column map; may be empty
   DateForm dates = DateForm::kIso;
   char decimal = '.';
+  // A row whose id is in the book changes the fields of its non-empty
+  // cells; without, it is a problem. The header needs only the ids then.
+  bool update = false;
 };
 
 // The column map that READ gives (two columns: the file's header, the field

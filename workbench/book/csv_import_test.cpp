@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <ostream>
 
 #include "workbench/tests/support.h"
@@ -25,7 +26,7 @@ ReadBytes reader_of(const std::string& text, std::size_t chunk = 7) {
   auto at = std::make_shared<std::size_t>(0);
   return [text, chunk, at](char* into, std::size_t room) {
     const std::size_t n = std::min({room, chunk, text.size() - *at});
-    std::memcpy(into, text.data() + *at, n);
+    text.copy(into, n, *at);
     *at += n;
     return n;
   };
@@ -205,6 +206,61 @@ TEST_F(CsvImportTest, TheCommandListsTheProblemsAndWritesThemAsCsvNeverOverItsIn
   // A scenario takes none of the options of a sheet.
   testing::write_file(path("s.json"), "{}");
   EXPECT_NE(zendra({"import", p, path("s.json"), "--decimal", ","}).err.find("are for CSV files"), std::string::npos);
+}
+
+TEST_F(CsvImportTest, AnUpdateChangesOnlyTheGivenFieldsAndAddsTheNewIds) {
+  const std::string p = book_with(
+      R"({"loan_classes": [{"CODIGO": "PER"}, {"CODIGO": "NEW"}],
+          "loans": [{"EMPLEADO": "E1", "PRESTAMO": "L1", "CODIGO": "PER", "VALOR": 100, "I": 24, "balance": 90},
+                    {"EMPLEADO": "E2", "PRESTAMO": "L2", "CODIGO": "PER", "VALOR": 200, "I": 24, "balance": 150},
+                    {"EMPLEADO": "E3", "PRESTAMO": "L3", "CODIGO": "PER", "VALOR": 300, "I": 24, "balance": 250}]})");
+  CsvForm form;
+  form.update = true;
+  // No CODIGO column: the loans in the book keep theirs. An empty cell
+  // leaves its field as it is; a value equal to the book's is no change.
+  const ImportReport report = import(p,
+                                     "PRESTAMO,balance,I,EMPLEADO\n"
+                                     "L1,80,,\n"
+                                     "L2,150,26,\n"
+                                     "L3,250,24,E3\n",
+                                     form);
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  EXPECT_EQ(report.changed, 2U);
+  EXPECT_EQ(report.unchanged, 1U);
+  EXPECT_EQ(report.loans, 0U);
+  EXPECT_EQ(report.changed_fields, (std::map<std::string, std::size_t>{{"I", 1}, {"balance", 1}}));
+  EXPECT_EQ(rows(p, "SELECT PRESTAMO, EMPLEADO, CODIGO, VALOR, I, balance FROM loans ORDER BY id"),
+            (std::vector<std::string>{"L1|E1|PER|100.0|24.0|80.0", "L2|E2|PER|200.0|26.0|150.0",
+                                      "L3|E3|PER|300.0|24.0|250.0"}));
+
+  // A new loan goes last; a class given changes; a new loan without a class
+  // is a problem, and then nothing changes at all.
+  const std::string before = file_bytes(p);
+  const ImportReport wrong = import(p, "PRESTAMO,balance,CODIGO\nL1,1,NEW\nL4,5,\n", form);
+  EXPECT_EQ(wrong.problems, std::vector<std::string>{"row 3, column C (CODIGO): no loan class \"\""});
+  EXPECT_EQ(file_bytes(p), before);
+  const ImportReport added = import(p, "PRESTAMO,balance,CODIGO\nL1,1,NEW\nL4,5,PER\n", form);
+  ASSERT_TRUE(added.problems.empty()) << added.problems.front();
+  EXPECT_EQ(added.loans, 1U);
+  EXPECT_EQ(rows(p, "SELECT PRESTAMO, CODIGO, balance FROM loans ORDER BY id"),
+            (std::vector<std::string>{"L1|NEW|1.0", "L2|PER|150.0", "L3|PER|250.0", "L4|PER|5.0"}));
+}
+
+TEST_F(CsvImportTest, AnUpdateOfASmallTableChangesItsRowsByTheirIds) {
+  const std::string p = book_with(
+      R"({"payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+          "concept_variables": [{"concept": "SEG", "key": "Seguro", "value": "N"}]})");
+  CsvForm form;
+  form.update = true;
+  form.table = "payroll_types";
+  ASSERT_TRUE(import(p, "id,Fac_Seg_D\nM,2\nQ,1\n", form).problems.empty());
+  EXPECT_EQ(rows(p, "SELECT * FROM payroll_types ORDER BY id"),
+            (std::vector<std::string>{"M|30.0|1.0|2.0", "Q|0.0|0.0|1.0"}));
+  form.table = "concept_variables";
+  const ImportReport report = import(p, "concept,key,value\nSEG,Seguro,S\n", form);
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  EXPECT_EQ(report.changed, 1U);
+  EXPECT_EQ(rows(p, "SELECT * FROM concept_variables"), std::vector<std::string>{"SEG|Seguro|S"});
 }
 
 TEST(ColumnLetters, CountAsASpreadsheetDoes) {

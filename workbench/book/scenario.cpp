@@ -382,20 +382,22 @@ class Row {
 // are checked at the end, when every class of the scenario is known.
 class RowSink {
  public:
-  RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of)
-      : book_(book), check_(check), report_(report), place_of_(std::move(place_of)) {
+  RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of, bool update = false)
+      : book_(book), check_(check), report_(report), place_of_(std::move(place_of)), update_(update) {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
-    std::string declared = "place INTEGER PRIMARY KEY", marks = "?";
+    // A loan already in the book has its changed fields in `given`
+    // (",VALOR,balance,"; "" when none changed); a new one NULL.
+    std::string declared = "place INTEGER PRIMARY KEY, given TEXT", marks = "?, ?";
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
       declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
       marks += ", ?";
     }
     exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_, "INSERT INTO temp.import_loans (place, " + column_list(book_table("loans")) + ") VALUES (" +
-                             marks + ")");
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, given, " + column_list(book_table("loans")) +
+                             ") VALUES (" + marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
@@ -440,10 +442,26 @@ class RowSink {
     for (const auto& r : payroll_types_) book_.insert(r);
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
+    for (const auto& update : updates_) update();
     const std::string columns = column_list(book_table("loans"));
-    exec_sql(book_,
-             ("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
-                 .c_str());
+    exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
+                     " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
+                        .c_str());
+    // Each changed field of the loans already in the book, a column at a time.
+    for (const Column<Loan>& c : kLoanColumns) {
+      const std::string name(c.name);
+      if (c.role == Role::kRowid || !report_.changed_fields.count(name)) continue;
+      // The name comes from the column table; the marked field is bound.
+      std::string sql = "UPDATE main.loans SET ";
+      sql.append(name).append(" = (SELECT s.").append(name);
+      sql += " FROM temp.import_loans s WHERE s.PRESTAMO = main.loans.PRESTAMO) WHERE PRESTAMO IN ";
+      sql += "(SELECT PRESTAMO FROM temp.import_loans WHERE instr(given, ?) > 0)";
+      Statement update(book_, sql);
+      std::string marked = ",";
+      marked.append(name).append(",");
+      update.bind(1, std::string_view(marked));
+      update.step();
+    }
     note_.reset();
     first_.reset();
     in_book_.reset();
@@ -467,7 +485,7 @@ class RowSink {
       check_.problem(index, name, at, show(id) + " is already used by " + found->second);
       return false;
     }
-    if (in_book) {
+    if (in_book && !update_) {
       check_.problem(index, name, at, show(id) + " is already in the book");
       return false;
     }
@@ -538,8 +556,9 @@ class RowSink {
     Row r(o, "periods", index, names, check_, place_of_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
-    const bool fresh = got.id && unique(period_places_, row.id, "periods", index, place, "id",
-                                        book_.find_period(row.id).has_value(), quoted);
+    const auto old = got.id ? book_.find_period(row.id) : std::nullopt;
+    const bool fresh = got.id && unique(period_places_, row.id, "periods", index, place, "id", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kPeriodColumns, row, *old, "periods", "id", row.id);
     if (fresh && got.sound) periods_.push_back(std::move(row));
   }
 
@@ -548,8 +567,10 @@ class RowSink {
     Row r(o, "payroll_types", index, names, check_, place_of_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
-    const bool fresh = got.id && unique(type_places_, row.id, "payroll_types", index, place, "id",
-                                        book_.find_payroll_type(row.id).has_value(), quoted);
+    const auto old = got.id ? book_.find_payroll_type(row.id) : std::nullopt;
+    const bool fresh =
+        got.id && unique(type_places_, row.id, "payroll_types", index, place, "id", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kPayrollTypeColumns, row, *old, "payroll_types", "id", row.id);
     if (fresh && got.sound) payroll_types_.push_back(std::move(row));
   }
 
@@ -558,8 +579,10 @@ class RowSink {
     Row r(o, "loan_classes", index, names, check_, place_of_);
     LoanClass row;
     const Read got = read(r, kClassColumns, "loan class", row);
-    const bool fresh = got.id && unique(class_places_, row.CODIGO, "loan_classes", index, place, "CODIGO",
-                                        book_.find_loan_class(row.CODIGO).has_value(), quoted);
+    const auto old = got.id ? book_.find_loan_class(row.CODIGO) : std::nullopt;
+    const bool fresh =
+        got.id && unique(class_places_, row.CODIGO, "loan_classes", index, place, "CODIGO", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kClassColumns, row, *old, "loan_classes", "CODIGO", row.CODIGO);
     if (fresh && got.sound) loan_classes_.push_back(std::move(row));
   }
 
@@ -573,14 +596,13 @@ class RowSink {
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
-    const bool fresh =
-        unique(variable_places_, id, "concept_variables", index, place, nullptr,
-               book_.has_concept_variable(*concept_code, *key), [](const std::pair<std::string, std::string>& v) {
-                 return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
-               });
-    if (fresh && value) {
-      concept_variables_.push_back({*concept_code, *key, *value});
-    }
+    const bool in_book = book_.has_concept_variable(*concept_code, *key);
+    const bool fresh = unique(variable_places_, id, "concept_variables", index, place, nullptr, in_book,
+                              [](const std::pair<std::string, std::string>& v) {
+                                return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
+                              });
+    if (fresh && value && in_book) return change_variable(o, *concept_code, *key, *value);
+    if (fresh && value) concept_variables_.push_back({*concept_code, *key, *value});
   }
 
   void loan(std::size_t index, const Json& o) {
@@ -589,20 +611,28 @@ class RowSink {
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
     const Read got = read(r, kLoanColumns, "loan", loan_);
-    if (got.id && !note(index, true, got.class_code)) {
+    // A loan already in the book, when updating: the fields that change.
+    std::optional<std::string> given;
+    if (got.id && update_) {
+      if (const auto old = book_.find_loan(loan_.PRESTAMO)) given = changed_loan_fields(o, *old);
+    }
+    // A loan that keeps its class has none to check.
+    const bool with_class = got.class_code && (!given || o.contains("CODIGO"));
+    if (got.id && !note(index, true, with_class, given)) {
       first_->reset();
       first_->bind(1, std::string_view(loan_.PRESTAMO));
       const std::string before =
           first_->step() ? place_of_("loans", static_cast<std::size_t>(first_->whole(0)), {}) : "?";
       check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
                      in_quotes(loan_.PRESTAMO) + " is already used by " + before);
-      note(index, false, got.class_code);
+      note(index, false, with_class, given);
       return;
     }
     if (!got.id) {
-      note(index, false, got.class_code);
+      note(index, false, with_class, given);
       return;
     }
+    if (given) return;  // counted by changed_loan_fields
     in_book_->reset();
     in_book_->bind(1, std::string_view(loan_.PRESTAMO));
     if (in_book_->step())
@@ -611,14 +641,107 @@ class RowSink {
     if (got.sound) ++report_.loans;
   }
 
+  // Whether the value of column C is the same in rows A and B.
+  template <class T>
+  static bool same(const Column<T>& c, const T& a, const T& b) {
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: return a.*c.text == b.*c.text;
+      case Form::kReal: return a.*c.real == b.*c.real;
+      case Form::kWhole:
+      case Form::kDate: return a.*c.whole == b.*c.whole;
+    }
+    return true;
+  }
+
+  // The columns of COLUMNS that O gives and whose value in ROW differs from
+  // OLD's, counted in the report (a row none of whose values changes as
+  // unchanged).
+  template <class T, std::size_t N>
+  std::vector<const Column<T>*> changed(const Json& o, const std::array<Column<T>, N>& columns, const T& row,
+                                        const T& old) {
+    std::vector<const Column<T>*> out;
+    for (const Column<T>& c : columns) {
+      if (c.role == Role::kRowid || !o.contains(c.name) || same(c, row, old)) continue;
+      out.push_back(&c);
+      ++report_.changed_fields[std::string(c.name)];
+    }
+    ++(out.empty() ? report_.unchanged : report_.changed);
+    return out;
+  }
+
+  // The fields of the loan in loan_ that change OLD, as the staging table
+  // holds them: ",VALOR,balance,"; "" when none.
+  std::string changed_loan_fields(const Json& o, const Loan& old) {
+    std::string out;
+    for (const Column<Loan>* c : changed(o, kLoanColumns, loan_, old)) {
+      out += ',';
+      out.append(c->name);
+      out += ',';
+    }
+    return out;
+  }
+
+  // Notes the change of ROW, already in the book as OLD, in TABLE, keyed by
+  // KEY_COLUMN = KEY: the fields O gives that differ.
+  template <class T, std::size_t N>
+  void change(const Json& o, const std::array<Column<T>, N>& columns, const T& row, const T& old,
+              std::string_view table, std::string_view key_column, const std::string& key) {
+    const auto fields = changed(o, columns, row, old);
+    if (fields.empty()) return;
+    std::string sql = "UPDATE main." + std::string(table) + " SET ";
+    for (std::size_t i = 0; i < fields.size(); ++i) sql += (i ? ", " : "") + std::string(fields[i]->name) + " = ?";
+    sql += " WHERE " + std::string(key_column) + " = ?";
+    updates_.emplace_back([this, sql, fields, row, key] {
+      Statement s(book_, sql);
+      int i = 1;
+      for (const Column<T>* c : fields) {
+        switch (c->form) {
+          case Form::kText:
+          case Form::kFixed: s.bind(i++, std::string_view(row.*c->text)); break;
+          case Form::kReal: s.bind(i++, row.*c->real); break;
+          case Form::kWhole: s.bind(i++, row.*c->whole); break;
+          case Form::kDate: s.bind_date(i++, row.*c->whole); break;
+        }
+      }
+      s.bind(i, std::string_view(key));
+      s.step();
+    });
+  }
+
+  // Notes the change of the concept variable CONCEPT_CODE with KEY, in the
+  // book, to VALUE when O gives a value that differs.
+  void change_variable(const Json& o, const std::string& concept_code, const std::string& key,
+                       const std::string& value) {
+    Statement now(book_, "SELECT value FROM main.concept_variables WHERE concept = ? AND key = ?");
+    now.bind(1, std::string_view(concept_code)).bind(2, std::string_view(key));
+    const bool differs = o.contains("value") && now.step() && now.text(0) != value;
+    if (!differs) {
+      ++report_.unchanged;
+      return;
+    }
+    ++report_.changed;
+    ++report_.changed_fields["value"];
+    updates_.emplace_back([this, concept_code, key, value] {
+      Statement s(book_, "UPDATE main.concept_variables SET value = ? WHERE concept = ? AND key = ?");
+      s.bind(1, std::string_view(value)).bind(2, std::string_view(concept_code)).bind(3, std::string_view(key));
+      s.step();
+    });
+  }
+
   // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
-  // its CODIGO when WITH_CODIGO, else NULL); false when its PRESTAMO was
-  // noted before.
-  bool note(std::size_t index, bool with_prestamo, bool with_codigo) {
+  // its CODIGO when WITH_CODIGO, else NULL; GIVEN, when it is in the book,
+  // its changed fields); false when its PRESTAMO was noted before.
+  bool note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& given) {
     Statement& s = *note_;
     s.reset();
     s.bind(1, static_cast<std::int64_t>(index));
-    int i = 2;
+    if (given) {
+      s.bind(2, std::string_view(*given));
+    } else {
+      s.bind_null(2);
+    }
+    int i = 3;
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
       const bool absent = (c.role == Role::kUnique && !with_prestamo) || (c.role == Role::kClass && !with_codigo);
@@ -641,6 +764,9 @@ class RowSink {
   Checker& check_;
   ImportReport& report_;
   PlaceOf place_of_;
+  bool update_;
+  // The changes of rows already in the book but loans, made when writing.
+  std::vector<std::function<void()>> updates_;
   std::map<std::string, std::string> period_places_, type_places_, class_places_;
   std::map<std::pair<std::string, std::string>, std::string> variable_places_;
   std::vector<Period> periods_;
@@ -858,9 +984,9 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 }  // namespace
 
 struct TableImport::State {
-  State(Book& book, std::string_view table_name, PlaceOf place_of)
+  State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
       : table(table_name), check(report.problems, &report.details), transaction(book),
-        sink(book, check, report, std::move(place_of)) {}
+        sink(book, check, report, std::move(place_of), update) {}
   std::string table;
   ImportReport report;
   Checker check;
@@ -868,9 +994,9 @@ struct TableImport::State {
   RowSink sink;
 };
 
-TableImport::TableImport(Book& book, std::string_view table, PlaceOf place_of) {
+TableImport::TableImport(Book& book, std::string_view table, PlaceOf place_of, bool update) {
   if (table != "loans" && !is_section(table)) bad_input("no input table " + in_quotes(table) + " in a loan book");
-  state_ = std::make_unique<State>(book, table, std::move(place_of));
+  state_ = std::make_unique<State>(book, table, std::move(place_of), update);
 }
 
 TableImport::~TableImport() = default;

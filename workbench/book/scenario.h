@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -71,6 +72,11 @@ struct ImportReport {
   std::size_t loan_classes = 0;
   std::size_t concept_variables = 0;
   std::size_t loans = 0;
+  // With updates: the rows already in the book that changed, the times each
+  // field changed, and the rows given as they already were.
+  std::size_t changed = 0;
+  std::map<std::string, std::size_t> changed_fields;
+  std::size_t unchanged = 0;
 };
 
 // Checks scenario TEXT and, when it has no problem, adds it to BOOK (opened
@@ -89,8 +95,10 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
 class TableImport {
  public:
   // Starts the import of rows of TABLE into BOOK (opened for writing); each
-  // problem names its place by PLACE_OF.
-  TableImport(Book& book, std::string_view table, PlaceOf place_of);
+  // problem names its place by PLACE_OF. With UPDATE, a row whose id is in
+  // the book changes the fields it gives (the keys of its object) and no
+  // other; without, it is a problem.
+  TableImport(Book& book, std::string_view table, PlaceOf place_of, bool update = false);
   ~TableImport();
   TableImport(const TableImport&) = delete;
   TableImport& operator=(const TableImport&) = delete;

@@ -59,7 +59,8 @@ struct ImportOptions {
   std::string columns;  // the column map's file
   std::string date_format;
   std::string decimal;
-  std::string errors;  // where the problems go as CSV too; empty: nowhere
+  std::string errors;   // where the problems go as CSV too; empty: nowhere
+  bool update = false;  // a row already in the book changes it
 };
 
 // Adds the scenario (JSON) or the table (CSV) in OPTIONS.file to the book,

@@ -110,6 +110,7 @@ CsvForm csv_form(const ImportOptions& options, std::vector<std::string>& problem
   if (!options.table.empty()) form.table = options.table;
   if (!options.date_format.empty()) form.dates = *date_form_named(options.date_format);  // checked by the parser
   if (!options.decimal.empty()) form.decimal = options.decimal[0];
+  form.update = options.update;
   if (!options.columns.empty()) {
     InputFile map(options.columns, "a column map");
     form.columns = read_column_map([&](char* into, std::size_t room) { return map.read(into, room); }, form.table,
@@ -156,10 +157,11 @@ ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
     bad_input(name_of(options.file) + " is named as CSV but holds JSON");
   const bool csv = named_csv || (!ends_with(options.file, ".json") && start == InputFile::Start::kText);
   const bool csv_options = !options.table.empty() || !options.columns.empty() || !options.date_format.empty() ||
-                           !options.decimal.empty() || !options.errors.empty();
+                           !options.decimal.empty() || !options.errors.empty() || options.update;
   if (!csv && csv_options)
     bad_input(name_of(options.file) +
-              " is a scenario (JSON): --table, --columns, --date-format, --decimal and --errors are for CSV files");
+              " is a scenario (JSON): --table, --columns, --date-format, --decimal, --errors and --update are for CSV "
+              "files");
   for (const std::string* other : {&options.columns, &options.errors}) {
     if (!other->empty() && (*other == options.file || is_file(*other, in.id())))
       bad_input(name_of(*other) + " is the file being imported");
