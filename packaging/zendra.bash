@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # bash completion for zendra, the loan deduction workbench: its commands,
-# each command's options, the values of --format, loan books (*.book) where a
-# book goes and scenarios (*.json) where a scenario file goes.
+# each command's options, the values of --format and of the options that take
+# one of a few words, loan books (*.book) where a book goes and scenarios and
+# sheets (*.json, *.csv) where a file to import goes.
 #
 # The words come from the program itself (`zendra --complete`, from the one
 # table its command line is built from), so an option is declared once.
@@ -22,14 +23,18 @@ _zendra_line() {
 }
 
 # Fills COMPREPLY with the files and folders under the word $1 whose names end
-# in $2 (folders so that the user can walk into them; every file when $2 is
-# empty).
+# in $2 or any further ending given (folders so that the user can walk into
+# them; every file when $2 is empty).
 _zendra_files() {
-  local IFS=$'\n'
-  if [ -z "$2" ]; then
-    COMPREPLY=($(compgen -f -- "$1"))
+  local IFS=$'\n' cur=$1 ending
+  shift
+  if [ -z "$1" ]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
   else
-    COMPREPLY=($(compgen -d -- "$1") $(compgen -f -X "!*$2" -- "$1"))
+    COMPREPLY=($(compgen -d -- "$cur"))
+    for ending; do
+      COMPREPLY+=($(compgen -f -X "!*$ending" -- "$cur"))
+    done
   fi
 }
 
@@ -64,8 +69,12 @@ _zendra() {
   done
 
   if [ -z "$options_end" ] && [ -n "$command" ] && [[ " $values " == *" $prev "* ]]; then
+    local choices
+    choices=$(_zendra_line "$words" "choices $prev")
     if [ "$prev" = --format ]; then
       COMPREPLY=($(compgen -W "$(_zendra_line "$words" formats)" -- "$cur"))
+    elif [ -n "$choices" ]; then
+      COMPREPLY=($(compgen -W "$choices" -- "$cur"))
     elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
     fi
@@ -89,6 +98,7 @@ _zendra() {
   case "$kind" in
     book) _zendra_files "$cur" .book ;;
     scenario) _zendra_files "$cur" .json ;;
+    import) _zendra_files "$cur" .json .csv ;;
   esac
 }
 

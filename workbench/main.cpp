@@ -77,6 +77,7 @@ struct Options {
   bool update = false;
   std::string busy_timeout;  // empty: the default
   std::string table, columns, date_format, decimal, errors;
+  std::string sheet_format;  // template's; empty: csv
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -88,6 +89,7 @@ enum class Kind {
   kText,          // an id or a name
   kBook,          // a loan book (*.book)
   kScenario,      // a scenario file (*.json; "-" standard input or output)
+  kImport,        // a file to import: a scenario or a sheet (*.json, *.csv; "-" standard input)
   kFile,          // any file
   kFormat,        // one of the formats
   kLoans,         // a whole number from 1 to kMaxLoans
@@ -113,6 +115,7 @@ struct Arg {
 int init_command(const Options& o);
 int import_command(const Options& o);
 int export_command(const Options& o);
+int template_command(const Options& o);
 int run_command(const Options& o);
 int report_command(const Options& o);
 int explain_command(const Options& o);
@@ -151,7 +154,7 @@ const std::vector<Command>& commands() {
       {"import",
        "Add a scenario (JSON) or a spreadsheet's table (CSV) to a loan book; nothing on any problem",
        {kBookArg,
-        {"FILE", Kind::kScenario, "The scenario (JSON) or CSV file (- for standard input)", true, &Options::file},
+        {"FILE", Kind::kImport, "The scenario (JSON) or CSV file (- for standard input)", true, &Options::file},
         {"--table", Kind::kTable, "CSV: the table its rows are (default loans)", false, &Options::table},
         {"--columns", Kind::kFile, "CSV: a column map: each row the file's header and the field, or - to leave it out",
          false, &Options::columns},
@@ -169,6 +172,13 @@ const std::vector<Command>& commands() {
        "Write a loan book as a scenario (JSON)",
        {kBookArg, {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file}},
        export_command},
+      {"template",
+       "Write a sheet of a table for a clerk to fill in: its header row and one example row",
+       {{"BOOK", Kind::kBook, "The loan book whose classes the example names (- for none)", true, &Options::book},
+        {"--table", Kind::kTable, "The table (default loans)", false, &Options::table},
+        {"--format", Kind::kFormat, "csv (default) or json", false, &Options::sheet_format},
+        kOutput},
+       template_command},
       {"run",
        "Run the module on the book's loans and store the run",
        {kBookArg,
@@ -270,18 +280,20 @@ bool is_format(std::string_view text) {
   return false;
 }
 
-// The tables a CSV file may give, and the date forms it may have.
-constexpr const char* kTables = "loans, loan_classes, periods, payroll_types, concept_variables";
-constexpr const char* kDateForms = "%d/%m/%Y, %m/%d/%Y, %d.%m.%Y";
+// The words a value of KIND is one of: the tables a CSV file may give, the
+// date forms and decimal marks it may have; none for any other kind.
+const std::vector<std::string>& choices_of(Kind kind) {
+  static const std::vector<std::string> none,
+      tables = {"loans", "loan_classes", "periods", "payroll_types", "concept_variables"},
+      dates = {"%d/%m/%Y", "%m/%d/%Y", "%d.%m.%Y"}, marks = {".", ","};
+  return kind == Kind::kTable ? tables : kind == Kind::kDateForm ? dates : kind == Kind::kDecimal ? marks : none;
+}
 
-// True when VALUE is one of WORDS, a list "a, b, c".
-bool is_word_of(std::string_view words, std::string_view value) {
-  while (!words.empty()) {
-    const std::size_t end = std::min(words.find(", "), words.size());
-    if (words.substr(0, end) == value) return true;
-    words.remove_prefix(std::min(end + 2, words.size()));
-  }
-  return false;
+// CHOICES as a list: "a, b, c".
+std::string listed(const std::vector<std::string>& choices) {
+  std::string out;
+  for (const std::string& c : choices) out += (out.empty() ? "" : ", ") + c;
+  return out;
 }
 
 // What a value of KIND must be, in words; empty when any text goes.
@@ -290,9 +302,9 @@ std::string form_of(Kind kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
-    case Kind::kTable: return wb::one_of_form(kTables);
-    case Kind::kDateForm: return wb::one_of_form(kDateForms);
-    case Kind::kDecimal: return wb::one_of_form(R"(".", ",")");
+    case Kind::kTable:
+    case Kind::kDateForm:
+    case Kind::kDecimal: return wb::one_of_form(listed(choices_of(kind)));
     default: return {};
   }
 }
@@ -304,9 +316,13 @@ std::string problem_with(const Arg& arg, std::string_view value) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
     case Kind::kFormat: good = is_format(value); break;
-    case Kind::kTable: good = is_word_of(kTables, value); break;
-    case Kind::kDateForm: good = wb::date_form_named(value).has_value(); break;
-    case Kind::kDecimal: good = value == "." || value == ","; break;
+    case Kind::kTable:
+    case Kind::kDateForm:
+    case Kind::kDecimal: {
+      const auto& choices = choices_of(arg.kind);
+      good = std::find(choices.begin(), choices.end(), value) != choices.end();
+      break;
+    }
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
       break;
@@ -438,17 +454,18 @@ std::string usage_of(const CLI::ParseError& error, const Parse& p, int argc, cha
 //   values NAME...             the options that take a value
 //   files NAME...              of these, the ones that take any file
 //   formats NAME...            the values of --format
-//   args COMMAND KIND...       each command's arguments in order: book, scenario
+//   args COMMAND KIND...       each command's arguments in order: book, scenario, import
+//   choices NAME WORD...       the words an option that takes one of a few takes
 void print_completion_words() {
   std::string commands_line = "commands", values = "values", files = "files";
   std::vector<std::string> seen_values;
-  std::string per_command;
+  std::string per_command, choices;
   for (const Command& c : commands()) {
     commands_line += std::string(" ") + c.name;
     std::string options = std::string("options ") + c.name + " --help", args = std::string("args ") + c.name;
     for (const Arg& a : c.args) {
       if (a.positional()) {
-        args += a.kind == Kind::kScenario ? " scenario" : " book";
+        args += a.kind == Kind::kScenario ? " scenario" : a.kind == Kind::kImport ? " import" : " book";
         continue;
       }
       options += std::string(" ") + a.name;
@@ -458,13 +475,18 @@ void print_completion_words() {
       seen_values.emplace_back(a.name);
       values += std::string(" ") + a.name;
       if (a.kind == Kind::kFile) files += std::string(" ") + a.name;
+      if (!choices_of(a.kind).empty()) {
+        choices.append("choices ").append(a.name);
+        for (const std::string& word : choices_of(a.kind)) choices.append(" ").append(word);
+        choices.append("\n");
+      }
     }
     per_command.append(options).append("\n").append(args).append("\n");
   }
   std::string formats = "formats";
   for (const wb::FormatEntry& f : wb::formats()) formats += " " + std::string(f.name);
-  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n", commands_line.c_str(), per_command.c_str(),
-              values.c_str(), files.c_str(), formats.c_str());
+  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n%s", commands_line.c_str(), per_command.c_str(),
+              values.c_str(), files.c_str(), formats.c_str(), choices.c_str());
 }
 
 // ---- the commands ------------------------------------------------------------------
@@ -545,6 +567,14 @@ int export_command(const Options& o) {
   return kExitOk;
 }
 
+// template: writes the sheet.
+int template_command(const Options& o) {
+  wb::write_template({o.book, o.table.empty() ? "loans" : o.table,
+                      o.sheet_format.empty() ? wb::Format::kCsv : wb::format_named(o.sheet_format), output_of(o)},
+                     terminal);
+  return kExitOk;
+}
+
 // run: runs the book and says what was run and stored.
 int run_command(const Options& o) {
   wb::RunOptions options;
@@ -604,7 +634,7 @@ int compare_command(const Options& o) {
 // its value and the check of its kind; the first value refused is said in
 // REJECTED.
 void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
-  std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
+  std::string help = arg.kind == Kind::kFormat && !*arg.help ? format_help() : arg.help;
   if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
   CLI::Option* option = nullptr;

@@ -143,6 +143,17 @@ std::string field_names(std::string_view table) {
   return out;
 }
 
+// Whether FIELD is (a part of) the id of TABLE.
+bool identifies(std::string_view table, const SchemaColumn& field) {
+  if (!field.rowid && !field.key.empty()) return true;
+  for (const std::string& constraint : book_table(table).constraints) {
+    if (constraint.rfind("PRIMARY KEY (", 0) != 0) continue;
+    const std::string names = ", " + constraint.substr(13, constraint.size() - 14) + ",";
+    if (names.find(" " + field.name + ",") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // One column of the file: its header, and the field it gives (nullptr: left out).
 struct FileColumn {
   std::string header;
@@ -232,17 +243,6 @@ class CsvRows {
     return column_letters(i) + " (" + name_of(i < columns_.size() ? columns_[i].header : std::string()) + ")";
   }
 
-  // Whether FIELD is (a part of) the id of the form's table.
-  bool identifies(const SchemaColumn& field) const {
-    if (!field.rowid && !field.key.empty()) return true;
-    for (const std::string& constraint : book_table(form_.table).constraints) {
-      if (constraint.rfind("PRIMARY KEY (", 0) != 0) continue;
-      const std::string names = ", " + constraint.substr(13, constraint.size() - 14) + ",";
-      if (names.find(" " + field.name + ",") != std::string::npos) return true;
-    }
-    return false;
-  }
-
   // Reads the header CELLS: each column's field.
   void header(const std::vector<std::string>& cells) {
     saw_header_ = true;
@@ -272,7 +272,7 @@ class CsvRows {
       columns_.push_back(std::move(c));
     }
     for (const SchemaColumn* f : fields_of(form_.table)) {
-      const bool required = form_.update ? identifies(*f) : f->not_null && f->fallback.empty();
+      const bool required = form_.update ? identifies(form_.table, *f) : f->not_null && f->fallback.empty();
       if (required && !given.count(f->name)) {
         import_.problem({1, {}, "row 1", "no column for " + f->name + ", which every row needs", {}, {}});
         header_ok_ = false;
@@ -333,6 +333,30 @@ class CsvRows {
 };
 
 }  // namespace
+
+std::vector<TemplateCell> template_row(std::string_view table, Book* book) {
+  std::vector<TemplateCell> out;
+  for (const SchemaColumn* c : fields_of(table)) {
+    TemplateCell cell{c->name, c->form, {}};
+    switch (c->form) {
+      case Form::kText:
+      case Form::kFixed:
+        if (identifies(table, *c)) cell.example = "EXAMPLE-1";
+        break;
+      case Form::kReal:
+      case Form::kWhole: cell.example = "0"; break;
+      case Form::kDate: cell.example = "2026-01-31"; break;
+    }
+    out.push_back(std::move(cell));
+  }
+  if (table == "loans" && book) {
+    const auto classes = book->loan_classes();
+    for (TemplateCell& cell : out) {
+      if (cell.field == "CODIGO" && !classes.empty()) cell.example = classes.front().CODIGO;
+    }
+  }
+  return out;
+}
 
 std::string column_letters(std::size_t index) {
   std::string out;

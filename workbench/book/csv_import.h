@@ -70,6 +70,19 @@ std::vector<ColumnName> read_column_map(const ReadBytes& read, std::string_view 
 ImportReport import_csv(Book& book, const CsvForm& form, const ReadBytes& read,
                         std::uint64_t max_bytes = kMaxScenarioBytes);
 
+// One column of a sheet a clerk fills in: the field, its form and a value
+// of the example row.
+struct TemplateCell {
+  std::string field;
+  Form form = Form::kText;
+  std::string example;  // as a cell of the file: "2026-01-31", "1000.5"
+};
+
+// The columns of a sheet of TABLE, every field but the row id in book
+// order, with an example row: an id "EXAMPLE-1", a date, 0 for a number,
+// an empty text; a loan's class the first of BOOK's when given.
+std::vector<TemplateCell> template_row(std::string_view table, Book* book);
+
 // CELL as a problem shows it: in quotes and escaped, its first 40 bytes at
 // most (cut between characters) and "..." after when it is longer.
 std::string shown_cell(std::string_view cell);

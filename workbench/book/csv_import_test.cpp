@@ -263,6 +263,21 @@ TEST_F(CsvImportTest, AnUpdateOfASmallTableChangesItsRowsByTheirIds) {
   EXPECT_EQ(rows(p, "SELECT * FROM concept_variables"), std::vector<std::string>{"SEG|Seguro|S"});
 }
 
+TEST_F(CsvImportTest, EveryTablesTemplateImportsAsItIs) {
+  const std::string p = book_with(kBookWithClass);
+  for (const char* table : {"loans", "loan_classes", "periods", "payroll_types", "concept_variables"}) {
+    SCOPED_TRACE(table);
+    const testing::Cli sheet = zendra({"template", p, "--table", table, "--output", path("t.csv")});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    const testing::Cli imported = zendra({"import", p, path("t.csv"), "--table", table});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+  }
+  // The example loan names the book's class and went in.
+  EXPECT_EQ(rows(p, "SELECT PRESTAMO, CODIGO FROM loans ORDER BY id"),
+            (std::vector<std::string>{"OLD|PER", "EXAMPLE-1|PER"}));
+  EXPECT_EQ(zendra({"template", "-", "--format", "html"}).err, "zendra: template writes csv or json\n");
+}
+
 TEST(ColumnLetters, CountAsASpreadsheetDoes) {
   EXPECT_EQ(column_letters(0), "A");
   EXPECT_EQ(column_letters(25), "Z");

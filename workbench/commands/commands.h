@@ -79,6 +79,20 @@ struct ExportOptions {
 // Writes the book as a scenario into OPTIONS.file.
 void export_book(const ExportOptions& options, Console& console);
 
+// ---- template ---------------------------------------------------------------
+
+struct TemplateOptions {
+  std::string book;  // "-": none
+  std::string table = "loans";
+  Format format = Format::kCsv;  // csv or json
+  std::string output = kToStandardOutput;
+};
+
+// Writes a sheet of OPTIONS.table for a clerk to fill in: a header row of
+// its fields and one example row (csv), or a scenario with one example row
+// (json), into OPTIONS.output.
+void write_template(const TemplateOptions& options, Console& console);
+
 // ---- run -------------------------------------------------------------------
 
 // A run of an open book.
