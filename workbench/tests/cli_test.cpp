@@ -68,12 +68,14 @@ const CommandLine kCommandLines[] = {
     {"NoCommand",
      {},
      2,
-     "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare (see "
+     "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare "
+     "(see "
      "zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
-     "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, compare (see "
+     "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, compare "
+     "(see "
      "zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
