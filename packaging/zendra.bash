@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # bash completion for zendra, the loan deduction workbench: its commands,
 # each command's options, the values of --format and of the options that take
-# one of a few words, loan books (*.book) where a book goes and scenarios and
-# sheets (*.json, *.csv) where a file to import goes.
+# one of a few words, loan books (*.book) where a book goes, scenarios
+# (*.json) where a scenario file goes and sheets too (*.csv) where a file to
+# import goes.
 #
 # The words come from the program itself (`zendra --complete`, from the one
 # table its command line is built from), so an option is declared once.
@@ -23,19 +24,34 @@ _zendra_line() {
 }
 
 # Fills COMPREPLY with the files and folders under the word $1 whose names end
-# in $2 or any further ending given (folders so that the user can walk into
-# them; every file when $2 is empty).
+# in $2, or in $3 when given (folders so that the user can walk into them;
+# every file when $2 is empty). The names are the ones that exist, each whole: $1 is taken as it
+# is written, never as a pattern, nothing found is expanded again, and a name
+# with spaces or a line break stays one.
 _zendra_files() {
-  local IFS=$'\n' cur=$1 ending
-  shift
-  if [ -z "$1" ]; then
-    COMPREPLY=($(compgen -f -- "$cur"))
-  else
-    COMPREPLY=($(compgen -d -- "$cur"))
-    for ending; do
-      COMPREPLY+=($(compgen -f -X "!*$ending" -- "$cur"))
-    done
+  local path restore word=$1 home=""
+  local -a found=()
+  # A word that starts with ~/ is looked for in the home folder, and offered
+  # as typed.
+  # shellcheck disable=SC2088 # the word as typed, not a path to expand
+  if [[ "$word" == "~/"* ]]; then
+    home=$HOME/
+    word=${word:2}
   fi
+  restore=$(shopt -p nullglob dotglob)
+  shopt -s nullglob
+  shopt -u dotglob
+  for path in "$home$word"*; do
+    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]] || [[ -n "${3-}" && "$path" == *"$3" ]]; then found+=("${home:+"~/"}${path#"$home"}"); fi
+  done
+  eval "$restore"
+  COMPREPLY=("${found[@]}")
+}
+
+# Fills COMPREPLY with the words of the list $1 that begin with $2, each as it
+# is (never expanded as a pattern).
+_zendra_words() {
+  mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
 }
 
 _zendra() {
@@ -69,12 +85,10 @@ _zendra() {
   done
 
   if [ -z "$options_end" ] && [ -n "$command" ] && [[ " $values " == *" $prev "* ]]; then
-    local choices
-    choices=$(_zendra_line "$words" "choices $prev")
     if [ "$prev" = --format ]; then
-      COMPREPLY=($(compgen -W "$(_zendra_line "$words" formats)" -- "$cur"))
-    elif [ -n "$choices" ]; then
-      COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+      _zendra_words "$(_zendra_line "$words" formats)" "$cur"
+    elif [ -n "$(_zendra_line "$words" "choices $prev")" ]; then
+      _zendra_words "$(_zendra_line "$words" "choices $prev")" "$cur"
     elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
     fi
@@ -83,14 +97,14 @@ _zendra() {
 
   if [ -z "$command" ]; then
     if [[ "$cur" == -* ]]; then
-      COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options -")" -- "$cur"))
+      _zendra_words "$(_zendra_line "$words" "options -")" "$cur"
     else
-      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      _zendra_words "$commands" "$cur"
     fi
     return
   fi
   if [ -z "$options_end" ] && [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options $command")" -- "$cur"))
+    _zendra_words "$(_zendra_line "$words" "options $command")" "$cur"
     return
   fi
   read -r -a kinds <<<"$(_zendra_line "$words" "args $command")"

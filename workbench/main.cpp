@@ -4,14 +4,21 @@
 //
 //   zendra init BOOK [--demo] [--loans N]
 //   zendra import BOOK FILE.json|FILE.csv [--table T] [--columns MAP.csv] [--date-format F] [--decimal C]
-//                [--errors FILE.csv] [--busy-timeout MS]
-//   zendra export BOOK [FILE.json]
+//                [--update] [--errors FILE.csv] [--busy-timeout MS]
+//   zendra template BOOK|- [--table T] [--format csv|json] [--output FILE]
+//   zendra export BOOK [FILE.json] [--busy-timeout MS]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
-//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
-//   zendra check BOOK
+//              [--busy-timeout MS]
+//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
+//              [--busy-timeout MS]
+//   zendra check BOOK [--head HASH] [--busy-timeout MS]
+//   zendra upgrade BOOK [--busy-timeout MS]
+//   zendra log BOOK [--format F] [--head] [--output FILE]
+//   zendra close BOOK [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra reopen BOOK --period ID [--type ID] --reason TEXT [--busy-timeout MS]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -25,9 +32,11 @@
 // option, a missing or foreign book, an unknown period, type or loan, a
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -36,6 +45,7 @@
 
 #include "workbench/book/demo_size.h"
 #include "workbench/commands/commands.h"
+#include "workbench/output/escape.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
@@ -43,6 +53,7 @@
 #include "workbench/text/forms.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
+#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
@@ -74,10 +85,13 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
-  bool update = false;
-  std::string busy_timeout;  // empty: the default
-  std::string table, columns, date_format, decimal, errors;
-  std::string sheet_format;  // template's; empty: csv
+  bool head_only = false;                                    // log: only the last entry's digest
+  bool update = false;                                       // import: rows in the book change
+  std::string busy_timeout;                                  // empty: the default
+  std::string head;                                          // check: a journal digest
+  std::string reason;                                        // reopen: why
+  std::string table, columns, date_format, decimal, errors;  // import of a sheet
+  std::string sheet_format;                                  // template's; empty: csv
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -121,6 +135,10 @@ int report_command(const Options& o);
 int explain_command(const Options& o);
 int check_command(const Options& o);
 int compare_command(const Options& o);
+int upgrade_command(const Options& o);
+int log_command(const Options& o);
+int close_command(const Options& o);
+int reopen_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -170,7 +188,9 @@ const std::vector<Command>& commands() {
        import_command},
       {"export",
        "Write a loan book as a scenario (JSON)",
-       {kBookArg, {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file}},
+       {kBookArg,
+        {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file},
+        kBusyTimeout},
        export_command},
       {"template",
        "Write a sheet of a table for a clerk to fill in: its header row and one example row",
@@ -201,13 +221,20 @@ const std::vector<Command>& commands() {
         kFormatArg,
         kOutput,
         kAllRows,
-        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace}},
+        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
+        kBusyTimeout},
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
-       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType},
+       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType, kBusyTimeout},
        explain_command},
-      {"check", "List loan data that is almost surely wrong; exit 1 if any", {kBookArg}, check_command},
+      {"check",
+       "List loan data that is almost surely wrong and edits made behind zendra's back; exit 1 if any",
+       {kBookArg,
+        {"--head", Kind::kText, "A journal digest noted before (zendra log --head): the journal must still hold it",
+         false, &Options::head},
+        kBusyTimeout},
+       check_command},
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
        {kBookArg,
@@ -216,9 +243,32 @@ const std::vector<Command>& commands() {
         kType,
         kFormatArg,
         kOutput,
-        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
-         &Options::changed_only}},
+        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr, &Options::changed_only},
+        kBusyTimeout},
        compare_command},
+      {"upgrade",
+       "Upgrade a book of an older version, keeping a copy of it beside it",
+       {kBookArg, kBusyTimeout},
+       upgrade_command},
+      {"log",
+       "Print the book's journal: every command that changed it, oldest first",
+       {kBookArg,
+        kFormatArg,
+        {"--head", Kind::kFlag, "Print only the last entry's digest", false, nullptr, &Options::head_only},
+        kOutput},
+       log_command},
+      {"close",
+       "Close a stored run: it is not run again until reopened; its loans' interest dates move on",
+       {kBookArg, kPeriod, kType, kBusyTimeout},
+       close_command},
+      {"reopen",
+       "Reopen a closed run, with a reason; its loans' interest dates are put back",
+       {kBookArg,
+        {"--period", Kind::kText, "The period", true, &Options::period},
+        kType,
+        {"--reason", Kind::kText, "Why it is reopened (kept in the book)", true, &Options::reason},
+        kBusyTimeout},
+       reopen_command},
   };
   return all;
 }
@@ -495,16 +545,42 @@ void print_completion_words() {
 // did, and returns its exit status.
 
 // Says WHAT, an error or a notice, on stderr as the program's line.
-void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+// Prints TEXT and a line break on stderr, each of its lines as a terminal
+// may get it (wb::cell): nothing in a message can clear the screen, set the
+// window title or reorder what is shown, whatever it quotes.
+void print_lines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += wb::cell(std::string_view(text).substr(start, end - start));
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fputs(shown.c_str(), stderr);
+}
 
-// The console of the commands: standard output, and each notice at once on
-// stderr.
+// Says WHAT on stderr as the program's own line.
+void say(const std::string& what) { print_lines("zendra: " + what); }
+
+// The command line as given, each word quoted as a shell would need it.
+std::string given_command_line;
+
+// The console of the commands: standard output, each notice at once on
+// stderr, the command line and the user.
 class Terminal final : public wb::Console {
  public:
   // Standard output.
   std::FILE* out() override { return stdout; }
   // Says WHAT on stderr.
   void notice(const std::string& what) override { say(what); }
+  // The command line as given.
+  std::string command_line() override { return given_command_line; }
+  // The user's login name, or the user id when it has none.
+  std::string user() override {
+    const uid_t uid = ::geteuid();
+    const passwd* entry = ::getpwuid(uid);
+    return entry && entry->pw_name ? entry->pw_name : "uid " + std::to_string(uid);
+  }
 };
 
 Terminal terminal;
@@ -522,7 +598,7 @@ std::string output_of(const Options& o) { return o.output.empty() ? std::string(
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {
   wb::flush_standard_output();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  print_lines(line);
 }
 
 // init: makes the book and says what it made.
@@ -534,36 +610,20 @@ int init_command(const Options& o) {
 
 // import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
-  const wb::ImportReport report = wb::import_book(
-      {o.book, o.file, busy_timeout_ms(o), o.table, o.columns, o.date_format, o.decimal, o.errors, o.update}, terminal);
+  const wb::ImportOptions options{o.book,        o.file,    busy_timeout_ms(o), o.table, o.columns,
+                                  o.date_format, o.decimal, o.errors,           o.update};
+  const wb::ImportReport report = wb::import_book(options, terminal);
   if (!report.problems.empty()) {
-    for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const auto& problem : report.problems) print_lines(problem);
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
-  if (o.update) {
-    std::string fields;
-    for (const auto& [field, times] : report.changed_fields)
-      fields += (fields.empty() ? "" : ", ") + field + " " + std::to_string(times);
-    const std::size_t added =
-        report.periods + report.payroll_types + report.loan_classes + report.concept_variables + report.loans;
-    std::printf("%s\n", wb::updated_message(o.book, o.table.empty() ? "loans" : o.table,
-                                            static_cast<std::int64_t>(added), static_cast<std::int64_t>(report.changed),
-                                            fields, static_cast<std::int64_t>(report.unchanged))
-                            .c_str());
-    return kExitOk;
-  }
-  std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
-                                           static_cast<std::int64_t>(report.payroll_types),
-                                           static_cast<std::int64_t>(report.loan_classes),
-                                           static_cast<std::int64_t>(report.concept_variables),
-                                           static_cast<std::int64_t>(report.loans))
-                          .c_str());
+  std::printf("%s\n", wb::import_summary(options, report).c_str());
   return kExitOk;
 }
 
 // export: writes the book as a scenario.
 int export_command(const Options& o) {
-  wb::export_book({o.book, o.file}, terminal);
+  wb::export_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
@@ -596,19 +656,21 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
+  wb::report(
+      {o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, busy_timeout_ms(o)},
+      terminal);
   return kExitOk;
 }
 
 // explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
+  wb::explain({o.book, o.loan, o.period, o.type, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
 // check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  const std::int64_t findings = wb::check({o.book}, terminal);
+  const std::int64_t findings = wb::check({o.book, o.head, busy_timeout_ms(o)}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
@@ -623,8 +685,36 @@ int compare_command(const Options& o) {
   options.runs.format = wb::format_named(o.format);
   options.runs.changed_only = o.changed_only;
   options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
+  return kExitOk;
+}
+
+// upgrade: upgrades the book and says what it kept.
+int upgrade_command(const Options& o) {
+  const wb::UpgradeResult r = wb::upgrade({o.book, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::upgrade_done_message(o.book, r.from, r.backup, r.runs).c_str());
+  return kExitOk;
+}
+
+// log: prints the journal, or its head.
+int log_command(const Options& o) {
+  wb::log({o.book, wb::format_named(o.format), o.head_only, output_of(o)}, terminal);
+  return kExitOk;
+}
+
+// close: closes the run and says what moved.
+int close_command(const Options& o) {
+  const wb::CloseResult r = wb::close({o.book, o.period, o.type, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::closed_message(r.period, r.type, r.moved).c_str());
+  return kExitOk;
+}
+
+// reopen: reopens the run and says what was put back.
+int reopen_command(const Options& o) {
+  const wb::CloseResult r = wb::reopen({o.book, o.period, o.type, o.reason, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::reopened_message(r.period, r.type, r.moved, o.reason).c_str());
   return kExitOk;
 }
 
@@ -680,6 +770,9 @@ int exit_status(wb::ErrorKind kind) {
 
 // Runs the command ARGV names; returns its exit status.
 int zendra_main(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    given_command_line += (i ? " " : "") + wb::shell_word(i == 0 ? "zendra" : argv[i]);
+  }
   if (argc == 2 && std::string_view(argv[1]) == "--complete") {
     print_completion_words();
     return kExitOk;

@@ -202,10 +202,11 @@ class CsvRows {
   }
 
   // Ends the import: what went in, or every problem in row order.
-  ImportReport finish(const std::optional<CsvStop>& stop) {
+  ImportReport finish(const std::optional<CsvStop>& stop,
+                      const std::function<void(const ImportReport&)>& before_commit) {
     if (!saw_header_ && !stop) import_.problem({1, {}, "row 1", "no header row: the file is empty", {}, {}});
     if (stop) import_.problem({stop->row, {}, "row " + std::to_string(stop->row), stop->why, {}, {}});
-    ImportReport report = import_.finish();
+    ImportReport report = import_.finish(before_commit);
     if (report.problems.empty()) return report;
     for (ImportProblem& p : report.details) {
       // The checks at the end (the loans' classes) name no column.
@@ -403,10 +404,11 @@ std::vector<ColumnName> read_column_map(const ReadBytes& read, std::string_view 
   return out;
 }
 
-ImportReport import_csv(Book& book, const CsvForm& form, const ReadBytes& read, std::uint64_t max_bytes) {
+ImportReport import_csv(Book& book, const CsvForm& form, const ReadBytes& read, std::uint64_t max_bytes,
+                        const std::function<void(const ImportReport&)>& before_commit) {
   CsvRows rows(book, form);
   CsvRecords records([&](std::size_t row, std::vector<std::string>& cells) { rows.record(row, cells); });
-  return rows.finish(records.read(read, max_bytes));
+  return rows.finish(records.read(read, max_bytes), before_commit);
 }
 
 }  // namespace zendra::workbench

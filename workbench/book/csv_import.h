@@ -67,8 +67,11 @@ std::vector<ColumnName> read_column_map(const ReadBytes& read, std::string_view 
 // its rows to BOOK (opened for writing) when none has a problem. What went
 // in, or every problem (ImportReport::details: row, field, place; the
 // problem's value the start of the cell).
+// BEFORE_COMMIT, when given, is called with the report inside the import's
+// transaction once everything is in (the journal's entry).
 ImportReport import_csv(Book& book, const CsvForm& form, const ReadBytes& read,
-                        std::uint64_t max_bytes = kMaxScenarioBytes);
+                        std::uint64_t max_bytes = kMaxScenarioBytes,
+                        const std::function<void(const ImportReport&)>& before_commit = {});
 
 // One column of a sheet a clerk fills in: the field, its form and a value
 // of the example row.

@@ -83,9 +83,12 @@ struct ImportReport {
 // for writing).
 ImportReport import_scenario(Book& book, std::string_view text);
 // The same for the scenario that READ(into, room) gives, a chunk at a time
-// (the bytes it put; 0 at the end), of at most MAX_BYTES.
+// (the bytes it put; 0 at the end), of at most MAX_BYTES. BEFORE_COMMIT,
+// when given, is called with the report inside the import's transaction
+// once everything is in, to add to it (the journal's entry).
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
-                             std::uint64_t max_bytes = kMaxScenarioBytes);
+                             std::uint64_t max_bytes = kMaxScenarioBytes,
+                             const std::function<void(const ImportReport&)>& before_commit = {});
 
 // The rows of one input table of the book given one at a time, each as a
 // scenario row (a JSON object of its fields by name), checked with the very
@@ -113,8 +116,9 @@ class TableImport {
   std::vector<ImportProblem>& details();
   // Ends the import: the checks across rows, then, when there was no
   // problem, the rows added and the transaction committed. What went in, or
-  // every problem in the order found.
-  ImportReport finish();
+  // every problem in the order found. BEFORE_COMMIT, when given, is called
+  // with the report inside the transaction once everything is in.
+  ImportReport finish(const std::function<void(const ImportReport&)>& before_commit = {});
 
  private:
   struct State;

@@ -7,9 +7,8 @@
 namespace zendra::workbench {
 
 void export_book(const ExportOptions& options, Console& /*console*/) {
-  Book book(options.book, Access::kRead);
-  write_output(options.file, OutputGuard{book.file_id(), holds_loan_book},
-               [&](std::FILE* out) { export_scenario(book, out); });
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
+  write_output(options.file, output_guard(book), [&](std::FILE* out) { export_scenario(book, out); });
 }
 
 }  // namespace zendra::workbench

@@ -127,7 +127,7 @@ void write_problems(const std::string& path, const Book& book, const ImportRepor
   if (problems.empty()) {
     for (const std::string& what : report.problems) problems.push_back({0, {}, {}, what, {}, {}});
   }
-  write_output(path, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
+  write_output(path, output_guard(book), [&](std::FILE* out) {
     std::fputs("row,column,field,value,problem\n", out);
     std::string line;
     for (const ImportProblem& p : problems) {
@@ -147,7 +147,24 @@ void write_problems(const std::string& path, const Book& book, const ImportRepor
 
 }  // namespace
 
-ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
+std::string import_summary(const ImportOptions& options, const ImportReport& report) {
+  if (!options.update) {
+    return imported_message(
+        options.book, static_cast<std::int64_t>(report.periods), static_cast<std::int64_t>(report.payroll_types),
+        static_cast<std::int64_t>(report.loan_classes), static_cast<std::int64_t>(report.concept_variables),
+        static_cast<std::int64_t>(report.loans));
+  }
+  std::string fields;
+  for (const auto& [field, times] : report.changed_fields)
+    fields += (fields.empty() ? "" : ", ") + field + " " + std::to_string(times);
+  const std::size_t added =
+      report.periods + report.payroll_types + report.loan_classes + report.concept_variables + report.loans;
+  return updated_message(options.book, options.table.empty() ? "loans" : options.table,
+                         static_cast<std::int64_t>(added), static_cast<std::int64_t>(report.changed), fields,
+                         static_cast<std::int64_t>(report.unchanged));
+}
+
+ImportReport import_book(const ImportOptions& options, Console& console) {
   InputFile in(options.file, "a scenario or a CSV file");
   // CSV by its name; without a name that says, by text that is no JSON.
   // Anything else is read as a scenario, whose reading names its faults.
@@ -170,10 +187,14 @@ ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
     bad_input(name_of(options.errors) + " is the column map");
   const auto read = [&](char* into, std::size_t room) { return in.read(into, room); };
   Book book(options.book, Access::kWrite, options.busy_timeout_ms);
-  if (!csv) return import_scenario(book, read);
+  // The journal's entry goes in with the rows, in their transaction.
+  const auto journal = [&](const ImportReport& r) {
+    append_journal(book, journal_note(console, import_summary(options, r)));
+  };
+  if (!csv) return import_scenario(book, read, kMaxScenarioBytes, journal);
   ImportReport report;
   const CsvForm form = csv_form(options, report.problems);
-  if (report.problems.empty()) report = import_csv(book, form, read);
+  if (report.problems.empty()) report = import_csv(book, form, read, kMaxScenarioBytes, journal);
   if (!report.problems.empty() && !options.errors.empty()) write_problems(options.errors, book, report);
   return report;
 }

@@ -49,8 +49,9 @@ void write_template(const TemplateOptions& options, Console& /*console*/) {
   if (options.book != "-") book.emplace(options.book, Access::kRead);
   const std::vector<TemplateCell> cells = template_row(options.table, book ? &*book : nullptr);
   const std::string text = options.format == Format::kCsv ? csv_sheet(cells) : json_sheet(options.table, cells);
-  write_output(options.output, book ? OutputGuard{book->file_id(), holds_loan_book} : OutputGuard{{}, holds_loan_book},
-               [&](std::FILE* out) { std::fputs(text.c_str(), out); });
+  const OutputGuard guard =
+      book ? output_guard(*book) : OutputGuard{{}, {}, holds_loan_book, kBookSideSuffixes, holds_side_file};
+  write_output(options.output, guard, [&](std::FILE* out) { std::fputs(text.c_str(), out); });
 }
 
 }  // namespace zendra::workbench

@@ -10,10 +10,11 @@ namespace zendra::workbench {
 
 const std::vector<FormatEntry>& formats() {
   static const std::vector<FormatEntry> all = {
-      {Format::kTable, "table", "aligned columns and the totals", make_table_sink, make_table_compare},
-      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare},
-      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare},
-      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare},
+      {Format::kTable, "table", "aligned columns and the totals", make_table_sink, make_table_compare,
+       write_table_journal},
+      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare, write_csv_journal},
+      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare, write_json_journal},
+      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare, write_html_journal},
   };
   return all;
 }
@@ -53,5 +54,9 @@ std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, st
 }
 
 std::unique_ptr<CompareSink> make_compare_sink(Format format) { return entry_of(format).compare(); }
+
+void write_journal(Format format, std::FILE* out, const JournalListing& journal) {
+  entry_of(format).journal(out, journal);
+}
 
 }  // namespace zendra::workbench

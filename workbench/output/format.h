@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The output formats, in one table, and the writers every result goes
 // through: a run's results (`run`, `report`) and a comparison of two runs
-// (`compare`).
+// (`compare`), and a book's journal (`log`).
 //
 //   table  aligned columns: the deductions (the columns of
 //          kDeductionColumns, deduction_row.h), the totals per concept, the loan fields filled in, and
@@ -32,6 +32,7 @@
 #include "workbench/output/deduction_row.h"
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
+#include "workbench/output/journal_result.h"
 
 namespace zendra::workbench {
 
@@ -81,6 +82,7 @@ struct FormatEntry {
   std::string_view help;
   std::unique_ptr<ResultSink> (*run)(const RunOutput& run);
   std::unique_ptr<CompareSink> (*compare)();
+  void (*journal)(std::FILE* out, const JournalListing& journal);
 };
 
 // Every format, the default (table) first.
@@ -98,6 +100,9 @@ std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, st
 
 // The writer in FORMAT of a comparison of two runs.
 std::unique_ptr<CompareSink> make_compare_sink(Format format);
+
+// Writes the journal JOURNAL in FORMAT to OUT.
+void write_journal(Format format, std::FILE* out, const JournalListing& journal);
 
 }  // namespace zendra::workbench
 

@@ -3,6 +3,7 @@
 #ifndef ZENDRA_WORKBENCH_OUTPUT_WRITERS_H
 #define ZENDRA_WORKBENCH_OUTPUT_WRITERS_H
 
+#include <cstdio>
 #include <memory>
 
 #include "workbench/output/format.h"
@@ -25,6 +26,12 @@ std::unique_ptr<CompareSink> make_json_compare();
 // The HTML writers: one page each (workbench/output/html.h).
 std::unique_ptr<ResultSink> make_html_run(const RunOutput& run);
 std::unique_ptr<CompareSink> make_html_compare();
+
+// The journal writers, one per format: the listing JOURNAL to OUT.
+void write_table_journal(std::FILE* out, const JournalListing& journal);
+void write_csv_journal(std::FILE* out, const JournalListing& journal);
+void write_json_journal(std::FILE* out, const JournalListing& journal);
+void write_html_journal(std::FILE* out, const JournalListing& journal);
 
 }  // namespace zendra::workbench
 

@@ -68,15 +68,16 @@ const CommandLine kCommandLines[] = {
     {"NoCommand",
      {},
      2,
-     "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare "
-     "(see "
-     "zendra --help)"},
+     "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare, "
+     "upgrade, "
+     "log, "
+     "close, reopen (see zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
-     "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, compare "
-     "(see "
-     "zendra --help)"},
+     "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, "
+     "compare, upgrade, "
+     "log, close, reopen (see zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
     {"UnknownOptionBeforeHelp",
@@ -151,7 +152,7 @@ const CommandLine kCommandLines[] = {
      R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra report --help))"},
     // The surroundings: a full disk in the one wording.
     {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
-    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: No such file or directory"},
+    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: no such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CommandLines, ::testing::ValuesIn(kCommandLines),
