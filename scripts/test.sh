@@ -65,9 +65,33 @@ run_as_user() {
   return "$status"
 }
 
+# Lets the user $1 reach the tree: each folder above it that others may not
+# enter (a private temporary folder, a home) is opened for entering only
+# (o+x) while the tests run and closed again on exit; when the tree itself
+# (this checkout, ours) is still out of reach, it is made readable to all.
+opened=()
+close_opened() {
+  local dir
+  for dir in "${opened[@]}"; do chmod o-x "$dir" || true; done
+}
+open_tree_to() {
+  local user=$1 dir
+  dir=$(pwd -P)
+  while [ "$dir" != / ]; do
+    dir=$(dirname "$dir")
+    if (($(stat -c '%a' "$dir" | sed 's/.*\(.\)$/\1/') % 2 == 0)); then
+      chmod o+x "$dir"
+      opened+=("$dir")
+    fi
+  done
+  runuser -u "$user" -- test -x "$BUILD_DIR/workbench/workbench_tests" || chmod -R o+rX .
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   user=${ZENDRA_TEST_USER:-zendra-test}
   id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  trap close_opened EXIT
+  open_tree_to "$user"
   if ! runuser -u "$user" -- test -x "$BUILD_DIR/workbench/workbench_tests"; then
     echo "test.sh: $user cannot run $BUILD_DIR/workbench/workbench_tests: the tree must be readable by it" >&2
     exit 1
