@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # bash completion for zendra, the loan deduction workbench: its commands,
-# each command's options, the values of --format, loan books (*.book) where a
-# book goes and scenarios (*.json) where a scenario file goes.
+# each command's options, the values of --format and of the options that take
+# one of a few words, loan books (*.book) where a book goes, scenarios
+# (*.json) where a scenario file goes and sheets too (*.csv) where a file to
+# import goes.
 #
 # The words come from the program itself (`zendra --complete`, from the one
 # table its command line is built from), so an option is declared once.
@@ -22,8 +24,8 @@ _zendra_line() {
 }
 
 # Fills COMPREPLY with the files and folders under the word $1 whose names end
-# in $2 (folders so that the user can walk into them; every file when $2 is
-# empty). The names are the ones that exist, each whole: $1 is taken as it
+# in $2, or in $3 when given (folders so that the user can walk into them;
+# every file when $2 is empty). The names are the ones that exist, each whole: $1 is taken as it
 # is written, never as a pattern, nothing found is expanded again, and a name
 # with spaces or a line break stays one.
 _zendra_files() {
@@ -40,7 +42,7 @@ _zendra_files() {
   shopt -s nullglob
   shopt -u dotglob
   for path in "$home$word"*; do
-    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]]; then found+=("${home:+"~/"}${path#"$home"}"); fi
+    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]] || [[ -n "${3-}" && "$path" == *"$3" ]]; then found+=("${home:+"~/"}${path#"$home"}"); fi
   done
   eval "$restore"
   COMPREPLY=("${found[@]}")
@@ -85,6 +87,8 @@ _zendra() {
   if [ -z "$options_end" ] && [ -n "$command" ] && [[ " $values " == *" $prev "* ]]; then
     if [ "$prev" = --format ]; then
       _zendra_words "$(_zendra_line "$words" formats)" "$cur"
+    elif [ -n "$(_zendra_line "$words" "choices $prev")" ]; then
+      _zendra_words "$(_zendra_line "$words" "choices $prev")" "$cur"
     elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
     fi
@@ -108,6 +112,7 @@ _zendra() {
   case "$kind" in
     book) _zendra_files "$cur" .book ;;
     scenario) _zendra_files "$cur" .json ;;
+    import) _zendra_files "$cur" .json .csv ;;
   esac
 }
 

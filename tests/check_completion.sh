@@ -62,7 +62,7 @@ help_options() {
 
 want=$(help_options)
 expect "$want" -
-for command in init import export run report explain check compare; do
+for command in init import export template run report explain check compare; do
   want=$(help_options "$command")
   [ -n "$want" ] || { echo "zendra $command --help lists no option"; failed=1; }
   expect "$want" "$command" --
@@ -71,21 +71,25 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch a.book b.book s.json notes.txt
+touch a.book b.book s.json sheet.csv notes.txt
 mkdir folder
-expect "check close compare explain export import init log reopen report run upgrade" ""
+expect "check close compare explain export import init log reopen report run template upgrade" ""
 expect "reopen report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a
 expect "" run a.book --period ""
 expect "csv html json table" run a.book --format ""
-expect "folder s.json" import a.book ""
+expect "folder s.json sheet.csv" import a.book ""
+expect "concept_variables loan_classes loans payroll_types periods" import a.book s.csv --table ""
+expect ", ." import a.book s.csv --decimal ""
+expect "%d.%m.%Y %d/%m/%Y %m/%d/%Y" import a.book s.csv --date-format ""
+expect "concept_variables loan_classes loans payroll_types periods" template - --table ""
 expect "folder s.json" export a.book ""
 expect "" check a.book ""
 expect "a.book b.book folder" init -- ""
 expect "" run a.book --output folder --loan ""
-expect "a.book b.book folder notes.txt s.json" run a.book --output ""
+expect "a.book b.book folder notes.txt s.json sheet.csv" run a.book --output ""
 
 # Names that a pattern would match, or that hold spaces or a line break: each
 # offered as it is, whole, and never one that does not exist.

@@ -3,7 +3,9 @@
 // loan book.
 //
 //   zendra init BOOK [--demo] [--loans N]
-//   zendra import BOOK FILE.json [--busy-timeout MS]
+//   zendra import BOOK FILE.json|FILE.csv [--table T] [--columns MAP.csv] [--date-format F] [--decimal C]
+//                [--update] [--errors FILE.csv] [--busy-timeout MS]
+//   zendra template BOOK|- [--table T] [--format csv|json] [--output FILE]
 //   zendra export BOOK [FILE.json] [--busy-timeout MS]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
@@ -48,6 +50,7 @@
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
+#include "workbench/text/forms.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -82,10 +85,13 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
-  bool head_only = false;    // log: only the last entry's digest
-  std::string busy_timeout;  // empty: the default
-  std::string head;          // check: a journal digest
-  std::string reason;        // reopen: why
+  bool head_only = false;                                    // log: only the last entry's digest
+  bool update = false;                                       // import: rows in the book change
+  std::string busy_timeout;                                  // empty: the default
+  std::string head;                                          // check: a journal digest
+  std::string reason;                                        // reopen: why
+  std::string table, columns, date_format, decimal, errors;  // import of a sheet
+  std::string sheet_format;                                  // template's; empty: csv
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -97,10 +103,14 @@ enum class Kind {
   kText,          // an id or a name
   kBook,          // a loan book (*.book)
   kScenario,      // a scenario file (*.json; "-" standard input or output)
+  kImport,        // a file to import: a scenario or a sheet (*.json, *.csv; "-" standard input)
   kFile,          // any file
   kFormat,        // one of the formats
   kLoans,         // a whole number from 1 to kMaxLoans
   kMilliseconds,  // a whole number, 0 or more
+  kTable,         // an input table of the book
+  kDateForm,      // a date form of a CSV file
+  kDecimal,       // the decimal mark of a CSV file: "." or ","
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -119,6 +129,7 @@ struct Arg {
 int init_command(const Options& o);
 int import_command(const Options& o);
 int export_command(const Options& o);
+int template_command(const Options& o);
 int run_command(const Options& o);
 int report_command(const Options& o);
 int explain_command(const Options& o);
@@ -159,9 +170,20 @@ const std::vector<Command>& commands() {
         {"--loans", Kind::kLoans, "Make the demo N loans large (implies --demo)", false, &Options::loans}},
        init_command},
       {"import",
-       "Add a scenario (JSON) to a loan book; nothing on any problem",
+       "Add a scenario (JSON) or a spreadsheet's table (CSV) to a loan book; nothing on any problem",
        {kBookArg,
-        {"FILE", Kind::kScenario, "The scenario file (- for standard input)", true, &Options::file},
+        {"FILE", Kind::kImport, "The scenario (JSON) or CSV file (- for standard input)", true, &Options::file},
+        {"--table", Kind::kTable, "CSV: the table its rows are (default loans)", false, &Options::table},
+        {"--columns", Kind::kFile, "CSV: a column map: each row the file's header and the field, or - to leave it out",
+         false, &Options::columns},
+        {"--date-format", Kind::kDateForm, "CSV: the form of its dates besides YYYY-MM-DD", false,
+         &Options::date_format},
+        {"--decimal", Kind::kDecimal, "CSV: its decimal mark (default .; the other mark groups thousands)", false,
+         &Options::decimal},
+        {"--errors", Kind::kFile, "CSV: also write its problems to this file as CSV", false, &Options::errors},
+        {"--update", Kind::kFlag,
+         "CSV: a row whose id is in the book changes the fields of its non-empty cells; new ids are added", false,
+         nullptr, &Options::update},
         kBusyTimeout},
        import_command},
       {"export",
@@ -170,6 +192,13 @@ const std::vector<Command>& commands() {
         {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file},
         kBusyTimeout},
        export_command},
+      {"template",
+       "Write a sheet of a table for a clerk to fill in: its header row and one example row",
+       {{"BOOK", Kind::kBook, "The loan book whose classes the example names (- for none)", true, &Options::book},
+        {"--table", Kind::kTable, "The table (default loans)", false, &Options::table},
+        {"--format", Kind::kFormat, "csv (default) or json", false, &Options::sheet_format},
+        kOutput},
+       template_command},
       {"run",
        "Run the module on the book's loans and store the run",
        {kBookArg,
@@ -301,12 +330,31 @@ bool is_format(std::string_view text) {
   return false;
 }
 
+// The words a value of KIND is one of: the tables a CSV file may give, the
+// date forms and decimal marks it may have; none for any other kind.
+const std::vector<std::string>& choices_of(Kind kind) {
+  static const std::vector<std::string> none,
+      tables = {"loans", "loan_classes", "periods", "payroll_types", "concept_variables"},
+      dates = {"%d/%m/%Y", "%m/%d/%Y", "%d.%m.%Y"}, marks = {".", ","};
+  return kind == Kind::kTable ? tables : kind == Kind::kDateForm ? dates : kind == Kind::kDecimal ? marks : none;
+}
+
+// CHOICES as a list: "a, b, c".
+std::string listed(const std::vector<std::string>& choices) {
+  std::string out;
+  for (const std::string& c : choices) out += (out.empty() ? "" : ", ") + c;
+  return out;
+}
+
 // What a value of KIND must be, in words; empty when any text goes.
 std::string form_of(Kind kind) {
   switch (kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
+    case Kind::kTable:
+    case Kind::kDateForm:
+    case Kind::kDecimal: return wb::one_of_form(listed(choices_of(kind)));
     default: return {};
   }
 }
@@ -318,6 +366,13 @@ std::string problem_with(const Arg& arg, std::string_view value) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
     case Kind::kFormat: good = is_format(value); break;
+    case Kind::kTable:
+    case Kind::kDateForm:
+    case Kind::kDecimal: {
+      const auto& choices = choices_of(arg.kind);
+      good = std::find(choices.begin(), choices.end(), value) != choices.end();
+      break;
+    }
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
       break;
@@ -449,17 +504,18 @@ std::string usage_of(const CLI::ParseError& error, const Parse& p, int argc, cha
 //   values NAME...             the options that take a value
 //   files NAME...              of these, the ones that take any file
 //   formats NAME...            the values of --format
-//   args COMMAND KIND...       each command's arguments in order: book, scenario
+//   args COMMAND KIND...       each command's arguments in order: book, scenario, import
+//   choices NAME WORD...       the words an option that takes one of a few takes
 void print_completion_words() {
   std::string commands_line = "commands", values = "values", files = "files";
   std::vector<std::string> seen_values;
-  std::string per_command;
+  std::string per_command, choices;
   for (const Command& c : commands()) {
     commands_line += std::string(" ") + c.name;
     std::string options = std::string("options ") + c.name + " --help", args = std::string("args ") + c.name;
     for (const Arg& a : c.args) {
       if (a.positional()) {
-        args += a.kind == Kind::kScenario ? " scenario" : " book";
+        args += a.kind == Kind::kScenario ? " scenario" : a.kind == Kind::kImport ? " import" : " book";
         continue;
       }
       options += std::string(" ") + a.name;
@@ -469,13 +525,18 @@ void print_completion_words() {
       seen_values.emplace_back(a.name);
       values += std::string(" ") + a.name;
       if (a.kind == Kind::kFile) files += std::string(" ") + a.name;
+      if (!choices_of(a.kind).empty()) {
+        choices.append("choices ").append(a.name);
+        for (const std::string& word : choices_of(a.kind)) choices.append(" ").append(word);
+        choices.append("\n");
+      }
     }
     per_command.append(options).append("\n").append(args).append("\n");
   }
   std::string formats = "formats";
   for (const wb::FormatEntry& f : wb::formats()) formats += " " + std::string(f.name);
-  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n", commands_line.c_str(), per_command.c_str(),
-              values.c_str(), files.c_str(), formats.c_str());
+  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n%s", commands_line.c_str(), per_command.c_str(),
+              values.c_str(), files.c_str(), formats.c_str(), choices.c_str());
 }
 
 // ---- the commands ------------------------------------------------------------------
@@ -549,23 +610,28 @@ int init_command(const Options& o) {
 
 // import: adds the scenario and says what went in, or lists its problems.
 int import_command(const Options& o) {
-  const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
+  const wb::ImportOptions options{o.book,        o.file,    busy_timeout_ms(o), o.table, o.columns,
+                                  o.date_format, o.decimal, o.errors,           o.update};
+  const wb::ImportReport report = wb::import_book(options, terminal);
   if (!report.problems.empty()) {
     for (const auto& problem : report.problems) print_lines(problem);
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
-  std::printf("%s\n",
-              wb::imported_message(
-                  o.book, static_cast<std::int64_t>(report.periods), static_cast<std::int64_t>(report.payroll_types),
-                  static_cast<std::int64_t>(report.loan_classes), static_cast<std::int64_t>(report.concept_variables),
-                  static_cast<std::int64_t>(report.loans), static_cast<std::int64_t>(report.period_states))
-                  .c_str());
+  std::printf("%s\n", wb::import_summary(options, report).c_str());
   return kExitOk;
 }
 
 // export: writes the book as a scenario.
 int export_command(const Options& o) {
   wb::export_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
+  return kExitOk;
+}
+
+// template: writes the sheet.
+int template_command(const Options& o) {
+  wb::write_template({o.book, o.table.empty() ? "loans" : o.table,
+                      o.sheet_format.empty() ? wb::Format::kCsv : wb::format_named(o.sheet_format), output_of(o)},
+                     terminal);
   return kExitOk;
 }
 
@@ -658,7 +724,7 @@ int reopen_command(const Options& o) {
 // its value and the check of its kind; the first value refused is said in
 // REJECTED.
 void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
-  std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
+  std::string help = arg.kind == Kind::kFormat && !*arg.help ? format_help() : arg.help;
   if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
   CLI::Option* option = nullptr;

@@ -255,17 +255,37 @@ const char* kind_of(const Json& v) {
   }
 }
 
-// A field's place and value (null when the field is left out).
+// A field's place and value (null when the field is left out), and the row
+// and field it is.
 struct Field {
   const Json* value;
   std::string place;
+  std::size_t row = 0;
+  std::string_view name;
 };
 
+// The checks of each field by its form, the same for every way rows come in;
+// each problem is noted as "place: why", and with its row and field in
+// DETAILS when given.
 class Checker {
  public:
-  explicit Checker(std::vector<std::string>& problems) : problems_(problems) {}
+  explicit Checker(std::vector<std::string>& problems, std::vector<ImportProblem>* details = nullptr)
+      : problems_(problems), details_(details) {}
 
-  void problem(const std::string& place, const std::string& what) { problems_.push_back(place + ": " + what); }
+  // Notes PROBLEM, its place and why.
+  void note(ImportProblem problem) {
+    problems_.push_back(problem.place + ": " + problem.what);
+    if (details_) details_->push_back(std::move(problem));
+  }
+
+  // Notes WHAT at PLACE, a place outside the rows.
+  void problem(const std::string& place, const std::string& what) { note({0, {}, place, what, {}, {}}); }
+  // Notes WHAT of the field F.
+  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place, what, {}, {}}); }
+  // Notes WHAT of FIELD (empty: the whole row) of row ROW, at PLACE.
+  void problem(std::size_t row, std::string_view field, const std::string& place, const std::string& what) {
+    note({row, std::string(field), place, what, {}, {}});
+  }
   std::size_t count() const { return problems_.size(); }
 
   // The text of FIELD: "" when left out; nothing, with a problem noted, when
@@ -276,13 +296,13 @@ class Checker {
     if (!f.value->is_string()) return wrong(f, "a text");
     const auto& t = f.value->get_ref<const std::string&>();
     if (t.find('\0') != std::string::npos) {
-      problem(f.place, "holds a NUL character, which no host text can hold");
+      problem(f, "holds a NUL character, which no host text can hold");
       return std::nullopt;
     }
     if (room && t.size() > room) {
       const bool ascii = display_width(t) == t.size();
-      problem(f.place, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
-                           std::to_string(room) + " fit");
+      problem(f, std::to_string(t.size()) + (ascii ? " characters" : " bytes of UTF-8") + ", at most " +
+                     std::to_string(room) + " fit");
       return std::nullopt;
     }
     return t;
@@ -292,7 +312,7 @@ class Checker {
   std::optional<std::string> id(const Field& f, std::size_t room, const char* row) {
     auto t = text(f, room);
     if (t && t->empty()) {
-      problem(f.place, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
+      problem(f, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
       return std::nullopt;
     }
     return t;
@@ -325,7 +345,7 @@ class Checker {
     }
     const double v = f.value->get<double>();
     if (v != std::trunc(v)) {
-      problem(f.place, shown + " is no whole number");
+      problem(f, shown + " is no whole number");
       return std::nullopt;
     }
     if (v < kMin || v > kMax) return out_of_range(f, shown);
@@ -340,7 +360,7 @@ class Checker {
     const auto& t = f.value->get_ref<const std::string&>();
     const auto day = parse_iso_date(t);
     if (!day) {
-      problem(f.place, in_quotes(t) + " is no date");
+      problem(f, in_quotes(t) + " is no date");
       return std::nullopt;
     }
     return *day;
@@ -348,36 +368,41 @@ class Checker {
 
  private:
   std::nullopt_t wrong(const Field& f, const char* expected) {
-    problem(f.place, std::string("expected ") + expected + ", found " + kind_of(*f.value));
+    problem(f, std::string("expected ") + expected + ", found " + kind_of(*f.value));
     return std::nullopt;
   }
   std::nullopt_t out_of_range(const Field& f, const std::string& shown) {
-    problem(f.place, shown + " is out of the whole-number range (-2147483648 to 2147483647)");
+    problem(f, shown + " is out of the whole-number range (-2147483648 to 2147483647)");
     return std::nullopt;
   }
 
   std::vector<std::string>& problems_;
+  std::vector<ImportProblem>* details_;
 };
 
 // The fields of one row: each known field looked up by name; unknown ones
 // are problems.
 class Row {
  public:
-  Row(const Json& object, std::string place, const std::vector<std::string_view>& names, Checker& check)
-      : object_(object), place_(std::move(place)) {
+  Row(const Json& object, std::string_view table, std::size_t index, const std::vector<std::string_view>& names,
+      Checker& check, const PlaceOf& place_of)
+      : object_(object), table_(table), index_(index), place_of_(place_of) {
     for (const auto& [key, value] : object.items()) {
-      if (std::find(names.begin(), names.end(), key) == names.end()) check.problem(place_ + "." + key, "unknown field");
+      if (std::find(names.begin(), names.end(), key) == names.end())
+        check.problem(index, key, place_of(table, index, key), "unknown field");
     }
   }
+  // The field NAME: its value (null when left out) and its place.
   Field operator[](std::string_view name) const {
     const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, place_ + "." + std::string(name)};
+    return {found == object_.end() ? nullptr : &*found, place_of_(table_, index_, name), index_, name};
   }
-  const std::string& place() const { return place_; }
 
  private:
   const Json& object_;
-  std::string place_;
+  std::string_view table_;
+  std::size_t index_;
+  const PlaceOf& place_of_;
 };
 
 // Checks each row of the scenario as it comes and adds it to the book
@@ -387,30 +412,40 @@ class Row {
 // are checked at the end, when every class of the scenario is known.
 class RowSink {
  public:
-  RowSink(Book& book, Checker& check, ImportReport& report) : book_(book), check_(check), report_(report) {
+  RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of, bool update = false)
+      : book_(book), check_(check), report_(report), place_of_(std::move(place_of)), update_(update) {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
-    std::string declared = "place INTEGER PRIMARY KEY", marks = "?";
+    // A loan already in the book has its changed fields in `given`
+    // (",VALOR,balance,"; "" when none changed); a new one NULL.
+    std::string declared = "place INTEGER PRIMARY KEY, given TEXT", marks = "?, ?";
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
       declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
       marks += ", ?";
     }
     exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_, "INSERT INTO temp.import_loans (place, " + column_list(book_table("loans")) + ") VALUES (" +
-                             marks + ")");
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, given, " + column_list(book_table("loans")) +
+                             ") VALUES (" + marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
   }
 
-  void row(std::string_view section, std::size_t index, const Json& o, const std::string& place) {
-    if (section == "periods") return period(o, place);
-    if (section == "payroll_types") return payroll_type(o, place);
-    if (section == "loan_classes") return loan_class(o, place);
-    if (section == "concept_variables") return concept_variable(o, place);
-    if (section == "period_states") return period_state_row(o, place);
-    loan(index, o, place);
+  // How a problem names the place of FIELD of the row at INDEX of TABLE.
+  std::string place(std::string_view table, std::size_t index, std::string_view field) const {
+    return place_of_(table, index, field);
+  }
+
+  // Checks the row at INDEX of SECTION, O, and stages it.
+  void row(std::string_view section, std::size_t index, const Json& o) {
+    const std::string place = place_of_(section, index, {});
+    if (section == "periods") return period(index, o, place);
+    if (section == "payroll_types") return payroll_type(index, o, place);
+    if (section == "loan_classes") return loan_class(index, o, place);
+    if (section == "concept_variables") return concept_variable(index, o, place);
+    if (section == "period_states") return period_state_row(index, o, place);
+    loan(index, o);
   }
 
   // The loans naming a class that neither the scenario nor the book holds.
@@ -421,7 +456,13 @@ class RowSink {
     while (s.step()) {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
-      check_.problem("loans[" + std::to_string(s.whole(0)) + "].CODIGO", "no loan class " + in_quotes(codigo));
+      const auto index = static_cast<std::size_t>(s.whole(0));
+      check_.note({index,
+                   "CODIGO",
+                   place_of_("loans", index, "CODIGO"),
+                   "no loan class " + in_quotes(codigo),
+                   codigo.substr(0, 40),
+                   {}});
     }
   }
 
@@ -443,15 +484,32 @@ class RowSink {
     for (const auto& r : payroll_types_) book_.insert(r);
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
+    for (const auto& update : updates_) update();
     const std::string columns = column_list(book_table("loans"));
-    exec_sql(book_,
-             ("INSERT INTO main.loans (" + columns + ") SELECT " + columns + " FROM temp.import_loans ORDER BY place")
-                 .c_str());
+    exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
+                     " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
+                        .c_str());
+    // Each changed field of the loans already in the book, a column at a time.
+    for (const Column<Loan>& c : kLoanColumns) {
+      const std::string name(c.name);
+      if (c.role == Role::kRowid || !report_.changed_fields.count(name)) continue;
+      // The name comes from the column table; the marked field is bound.
+      std::string sql = "UPDATE main.loans SET ";
+      sql.append(name).append(" = (SELECT s.").append(name);
+      sql += " FROM temp.import_loans s WHERE s.PRESTAMO = main.loans.PRESTAMO) WHERE PRESTAMO IN ";
+      sql += "(SELECT PRESTAMO FROM temp.import_loans WHERE instr(given, ?) > 0)";
+      Statement update(book_, sql);
+      std::string marked = ",";
+      marked.append(name).append(",");
+      update.bind(1, std::string_view(marked));
+      update.step();
+    }
     note_.reset();
     first_.reset();
     in_book_.reset();
     exec_sql(book_, "DROP TABLE temp.import_loans");
-    Statement state(book_, insert_sql(book_table("period_states")));
+    // With updates, a state the book holds already is replaced.
+    Statement state(book_, "INSERT OR REPLACE" + insert_sql(book_table("period_states")).substr(6));
     for (const StateRow& r : states_) {
       state.reset();
       state.bind(1, std::string_view(r.period)).bind(2, std::string_view(r.type)).bind(3, std::string_view(r.state));
@@ -468,16 +526,17 @@ class RowSink {
   // Notes ID of a row at PLACE used before in the scenario (FIRST, id ->
   // place) or already in the book; true when it is new.
   template <class Key, class Show>
-  bool unique(std::map<Key, std::string>& first, const Key& id, const std::string& place, const char* field,
-              bool in_book, Show show) {
-    const std::string at = field ? place + "." + field : place;
+  bool unique(std::map<Key, std::string>& first, const Key& id, std::string_view table, std::size_t index,
+              const std::string& place, const char* field, bool in_book, Show show) {
+    const std::string at = field ? place_of_(table, index, field) : place;
+    const std::string_view name = field ? field : "";
     const auto [found, fresh] = first.emplace(id, place);
     if (!fresh) {
-      check_.problem(at, show(id) + " is already used by " + found->second);
+      check_.problem(index, name, at, show(id) + " is already used by " + found->second);
       return false;
     }
-    if (in_book) {
-      check_.problem(at, show(id) + " is already in the book");
+    if (in_book && !update_) {
+      check_.problem(index, name, at, show(id) + " is already in the book");
       return false;
     }
     return true;
@@ -542,60 +601,65 @@ class RowSink {
     return found;
   }
 
-  void period(const Json& o, const std::string& place) {
+  void period(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("periods").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "periods", index, names, check_, place_of_);
     Period row;
     const Read got = read(r, kPeriodColumns, "period", row);
-    const bool fresh =
-        got.id && unique(period_places_, row.id, place, "id", book_.find_period(row.id).has_value(), quoted);
+    const auto old = got.id ? book_.find_period(row.id) : std::nullopt;
+    const bool fresh = got.id && unique(period_places_, row.id, "periods", index, place, "id", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kPeriodColumns, row, *old, "periods", "id", row.id);
     if (fresh && got.sound) periods_.push_back(std::move(row));
   }
 
-  void payroll_type(const Json& o, const std::string& place) {
+  void payroll_type(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("payroll_types").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "payroll_types", index, names, check_, place_of_);
     PayrollType row;
     const Read got = read(r, kPayrollTypeColumns, "payroll type", row);
+    const auto old = got.id ? book_.find_payroll_type(row.id) : std::nullopt;
     const bool fresh =
-        got.id && unique(type_places_, row.id, place, "id", book_.find_payroll_type(row.id).has_value(), quoted);
+        got.id && unique(type_places_, row.id, "payroll_types", index, place, "id", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kPayrollTypeColumns, row, *old, "payroll_types", "id", row.id);
     if (fresh && got.sound) payroll_types_.push_back(std::move(row));
   }
 
-  void loan_class(const Json& o, const std::string& place) {
+  void loan_class(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("loan_classes").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "loan_classes", index, names, check_, place_of_);
     LoanClass row;
     const Read got = read(r, kClassColumns, "loan class", row);
-    const bool fresh = got.id && unique(class_places_, row.CODIGO, place, "CODIGO",
-                                        book_.find_loan_class(row.CODIGO).has_value(), quoted);
+    const auto old = got.id ? book_.find_loan_class(row.CODIGO) : std::nullopt;
+    const bool fresh =
+        got.id && unique(class_places_, row.CODIGO, "loan_classes", index, place, "CODIGO", old.has_value(), quoted);
+    if (fresh && got.sound && old) return change(o, kClassColumns, row, *old, "loan_classes", "CODIGO", row.CODIGO);
     if (fresh && got.sound) loan_classes_.push_back(std::move(row));
   }
 
-  void concept_variable(const Json& o, const std::string& place) {
+  void concept_variable(std::size_t index, const Json& o, const std::string& place) {
     const auto& columns = book_table("concept_variables").columns;  // concept, key, value
     static const auto names = keys(columns);
-    Row r(o, place, names, check_);
+    Row r(o, "concept_variables", index, names, check_, place_of_);
     auto concept_code = check_.id(r[names[0]], columns[0].room, "concept variable");
     auto key = check_.id(r[names[1]], columns[1].room, "concept variable");
     auto value = check_.text(r[names[2]], columns[2].room);
     if (!(concept_code && key)) return;
     // A concept variable is named by its concept and key together.
     const auto id = std::make_pair(*concept_code, *key);
-    const bool fresh = unique(variable_places_, id, place, nullptr, book_.has_concept_variable(*concept_code, *key),
+    const bool in_book = book_.has_concept_variable(*concept_code, *key);
+    const bool fresh = unique(variable_places_, id, "concept_variables", index, place, nullptr, in_book,
                               [](const std::pair<std::string, std::string>& v) {
                                 return "concept " + in_quotes(v.first) + " with key " + in_quotes(v.second);
                               });
-    if (fresh && value) {
-      concept_variables_.push_back({*concept_code, *key, *value});
-    }
+    if (fresh && value && in_book) return change_variable(o, *concept_code, *key, *value);
+    if (fresh && value) concept_variables_.push_back({*concept_code, *key, *value});
   }
 
   // A period and payroll type closed, or reopened for a reason, since a time
   // in UTC. The period and type it names are checked once all are known.
-  void period_state_row(const Json& o, const std::string& place) {
+  void period_state_row(std::size_t index, const Json& o, const std::string& place) {
     static const auto names = keys(book_table("period_states").columns);  // period, type, state, since, reason
-    Row r(o, place, names, check_);
+    Row r(o, "period_states", index, names, check_, place_of_);
     auto period = check_.id(r["period"], 0, "period state");
     auto type = check_.id(r["type"], 0, "period state");
     auto state = check_.id(r["state"], 0, "period state");
@@ -603,64 +667,169 @@ class RowSink {
     auto reason = check_.text(r["reason"], 0);
     bool sound = since && reason;
     if (state && *state != "closed" && *state != "open") {
-      check_.problem(place + ".state", in_quotes(*state) + R"( is neither "closed" nor "open")");
+      check_.problem(r["state"], in_quotes(*state) + R"( is neither "closed" nor "open")");
       sound = false;
     }
     if (since && !is_utc_time(*since)) {
-      check_.problem(place + ".since", in_quotes(*since) + " is no time in UTC (YYYY-MM-DDTHH:MM:SSZ)");
+      check_.problem(r["since"], in_quotes(*since) + " is no time in UTC (YYYY-MM-DDTHH:MM:SSZ)");
       sound = false;
     }
     // Only a reopened period has a reason, and it must have one.
     if (state && reason && *state == "open" && is_blank(*reason)) {
-      check_.problem(place + ".reason", "empty; a reopened period keeps the reason it was reopened");
+      check_.problem(r["reason"], "empty; a reopened period keeps the reason it was reopened");
       sound = false;
     }
     if (state && reason && *state == "closed" && !reason->empty()) {
-      check_.problem(place + ".reason", "a closed period has none; only a reopened one keeps a reason");
+      check_.problem(r["reason"], "a closed period has none; only a reopened one keeps a reason");
       sound = false;
     }
     if (!(period && type && state)) return;
     const auto id = std::make_pair(*period, *type);
     const bool fresh =
-        unique(state_places_, id, place, nullptr, period_state(book_, *period, *type).has_value(),
-               [](const std::pair<std::string, std::string>& v) {
+        unique(state_places_, id, "period_states", index, place, nullptr,
+               period_state(book_, *period, *type).has_value(), [](const std::pair<std::string, std::string>& v) {
                  return "the state of period " + in_quotes(v.first) + ", payroll type " + in_quotes(v.second);
                });
     if (fresh && sound) states_.push_back({place, *period, *type, *state, *since, *reason});
   }
 
-  void loan(std::size_t index, const Json& o, const std::string& place) {
+  void loan(std::size_t index, const Json& o) {
     static const auto names = keys(book_table("loans").columns);
-    Row r(o, place, names, check_);
+    Row r(o, "loans", index, names, check_, place_of_);
     // Noted for the checks of ids and classes whatever the rest of the row,
     // each bad field as NULL: a row with one is never written to the book.
     const Read got = read(r, kLoanColumns, "loan", loan_);
-    if (got.id && !note(index, true, got.class_code)) {
+    // A loan already in the book, when updating: the fields that change.
+    std::optional<std::string> given;
+    if (got.id && update_) {
+      if (const auto old = book_.find_loan(loan_.PRESTAMO)) given = changed_loan_fields(o, *old);
+    }
+    // A loan that keeps its class has none to check.
+    const bool with_class = got.class_code && (!given || o.contains("CODIGO"));
+    if (got.id && !note(index, true, with_class, given)) {
       first_->reset();
       first_->bind(1, std::string_view(loan_.PRESTAMO));
-      const std::string before = first_->step() ? "loans[" + std::to_string(first_->whole(0)) + "]" : "?";
-      check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already used by " + before);
-      note(index, false, got.class_code);
+      const std::string before =
+          first_->step() ? place_of_("loans", static_cast<std::size_t>(first_->whole(0)), {}) : "?";
+      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
+                     in_quotes(loan_.PRESTAMO) + " is already used by " + before);
+      note(index, false, with_class, given);
       return;
     }
     if (!got.id) {
-      note(index, false, got.class_code);
+      note(index, false, with_class, given);
       return;
     }
+    if (given) return;  // counted by changed_loan_fields
     in_book_->reset();
     in_book_->bind(1, std::string_view(loan_.PRESTAMO));
-    if (in_book_->step()) check_.problem(place + ".PRESTAMO", in_quotes(loan_.PRESTAMO) + " is already in the book");
+    if (in_book_->step())
+      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
+                     in_quotes(loan_.PRESTAMO) + " is already in the book");
     if (got.sound) ++report_.loans;
   }
 
+  // Whether the value of column C is the same in rows A and B.
+  template <class T>
+  static bool same(const Column<T>& c, const T& a, const T& b) {
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: return a.*c.text == b.*c.text;
+      case Form::kReal: return a.*c.real == b.*c.real;
+      case Form::kWhole:
+      case Form::kDate: return a.*c.whole == b.*c.whole;
+    }
+    return true;
+  }
+
+  // The columns of COLUMNS that O gives and whose value in ROW differs from
+  // OLD's, counted in the report (a row none of whose values changes as
+  // unchanged).
+  template <class T, std::size_t N>
+  std::vector<const Column<T>*> changed(const Json& o, const std::array<Column<T>, N>& columns, const T& row,
+                                        const T& old) {
+    std::vector<const Column<T>*> out;
+    for (const Column<T>& c : columns) {
+      if (c.role == Role::kRowid || !o.contains(c.name) || same(c, row, old)) continue;
+      out.push_back(&c);
+      ++report_.changed_fields[std::string(c.name)];
+    }
+    ++(out.empty() ? report_.unchanged : report_.changed);
+    return out;
+  }
+
+  // The fields of the loan in loan_ that change OLD, as the staging table
+  // holds them: ",VALOR,balance,"; "" when none.
+  std::string changed_loan_fields(const Json& o, const Loan& old) {
+    std::string out;
+    for (const Column<Loan>* c : changed(o, kLoanColumns, loan_, old)) {
+      out += ',';
+      out.append(c->name);
+      out += ',';
+    }
+    return out;
+  }
+
+  // Notes the change of ROW, already in the book as OLD, in TABLE, keyed by
+  // KEY_COLUMN = KEY: the fields O gives that differ.
+  template <class T, std::size_t N>
+  void change(const Json& o, const std::array<Column<T>, N>& columns, const T& row, const T& old,
+              std::string_view table, std::string_view key_column, const std::string& key) {
+    const auto fields = changed(o, columns, row, old);
+    if (fields.empty()) return;
+    std::string sql = "UPDATE main." + std::string(table) + " SET ";
+    for (std::size_t i = 0; i < fields.size(); ++i) sql += (i ? ", " : "") + std::string(fields[i]->name) + " = ?";
+    sql += " WHERE " + std::string(key_column) + " = ?";
+    updates_.emplace_back([this, sql, fields, row, key] {
+      Statement s(book_, sql);
+      int i = 1;
+      for (const Column<T>* c : fields) {
+        switch (c->form) {
+          case Form::kText:
+          case Form::kFixed: s.bind(i++, std::string_view(row.*c->text)); break;
+          case Form::kReal: s.bind(i++, row.*c->real); break;
+          case Form::kWhole: s.bind(i++, row.*c->whole); break;
+          case Form::kDate: s.bind_date(i++, row.*c->whole); break;
+        }
+      }
+      s.bind(i, std::string_view(key));
+      s.step();
+    });
+  }
+
+  // Notes the change of the concept variable CONCEPT_CODE with KEY, in the
+  // book, to VALUE when O gives a value that differs.
+  void change_variable(const Json& o, const std::string& concept_code, const std::string& key,
+                       const std::string& value) {
+    Statement now(book_, "SELECT value FROM main.concept_variables WHERE concept = ? AND key = ?");
+    now.bind(1, std::string_view(concept_code)).bind(2, std::string_view(key));
+    const bool differs = o.contains("value") && now.step() && now.text(0) != value;
+    if (!differs) {
+      ++report_.unchanged;
+      return;
+    }
+    ++report_.changed;
+    ++report_.changed_fields["value"];
+    updates_.emplace_back([this, concept_code, key, value] {
+      Statement s(book_, "UPDATE main.concept_variables SET value = ? WHERE concept = ? AND key = ?");
+      s.bind(1, std::string_view(value)).bind(2, std::string_view(concept_code)).bind(3, std::string_view(key));
+      s.step();
+    });
+  }
+
   // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
-  // its CODIGO when WITH_CODIGO, else NULL); false when its PRESTAMO was
-  // noted before.
-  bool note(std::size_t index, bool with_prestamo, bool with_codigo) {
+  // its CODIGO when WITH_CODIGO, else NULL; GIVEN, when it is in the book,
+  // its changed fields); false when its PRESTAMO was noted before.
+  bool note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& given) {
     Statement& s = *note_;
     s.reset();
     s.bind(1, static_cast<std::int64_t>(index));
-    int i = 2;
+    if (given) {
+      s.bind(2, std::string_view(*given));
+    } else {
+      s.bind_null(2);
+    }
+    int i = 3;
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
       const bool absent = (c.role == Role::kUnique && !with_prestamo) || (c.role == Role::kClass && !with_codigo);
@@ -682,6 +851,10 @@ class RowSink {
   Book& book_;
   Checker& check_;
   ImportReport& report_;
+  PlaceOf place_of_;
+  bool update_;
+  // The changes of rows already in the book but loans, made when writing.
+  std::vector<std::function<void()>> updates_;
   std::map<std::string, std::string> period_places_, type_places_, class_places_;
   std::map<std::pair<std::string, std::string>, std::string> variable_places_;
   std::vector<Period> periods_;
@@ -867,8 +1040,7 @@ class ScenarioReader {
     if (frames_.empty()) return true;
     frames_.pop_back();
     if (frames_.empty()) {
-      const std::string place = row_place();
-      sink_.row(section_, index_++, row_, place);
+      sink_.row(section_, index_++, row_);
     }
     return true;
   }
@@ -907,7 +1079,58 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
   return {section, row};
 }
 
+// How a scenario names a row's place: "loans[3]", "loans[3].PRESTAMO".
+std::string scenario_place(std::string_view table, std::size_t index, std::string_view field) {
+  std::string out = std::string(table) + "[" + std::to_string(index) + "]";
+  if (!field.empty()) out.append(".").append(field);
+  return out;
+}
+
 }  // namespace
+
+struct TableImport::State {
+  State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
+      : table(table_name), check(report.problems, &report.details), transaction(book),
+        sink(book, check, report, std::move(place_of), update) {}
+  std::string table;
+  ImportReport report;
+  Checker check;
+  WriteTransaction transaction;
+  RowSink sink;
+};
+
+TableImport::TableImport(Book& book, std::string_view table, PlaceOf place_of, bool update) {
+  if (table != "loans" && !is_section(table)) bad_input("no input table " + in_quotes(table) + " in a loan book");
+  state_ = std::make_unique<State>(book, table, std::move(place_of), update);
+}
+
+TableImport::~TableImport() = default;
+
+void TableImport::problem(ImportProblem problem) {
+  if (problem.place.empty()) problem.place = state_->sink.place(state_->table, problem.row, problem.field);
+  state_->check.note(std::move(problem));
+}
+
+std::vector<ImportProblem>& TableImport::details() { return state_->report.details; }
+
+void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) {
+  state_->sink.row(state_->table, index, row);
+}
+
+ImportReport TableImport::finish(const std::function<void(const ImportReport&)>& before_commit) {
+  State& s = *state_;
+  if (s.table == "loans") s.sink.check_classes();
+  if (!s.report.problems.empty()) {
+    ImportReport failed;
+    failed.problems = std::move(s.report.problems);
+    failed.details = std::move(s.report.details);
+    return failed;  // the transaction rolls back, writing nothing
+  }
+  s.sink.write();
+  if (before_commit) before_commit(s.report);
+  s.transaction.commit();
+  return std::move(s.report);
+}
 
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
                              std::uint64_t max_bytes, const std::function<void(const ImportReport&)>& before_commit) {
@@ -917,7 +1140,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
   std::istream input(&source);
   WriteTransaction transaction(book);
-  RowSink sink(book, check, report);
+  RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
   const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
   // A problem that ends the input early is the only one told: what came

@@ -41,6 +41,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +55,36 @@ namespace zendra::workbench {
 inline constexpr std::uint64_t kMaxScenarioBytes = std::uint64_t{1} << 30;  // 1 GiB
 inline constexpr std::size_t kMaxDepth = 64;
 
+// How a problem names the place of a row of TABLE, the one at INDEX, or
+// (when FIELD is not empty) of a field of it: "loans[3]", "loans[3].PRESTAMO".
+using PlaceOf = std::function<std::string(std::string_view table, std::size_t index, std::string_view field)>;
+
+// One problem: its place, as a message names it, and why; for a problem of
+// a row of a table import, also the row's index and the field (empty: the
+// whole row or none).
+struct ImportProblem {
+  std::size_t row = 0;
+  std::string field;
+  std::string place;
+  std::string what;
+  std::string value;   // the start of the value it is about, when known
+  std::string column;  // the column of the file it is in, when known
+};
+
 struct ImportReport {
-  std::vector<std::string> problems;  // empty when the scenario went in
+  std::vector<std::string> problems;   // empty when the scenario went in
+  std::vector<ImportProblem> details;  // the same problems, for a table import
   std::size_t periods = 0;
   std::size_t payroll_types = 0;
   std::size_t loan_classes = 0;
   std::size_t concept_variables = 0;
   std::size_t loans = 0;
   std::size_t period_states = 0;
+  // With updates: the rows already in the book that changed, the times each
+  // field changed, and the rows given as they already were.
+  std::size_t changed = 0;
+  std::map<std::string, std::size_t> changed_fields;
+  std::size_t unchanged = 0;
 };
 
 // Checks scenario TEXT and, when it has no problem, adds it to BOOK (opened
@@ -72,6 +97,41 @@ ImportReport import_scenario(Book& book, std::string_view text);
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
                              std::uint64_t max_bytes = kMaxScenarioBytes,
                              const std::function<void(const ImportReport&)>& before_commit = {});
+
+// The rows of one input table of the book given one at a time, each as a
+// scenario row (a JSON object of its fields by name), checked with the very
+// checks of a scenario's rows and added to the book inside one transaction:
+// all of them when no row has a problem, none otherwise. Memory stays flat:
+// loans wait in a temporary table as a scenario's do.
+class TableImport {
+ public:
+  // Starts the import of rows of TABLE into BOOK (opened for writing); each
+  // problem names its place by PLACE_OF. With UPDATE, a row whose id is in
+  // the book changes the fields it gives (the keys of its object) and no
+  // other; without, it is a problem.
+  TableImport(Book& book, std::string_view table, PlaceOf place_of, bool update = false);
+  ~TableImport();
+  TableImport(const TableImport&) = delete;
+  TableImport& operator=(const TableImport&) = delete;
+
+  // Notes PROBLEM, found before the rows' own checks (its place empty: the
+  // place of its row and field).
+  void problem(ImportProblem problem);
+  // Checks ROW, the row at INDEX, and stages it.
+  void add(std::size_t index, const nlohmann::ordered_json& row);
+  // The problems noted so far, in the order noted (the caller may fill in
+  // their values and columns).
+  std::vector<ImportProblem>& details();
+  // Ends the import: the checks across rows, then, when there was no
+  // problem, the rows added and the transaction committed. What went in, or
+  // every problem in the order found. BEFORE_COMMIT, when given, is called
+  // with the report inside the transaction once everything is in.
+  ImportReport finish(const std::function<void(const ImportReport&)>& before_commit = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Writes BOOK as a scenario to OUT.
 void export_scenario(Book& book, std::FILE* out);

@@ -70,11 +70,24 @@ struct ImportOptions {
   std::string book;
   std::string file;  // "-": standard input
   int busy_timeout_ms = kDefaultBusyTimeoutMs;
+  // A CSV file's table and forms (csv_import.h): empty for the defaults.
+  std::string table;
+  std::string columns;  // the column map's file
+  std::string date_format;
+  std::string decimal;
+  std::string errors;   // where the problems go as CSV too; empty: nowhere
+  bool update = false;  // a row already in the book changes it
 };
 
-// Adds the scenario in OPTIONS.file to the book, all of it or (on any
-// problem, each a line of the report's problems) nothing.
+// Adds the scenario (JSON) or the table (CSV) in OPTIONS.file to the book,
+// all of it or (on any problem, each a line of the report's problems)
+// nothing; the problems of a CSV file also into OPTIONS.errors, when given.
+// A file is CSV by its name (*.csv) or, without one, by its content.
 ImportReport import_book(const ImportOptions& options, Console& console);
+
+// What the import OPTIONS gives did, as its summary line says it: the rows
+// imported, or with updates the rows added, changed and left as they were.
+std::string import_summary(const ImportOptions& options, const ImportReport& report);
 
 // ---- export ----------------------------------------------------------------
 
@@ -86,6 +99,20 @@ struct ExportOptions {
 
 // Writes the book as a scenario into OPTIONS.file.
 void export_book(const ExportOptions& options, Console& console);
+
+// ---- template ---------------------------------------------------------------
+
+struct TemplateOptions {
+  std::string book;  // "-": none
+  std::string table = "loans";
+  Format format = Format::kCsv;  // csv or json
+  std::string output = kToStandardOutput;
+};
+
+// Writes a sheet of OPTIONS.table for a clerk to fill in: a header row of
+// its fields and one example row (csv), or a scenario with one example row
+// (json), into OPTIONS.output.
+void write_template(const TemplateOptions& options, Console& console);
 
 // ---- run -------------------------------------------------------------------
 

@@ -68,13 +68,15 @@ const CommandLine kCommandLines[] = {
     {"NoCommand",
      {},
      2,
-     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare, upgrade, "
+     "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare, "
+     "upgrade, "
      "log, "
      "close, reopen (see zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
-     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare, upgrade, "
+     "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, "
+     "compare, upgrade, "
      "log, close, reopen (see zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},

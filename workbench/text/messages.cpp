@@ -169,6 +169,13 @@ std::string imported_message(std::string_view book, std::int64_t periods, std::i
          (period_states ? ", " + plural(period_states, "period state", "period states") : std::string());
 }
 
+std::string updated_message(std::string_view book, std::string_view table, std::int64_t added, std::int64_t changed,
+                            const std::string& fields, std::int64_t unchanged) {
+  return name_of(book) + ": " + std::string(table) + ": added " + std::to_string(added) + ", changed " +
+         std::to_string(changed) + (fields.empty() ? "" : " (" + fields + ")") + ", left as they were " +
+         std::to_string(unchanged);
+}
+
 std::string nothing_imported_message(std::string_view file, std::int64_t problems) {
   return name_of(file) + ": " + plural(problems, "problem", "problems") + "; nothing was imported";
 }

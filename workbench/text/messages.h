@@ -149,6 +149,10 @@ std::string imported_message(std::string_view book, std::int64_t periods, std::i
                              std::int64_t period_states);
 
 // import: FILE has PROBLEMS problems, so nothing went in.
+// What an import with updates did to TABLE of BOOK: the rows ADDED, the rows
+// CHANGED (FIELDS: "balance 40, I 1"), the rows given as they already were.
+std::string updated_message(std::string_view book, std::string_view table, std::int64_t added, std::int64_t changed,
+                            const std::string& fields, std::int64_t unchanged);
 std::string nothing_imported_message(std::string_view file, std::int64_t problems);
 
 // A run's summary: stored (or a dry run) of PERIOD and TYPE, with the loans
