@@ -5,12 +5,13 @@
 //   zendra init BOOK [--demo] [--loans N]
 //   zendra import BOOK FILE.json [--busy-timeout MS]
 //   zendra export BOOK [FILE.json]
-//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
+//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F] [--decimals N]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
-//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
+//   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
-//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
+//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only]
+//                  [--output FILE]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -73,6 +74,7 @@ struct Options {
   std::string from, to;
   bool changed_only = false;
   std::string busy_timeout;  // empty: the default
+  std::string decimals;      // checked and read by whole_number; empty: the default
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -88,6 +90,7 @@ enum class Kind {
   kFormat,        // one of the formats
   kLoans,         // a whole number from 1 to kMaxLoans
   kMilliseconds,  // a whole number, 0 or more
+  kDecimals,      // a whole number from 0 to kMaxDecimals
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -131,6 +134,8 @@ const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most
 const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds, "How long to wait for a book another process is writing",
                        false, &Options::busy_timeout};
 const Arg kFormatArg{"--format", Kind::kFormat, "", false, &Options::format};  // help: from the formats
+const Arg kDecimals{"--decimals", Kind::kDecimals, "The decimals amounts show with in table, html and xlsx", false,
+                    &Options::decimals};
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
@@ -161,6 +166,7 @@ const std::vector<Command>& commands() {
         {"--trace", Kind::kFlag, "Switch the trace on for every interest concept", false, nullptr, &Options::trace},
         {"--dry-run", Kind::kFlag, "Store nothing", false, nullptr, &Options::dry_run},
         kFormatArg,
+        kDecimals,
         kOutput,
         kAllRows,
         kBusyTimeout},
@@ -171,6 +177,7 @@ const std::vector<Command>& commands() {
         kPeriod,
         kType,
         kFormatArg,
+        kDecimals,
         kOutput,
         kAllRows,
         {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace}},
@@ -187,6 +194,7 @@ const std::vector<Command>& commands() {
         {"--to", Kind::kText, "The later period", true, &Options::to},
         kType,
         kFormatArg,
+        kDecimals,
         kOutput,
         {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
          &Options::changed_only}},
@@ -244,6 +252,17 @@ bool is_milliseconds(std::string_view text) {
   return digits || (whole_number(text) && *whole_number(text) >= 0);
 }
 
+// True when TEXT is a number of decimals.
+bool is_decimals(std::string_view text) {
+  const auto n = whole_number(text);
+  return n && *n >= 0 && *n <= wb::kMaxDecimals;
+}
+
+// The decimals O gives: the default when none.
+int decimals_of(const Options& o) {
+  return o.decimals.empty() ? wb::kDefaultDecimals : static_cast<int>(*whole_number(o.decimals));
+}
+
 // True when TEXT names a format.
 bool is_format(std::string_view text) {
   for (const wb::FormatEntry& f : wb::formats()) {
@@ -257,6 +276,7 @@ std::string form_of(Kind kind) {
   switch (kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
+    case Kind::kDecimals: return wb::decimals_form(wb::kMaxDecimals);
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
     default: return {};
   }
@@ -268,6 +288,7 @@ std::string problem_with(const Arg& arg, std::string_view value) {
   switch (arg.kind) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
+    case Kind::kDecimals: good = is_decimals(value); break;
     case Kind::kFormat: good = is_format(value); break;
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
@@ -506,6 +527,7 @@ int run_command(const Options& o) {
   options.run.format = wb::format_named(o.format);
   options.run.progress = wb::stderr_is_terminal();
   options.run.all_rows = o.all_rows;
+  options.run.decimals = decimals_of(o);
   options.output = output_of(o);
   options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::RunSummary s = wb::run(options, terminal);
@@ -515,7 +537,8 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows}, terminal);
+  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, decimals_of(o)},
+             terminal);
   return kExitOk;
 }
 
@@ -541,6 +564,7 @@ int compare_command(const Options& o) {
   options.runs.type = o.type;
   options.runs.format = wb::format_named(o.format);
   options.runs.changed_only = o.changed_only;
+  options.runs.decimals = decimals_of(o);
   options.output = output_of(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
@@ -554,7 +578,10 @@ int compare_command(const Options& o) {
 // REJECTED.
 void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
   std::string help = arg.kind == Kind::kFormat ? format_help() : arg.help;
-  if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
+  if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds || arg.kind == Kind::kDecimals) {
+    help += ": " + form_of(arg.kind);
+  }
+  if (arg.kind == Kind::kDecimals) help += " (default " + std::to_string(wb::kDefaultDecimals) + ")";
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
   CLI::Option* option = nullptr;
   if (arg.flag) {
@@ -579,6 +606,7 @@ void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, 
   switch (arg.kind) {
     case Kind::kLoans: option->type_name("N"); break;
     case Kind::kMilliseconds: option->type_name("MS"); break;
+    case Kind::kDecimals: option->type_name("N"); break;
     case Kind::kFormat: option->type_name("FORMAT"); break;
     case Kind::kFile: option->type_name("FILE"); break;
     case Kind::kText: option->type_name("ID"); break;

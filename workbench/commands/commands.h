@@ -80,8 +80,9 @@ struct RunBookOptions {
   bool trace = false;              // trace switch on for every interest concept
   bool dry_run = false;            // store nothing
   Format format = Format::kTable;
-  bool progress = false;  // progress bar on stderr
-  bool all_rows = false;  // html: every row, no cap
+  bool progress = false;            // progress bar on stderr
+  bool all_rows = false;            // html: every row, no cap
+  int decimals = kDefaultDecimals;  // the places amounts show with in table and html
 };
 
 struct RunSummary : RunCounts {
@@ -109,9 +110,10 @@ RunSummary run(const RunOptions& options, Console& console);
 
 // Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
 // OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML
-// row cap. How the period was taken, when it was, goes to NOTICES.
+// row cap; amounts show with DECIMALS places in table and html. How the
+// period was taken, when it was, goes to NOTICES.
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out, bool all_rows, Notices& notices);
+                std::FILE* out, bool all_rows, Notices& notices, int decimals = kDefaultDecimals);
 
 struct ReportOptions {
   std::string book;
@@ -121,6 +123,7 @@ struct ReportOptions {
   bool trace = false;
   std::string output = kToStandardOutput;
   bool all_rows = false;
+  int decimals = kDefaultDecimals;
 };
 
 // Prints the stored run OPTIONS names into OPTIONS.output.

@@ -361,7 +361,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   h.to_run = stored_run(book, h.to.id, type.id);
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
-  auto form = make_compare_sink(options.format);
+  auto form = make_compare_sink(options.format, options.decimals);
   Reasons reasons(book, h, type, h.from_run.id, h.to_run.id);
   std::vector<ConceptTotal> totals;
   const auto total = [&](const std::string& concepto) -> ConceptTotal& {

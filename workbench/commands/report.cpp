@@ -11,15 +11,16 @@
 namespace zendra::workbench {
 
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
-                std::FILE* out, bool all_rows, Notices& notices) {
+                std::FILE* out, bool all_rows, Notices& notices, int decimals) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const std::int64_t run = stored_run(book, period.id, type.id).id;
-  auto sink = make_sink(format, period.id, type.id, with_trace,
-                        [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); });
+  auto sink = make_sink(
+      format, period.id, type.id, with_trace,
+      [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); }, decimals);
 
   DeductionReader deductions(book, run, WithLoan::kNames);
   for (StoredDeduction d; deductions.next(d);) {
@@ -39,7 +40,8 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 void report(const ReportOptions& options, Console& console) {
   Book book(options.book, Access::kRead);
   write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
-    report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console);
+    report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console,
+               options.decimals);
   });
 }
 

@@ -41,12 +41,14 @@ struct ConceptTotal {
   double from = 0;  // the exact sums so far, rounded once
   double to = 0;
   ExactSum from_sum, to_sum;
-  // TO less FROM, from the exact sums: rounded once.
-  double change() const {
+  // TO less FROM, exactly.
+  ExactSum change_sum() const {
     ExactSum difference = to_sum;
     difference.subtract(from_sum);
-    return difference.value();
+    return difference;
   }
+  // TO less FROM, from the exact sums: rounded once.
+  double change() const { return change_sum().value(); }
   // Adds a row's values, those it has.
   void add(const std::optional<double>& f, const std::optional<double>& t) {
     if (f) {
@@ -78,9 +80,9 @@ struct CompareHeading {
   std::int64_t added = 0, ended = 0, changed = 0, same = 0;
 };
 
-// A value as a table or page shows it: as the host shows a real, "-" when
-// absent.
-std::string shown_value(const std::optional<double>& v);
+// A value as a table or page shows it: to DECIMALS places (money_text),
+// "-" when absent.
+std::string shown_value(const std::optional<double>& v, int decimals);
 
 // A change in percent, signed, with two decimals ("+12.50%"); "-" when there
 // is none.

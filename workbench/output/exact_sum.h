@@ -50,6 +50,11 @@ class ExactSum {
     if (other.has_special_) add(-other.special_);
   }
 
+  // The partials whose exact total is the sum (empty for none), and whether
+  // a NaN or an infinity made the sum value(): then the partials mean nothing.
+  const std::vector<double>& partials() const noexcept { return partials_; }
+  bool special() const noexcept { return has_special_; }
+
   // The exact sum of the values added, correctly rounded; 0 for none.
   double value() const {
     if (has_special_) return special_;

@@ -48,10 +48,12 @@ const FormatEntry& entry_of(Format format) {
 }  // namespace
 
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
-                                      std::function<HtmlInputs()> page) {
-  return entry_of(format).run({period, type, with_trace, std::move(page)});
+                                      std::function<HtmlInputs()> page, int decimals) {
+  return entry_of(format).run({period, type, with_trace, std::move(page), decimals});
 }
 
-std::unique_ptr<CompareSink> make_compare_sink(Format format) { return entry_of(format).compare(); }
+std::unique_ptr<CompareSink> make_compare_sink(Format format, int decimals) {
+  return entry_of(format).compare(decimals);
+}
 
 }  // namespace zendra::workbench

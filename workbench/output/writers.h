@@ -9,22 +9,22 @@
 
 namespace zendra::workbench {
 
-// The table writers: aligned columns, values exact for a run and as the host
-// shows reals for a comparison.
+// The table writers: aligned columns, amounts to DECIMALS places.
 std::unique_ptr<ResultSink> make_table_sink(const RunOutput& run);
-std::unique_ptr<CompareSink> make_table_compare();
+std::unique_ptr<CompareSink> make_table_compare(int decimals);
 
 // The CSV writers: the rows with a header, values exact.
 std::unique_ptr<ResultSink> make_csv_sink(const RunOutput& run);
-std::unique_ptr<CompareSink> make_csv_compare();
+std::unique_ptr<CompareSink> make_csv_compare(int decimals);
 
 // The JSON writers: everything, values exact.
 std::unique_ptr<ResultSink> make_json_sink(const RunOutput& run);
-std::unique_ptr<CompareSink> make_json_compare();
+std::unique_ptr<CompareSink> make_json_compare(int decimals);
 
-// The HTML writers: one page each (workbench/output/html.h).
+// The HTML writers: one page each (workbench/output/html.h), amounts to
+// DECIMALS places.
 std::unique_ptr<ResultSink> make_html_run(const RunOutput& run);
-std::unique_ptr<CompareSink> make_html_compare();
+std::unique_ptr<CompareSink> make_html_compare(int decimals);
 
 }  // namespace zendra::workbench
 

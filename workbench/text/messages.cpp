@@ -43,6 +43,8 @@ std::string not_of_form_message(std::string_view name, const std::string& form, 
 
 std::string loan_count_form(std::int64_t most) { return "a whole number from 1 to " + std::to_string(most); }
 
+std::string decimals_form(int most) { return "a whole number from 0 to " + std::to_string(most); }
+
 std::string milliseconds_form() { return "a whole number of milliseconds, 0 or more"; }
 
 std::string one_of_form(const std::string& names) { return "one of " + names; }

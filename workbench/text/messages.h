@@ -54,6 +54,7 @@ std::string not_of_form_message(std::string_view name, const std::string& form, 
 // in milliseconds; one of NAMES (a list as a sentence gives it).
 std::string loan_count_form(std::int64_t most);
 std::string milliseconds_form();
+std::string decimals_form(int most);
 std::string one_of_form(const std::string& names);
 
 // The book NAME was given as the empty text.
