@@ -313,6 +313,25 @@ TEST_F(Cli, ExportAndImportRoundTripThroughFiles) {
       std::string::npos);
 }
 
+// A name with an extension export does not write is refused before
+// anything is written; a scenario's name in any case, or none, is written.
+TEST_F(Cli, ExportWritesOnlyUnderAScenariosName) {
+  const std::string book = book_with(testing::kExamples, "a.book");
+  for (const char* name : {"feb.csv", "feb.xlsx", "dir.json/feb.txt", "feb.json.csv"}) {
+    const auto r = zendra({"export", book, path(name)});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err, "zendra: " + path(name) +
+                         ": export writes the book as a scenario, JSON (a name ending .json, or none); the period's "
+                         "deductions as CSV come of zendra report " +
+                         book + " --format csv\n");
+    EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+  }
+  for (const char* name : {"feb.JSON", "feb", ".scenario"}) {
+    EXPECT_EQ(zendra({"export", book, path(name)}).status, 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+  }
+}
+
 TEST_F(Cli, ALockedBookMakesTheRunWaitThenFail) {
   const std::string book = book_with(testing::kExamples);
   sqlite3* other = nullptr;

@@ -37,6 +37,13 @@ std::string needs_value_message(std::string_view name, const std::string& form) 
   return std::string(name) + " needs a value" + (form.empty() ? "" : ": " + form);
 }
 
+std::string export_not_scenario_message(std::string_view file, std::string_view book) {
+  return name_of(file) +
+         ": export writes the book as a scenario, JSON (a name ending .json, or none); the period's deductions as "
+         "CSV come of zendra report " +
+         name_of(book) + " --format csv";
+}
+
 std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value) {
   return std::string(name) + ": " + form + ", not " + in_quotes(value);
 }

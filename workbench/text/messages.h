@@ -47,6 +47,10 @@ std::string required_message(std::string_view name);
 // empty: any text).
 std::string needs_value_message(std::string_view name, const std::string& form);
 
+// FILE, named for the export of BOOK, has an extension export does not
+// write: what export writes, and the command that gives the deductions as CSV.
+std::string export_not_scenario_message(std::string_view file, std::string_view book);
+
 // VALUE, given for NAME, is not of FORM.
 std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value);
 
