@@ -75,6 +75,7 @@ struct Options {
   bool changed_only = false;
   std::string busy_timeout;  // empty: the default
   std::string decimals;      // checked and read by whole_number; empty: the default
+  std::string by;            // a grouping's name; empty: none
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -91,6 +92,7 @@ enum class Kind {
   kLoans,         // a whole number from 1 to kMaxLoans
   kMilliseconds,  // a whole number, 0 or more
   kDecimals,      // a whole number from 0 to kMaxDecimals
+  kGrouping,      // one of the groupings of report --by
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -180,7 +182,9 @@ const std::vector<Command>& commands() {
         kDecimals,
         kOutput,
         kAllRows,
-        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace}},
+        {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
+        {"--by", Kind::kGrouping,
+         "The register: totals and loans per concept code, or per class or employee and concept", false, &Options::by}},
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
@@ -263,6 +267,14 @@ int decimals_of(const Options& o) {
   return o.decimals.empty() ? wb::kDefaultDecimals : static_cast<int>(*whole_number(o.decimals));
 }
 
+// The grouping NAME names; none for the empty name.
+wb::Grouping grouping_named(std::string_view name) {
+  for (const wb::GroupingName& g : wb::groupings()) {
+    if (g.name == name) return g.grouping;
+  }
+  return wb::Grouping::kNone;
+}
+
 // True when TEXT names a format.
 bool is_format(std::string_view text) {
   for (const wb::FormatEntry& f : wb::formats()) {
@@ -277,6 +289,7 @@ std::string form_of(Kind kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
     case Kind::kDecimals: return wb::decimals_form(wb::kMaxDecimals);
+    case Kind::kGrouping: return wb::one_of_form(wb::grouping_names());
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
     default: return {};
   }
@@ -289,6 +302,7 @@ std::string problem_with(const Arg& arg, std::string_view value) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
     case Kind::kDecimals: good = is_decimals(value); break;
+    case Kind::kGrouping: good = grouping_named(value) != wb::Grouping::kNone; break;
     case Kind::kFormat: good = is_format(value); break;
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
@@ -537,7 +551,8 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, decimals_of(o)},
+  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, decimals_of(o),
+              grouping_named(o.by)},
              terminal);
   return kExitOk;
 }
@@ -607,6 +622,7 @@ void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, 
     case Kind::kLoans: option->type_name("N"); break;
     case Kind::kMilliseconds: option->type_name("MS"); break;
     case Kind::kDecimals: option->type_name("N"); break;
+    case Kind::kGrouping: option->type_name("GROUPING"); break;
     case Kind::kFormat: option->type_name("FORMAT"); break;
     case Kind::kFile: option->type_name("FILE"); break;
     case Kind::kText: option->type_name("ID"); break;

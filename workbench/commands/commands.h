@@ -115,6 +115,20 @@ RunSummary run(const RunOptions& options, Console& console);
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
                 std::FILE* out, bool all_rows, Notices& notices, int decimals = kDefaultDecimals);
 
+// What `report --by` totals the deductions by: nothing (the run itself), the
+// concept code, the loan class and concept, or the employee and concept.
+enum class Grouping { kNone, kConcept, kClass, kEmployee };
+
+// The groupings --by names, each with its name.
+struct GroupingName {
+  std::string_view name;
+  Grouping grouping;
+};
+const std::vector<GroupingName>& groupings();
+
+// The names of the groupings as a sentence lists them: "concept, class or employee".
+std::string grouping_names();
+
 struct ReportOptions {
   std::string book;
   std::string period;
@@ -124,9 +138,17 @@ struct ReportOptions {
   std::string output = kToStandardOutput;
   bool all_rows = false;
   int decimals = kDefaultDecimals;
+  Grouping by = Grouping::kNone;
 };
 
-// Prints the stored run OPTIONS names into OPTIONS.output.
+// Prints the register of the stored run OPTIONS names (OPTIONS.by not
+// kNone) to OUT: per concept code, and per class or employee, the count of
+// loans, of entries and the exact total; then the totals per concept and of
+// all. How the period was taken, when it was, goes to NOTICES.
+void report_register(Book& book, const ReportOptions& options, std::FILE* out, Notices& notices);
+
+// Prints the stored run OPTIONS names into OPTIONS.output; with OPTIONS.by,
+// its register.
 void report(const ReportOptions& options, Console& console);
 
 // ---- explain, check, compare -------------------------------------------------

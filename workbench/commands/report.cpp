@@ -38,8 +38,16 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 }
 
 void report(const ReportOptions& options, Console& console) {
+  if (options.by != Grouping::kNone && (options.trace || options.all_rows)) {
+    bad_input(std::string(options.trace ? "--trace" : "--all-rows") +
+              " is for the run's own rows; the register of --by has none to add");
+  }
   Book book(options.book, Access::kRead);
   write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
+    if (options.by != Grouping::kNone) {
+      report_register(book, options, out, console);
+      return;
+    }
     report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console,
                options.decimals);
   });

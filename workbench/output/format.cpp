@@ -10,10 +10,11 @@ namespace zendra::workbench {
 
 const std::vector<FormatEntry>& formats() {
   static const std::vector<FormatEntry> all = {
-      {Format::kTable, "table", "aligned columns and the totals", make_table_sink, make_table_compare},
-      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare},
-      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare},
-      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare},
+      {Format::kTable, "table", "aligned columns and the totals", make_table_sink, make_table_compare,
+       write_table_listing},
+      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare, write_csv_listing},
+      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare, write_json_listing},
+      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare, write_html_listing},
   };
   return all;
 }
@@ -50,6 +51,10 @@ const FormatEntry& entry_of(Format format) {
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
                                       std::function<HtmlInputs()> page, int decimals) {
   return entry_of(format).run({period, type, with_trace, std::move(page), decimals});
+}
+
+void write_listing(Format format, const Listing& listing, int decimals, std::FILE* out) {
+  entry_of(format).listing(listing, decimals, out);
 }
 
 std::unique_ptr<CompareSink> make_compare_sink(Format format, int decimals) {

@@ -33,6 +33,7 @@
 #include "workbench/output/deduction_row.h"
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
+#include "workbench/output/listing.h"
 #include "workbench/output/money.h"
 
 namespace zendra::workbench {
@@ -85,6 +86,8 @@ struct FormatEntry {
   std::string_view help;
   std::unique_ptr<ResultSink> (*run)(const RunOutput& run);
   std::unique_ptr<CompareSink> (*compare)(int decimals);
+  // Writes a listing (listing.h) to OUT, amounts people read to DECIMALS places.
+  void (*listing)(const Listing& listing, int decimals, std::FILE* out);
 };
 
 // Every format, the default (table) first.
@@ -99,6 +102,9 @@ Format format_named(std::string_view name);
 // The writer in FORMAT of the run of PERIOD and TYPE (see RunOutput).
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
                                       std::function<HtmlInputs()> page = {}, int decimals = kDefaultDecimals);
+
+// Writes LISTING in FORMAT to OUT, amounts people read to DECIMALS places.
+void write_listing(Format format, const Listing& listing, int decimals, std::FILE* out);
 
 // The writer in FORMAT of a comparison of two runs, amounts that people read
 // to DECIMALS places.

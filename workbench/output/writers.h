@@ -26,6 +26,12 @@ std::unique_ptr<CompareSink> make_json_compare(int decimals);
 std::unique_ptr<ResultSink> make_html_run(const RunOutput& run);
 std::unique_ptr<CompareSink> make_html_compare(int decimals);
 
+// The listing writers of each format (listing.h).
+void write_table_listing(const Listing& listing, int decimals, std::FILE* out);
+void write_csv_listing(const Listing& listing, int decimals, std::FILE* out);
+void write_json_listing(const Listing& listing, int decimals, std::FILE* out);
+void write_html_listing(const Listing& listing, int decimals, std::FILE* out);
+
 }  // namespace zendra::workbench
 
 #endif
