@@ -10,6 +10,7 @@
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
+//   zendra statement BOOK --loan PRESTAMO | --employee EMPLEADO [--format F] [--decimals N] [--output FILE]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only]
 //                  [--output FILE]
 //
@@ -76,6 +77,7 @@ struct Options {
   std::string busy_timeout;  // empty: the default
   std::string decimals;      // checked and read by whole_number; empty: the default
   std::string by;            // a grouping's name; empty: none
+  std::string employee;
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -116,6 +118,7 @@ int report_command(const Options& o);
 int explain_command(const Options& o);
 int check_command(const Options& o);
 int compare_command(const Options& o);
+int statement_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -203,6 +206,15 @@ const std::vector<Command>& commands() {
         {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
          &Options::changed_only}},
        compare_command},
+      {"statement",
+       "Every stored run of a loan, or of an employee's loans, period by period, with the totals",
+       {kBookArg,
+        {"--loan", Kind::kText, "The loan (PRESTAMO)", false, &Options::loan},
+        {"--employee", Kind::kText, "The employee (EMPLEADO): all their loans", false, &Options::employee},
+        kFormatArg,
+        kDecimals,
+        kOutput},
+       statement_command},
   };
   return all;
 }
@@ -583,6 +595,12 @@ int compare_command(const Options& o) {
   options.output = output_of(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
+  return kExitOk;
+}
+
+// statement: writes the statement of a loan or an employee.
+int statement_command(const Options& o) {
+  wb::statement({o.book, o.loan, o.employee, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
   return kExitOk;
 }
 

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/history.h"
 #include "workbench/book/scenario.h"
 #include "workbench/commands/compare.h"
 #include "workbench/host/run_driver.h"
 #include "workbench/output/format.h"
+#include "workbench/output/listing.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/notices.h"
 
@@ -150,6 +152,47 @@ void report_register(Book& book, const ReportOptions& options, std::FILE* out, N
 // Prints the stored run OPTIONS names into OPTIONS.output; with OPTIONS.by,
 // its register.
 void report(const ReportOptions& options, Console& console);
+
+// ---- statement -------------------------------------------------------------
+
+struct StatementOptions {
+  std::string book;
+  std::string loan;      // PRESTAMO; or
+  std::string employee;  // EMPLEADO: all their loans
+  Format format = Format::kTable;
+  int decimals = kDefaultDecimals;
+  std::string output = kToStandardOutput;
+};
+
+// The balance and last interest date (MSP:F_Ult_Int, a day number, 0 for
+// none) a loan ran with in a stored run, and where they come from.
+struct LoanRunInputs {
+  enum class Source { kAsRun, kLoanNow };
+  double balance = 0;
+  std::int32_t F_Ult_Int = 0;
+  Source source = Source::kLoanNow;
+};
+
+// The inputs LOAN ran with in RUN: the one place a statement takes them
+// from. The book keeps none per run, so they are the loan's fields as the
+// book holds them now (source kLoanNow).
+LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& run);
+
+// What a posted deduction is.
+enum class DeductionKind { kInterest, kInsurance };
+
+// The kind of ENTRY, posted for a loan of LOAN_CLASS: the one place a
+// statement tells interest from insurance.
+DeductionKind deduction_kind(const LoanClass& loan_class, const PostedEntry& entry);
+
+// The statement OPTIONS asks for (one of --loan and --employee): a row per
+// stored run of each loan, in the order of the periods, then the totals per
+// loan and, for several loans, of all. Bad input for an unknown loan, an
+// employee without loans, or neither or both named.
+Listing loan_statement(Book& book, const StatementOptions& options);
+
+// Writes the statement OPTIONS asks for into OPTIONS.output.
+void statement(const StatementOptions& options, Console& console);
 
 // ---- explain, check, compare -------------------------------------------------
 

@@ -151,7 +151,9 @@ std::string html_row(const Listing& listing, const std::vector<Cell>& row, int d
 }  // namespace
 
 void write_table_listing(const Listing& listing, int decimals, std::FILE* out) {
-  std::fprintf(out, "%s\n\n", cell(listing.title).c_str());
+  std::fprintf(out, "%s\n", cell(listing.title).c_str());
+  if (!listing.note.empty()) std::fprintf(out, "%s\n", cell(listing.note).c_str());
+  std::fputs("\n", out);
   if (!print_table(listing, listing.rows, decimals, out)) std::fputs("No rows.\n", out);
   if (!listing.totals.empty()) {
     std::fputs("\nTotals\n", out);
@@ -188,7 +190,13 @@ void write_html_listing(const Listing& listing, int decimals, std::FILE* out) {
   std::string page = html_page_start(listing.title, html_page_nonce());
   page += "<header>\n<h1>";
   append_html_escaped(page, listing.title);
-  page += "</h1>\n</header>\n<section>\n<table id=\"listing\">\n<thead><tr>";
+  page += "</h1>\n";
+  if (!listing.note.empty()) {
+    page += "<p>";
+    append_html_escaped(page, listing.note);
+    page += "</p>\n";
+  }
+  page += "</header>\n<section>\n<table id=\"listing\">\n<thead><tr>";
   for (const ListingColumn& c : listing.columns) {
     page += numeric(c.kind) ? "<th class=\"n\">" : "<th>";
     append_html_escaped(page, c.name);

@@ -60,6 +60,8 @@ struct Listing {
   // The title line, the page's title; the sheet's name (SHEET) is short.
   std::string title;
   std::string sheet;
+  // A line under the title (empty: none).
+  std::string note;
   // What the JSON says before the rows, as key and text ("period", "2026-02").
   std::vector<std::pair<std::string, std::string>> about;
   std::vector<ListingColumn> columns;
