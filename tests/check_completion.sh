@@ -42,7 +42,7 @@ help_options() {
 
 want=$(help_options)
 expect "$want" -
-for command in init import export run report explain check compare statement; do
+for command in init import export run report explain check compare statement journal; do
   want=$(help_options "$command")
   [ -n "$want" ] || { echo "zendra $command --help lists no option"; failed=1; }
   expect "$want" "$command" --
@@ -53,7 +53,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json notes.txt
 mkdir folder
-expect "check compare explain export import init report run statement" ""
+expect "check compare explain export import init journal report run statement" ""
 expect "report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""

@@ -10,6 +10,8 @@
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
 //   zendra check BOOK
+//   zendra journal BOOK [--period ID] [--type ID] --accounts ACCOUNTS.csv [--format F] [--decimals N]
+//                  [--output FILE]
 //   zendra statement BOOK --loan PRESTAMO | --employee EMPLEADO [--format F] [--decimals N] [--output FILE]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only]
 //                  [--output FILE]
@@ -78,6 +80,7 @@ struct Options {
   std::string decimals;      // checked and read by whole_number; empty: the default
   std::string by;            // a grouping's name; empty: none
   std::string employee;
+  std::string accounts;
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -119,6 +122,7 @@ int explain_command(const Options& o);
 int check_command(const Options& o);
 int compare_command(const Options& o);
 int statement_command(const Options& o);
+int journal_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -215,6 +219,17 @@ const std::vector<Command>& commands() {
         kDecimals,
         kOutput},
        statement_command},
+      {"journal",
+       "The accountant's journal of a stored run: a balanced entry per concept code, accounts from a mapping file",
+       {kBookArg,
+        kPeriod,
+        kType,
+        {"--accounts", Kind::kFile, "The mapping file (CSV: concept,debit,credit, with that header row)", true,
+         &Options::accounts},
+        kFormatArg,
+        kDecimals,
+        kOutput},
+       journal_command},
   };
   return all;
 }
@@ -601,6 +616,19 @@ int compare_command(const Options& o) {
 // statement: writes the statement of a loan or an employee.
 int statement_command(const Options& o) {
   wb::statement({o.book, o.loan, o.employee, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
+  return kExitOk;
+}
+
+// journal: writes the journal and says what it wrote, or lists the mapping
+// file's problems.
+int journal_command(const Options& o) {
+  const wb::JournalSummary s = wb::journal(
+      {o.book, o.period, o.type, o.accounts, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
+  if (!s.problems.empty()) {
+    for (const auto& problem : s.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    wb::bad_input(wb::accounts_refused_message(o.accounts, static_cast<std::int64_t>(s.problems.size())));
+  }
+  say_after_output(wb::journal_message(s.period, s.type, s.entries));
   return kExitOk;
 }
 

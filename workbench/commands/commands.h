@@ -194,6 +194,52 @@ Listing loan_statement(Book& book, const StatementOptions& options);
 // Writes the statement OPTIONS asks for into OPTIONS.output.
 void statement(const StatementOptions& options, Console& console);
 
+// ---- journal ---------------------------------------------------------------
+
+struct JournalOptions {
+  std::string book;
+  std::string period;    // empty: the book's only period, or the latest
+  std::string type;      // empty: the book's only payroll type
+  std::string accounts;  // the mapping file: concept,debit,credit
+  Format format = Format::kTable;
+  int decimals = kDefaultDecimals;
+  std::string output = kToStandardOutput;
+};
+
+// The accounts of one concept code, from row ROW of the mapping file.
+struct ConceptAccounts {
+  std::string concept_code, debit, credit;
+  std::size_t row = 0;
+};
+
+// A mapping file read: its concepts' accounts, or the problems of its rows
+// ("FILE: row N: WHAT"), each a line.
+struct AccountsReading {
+  std::vector<ConceptAccounts> accounts;
+  std::vector<std::string> problems;
+};
+
+// The mapping TEXT of the file SHOWN: CSV, a header row concept,debit,credit
+// (any case), then a row per concept code: the code, the account debited,
+// the account credited; every row checked (three fields, none empty or with
+// spaces at an end or control characters, two accounts that differ, each
+// concept once). Empty lines are passed over.
+AccountsReading read_accounts(std::string_view text, std::string_view shown);
+
+struct JournalSummary {
+  std::string period, type;
+  std::int64_t entries = 0;           // one per concept code
+  std::vector<std::string> problems;  // of the mapping file; then nothing was written
+};
+
+// Writes the journal of the stored run OPTIONS names into OPTIONS.output:
+// per concept code, in the order the codes first come in the run, a debit
+// line and a credit line of the concept's exact total (reversed when it is
+// below zero), each with the period and the reference PERIOD/TYPE/CONCEPT;
+// then the totals of debits and credits, which are equal. Bad input, with
+// nothing written, for a concept of the run the mapping does not name.
+JournalSummary journal(const JournalOptions& options, Console& console);
+
 // ---- explain, check, compare -------------------------------------------------
 
 struct ExplainOptions {

@@ -43,6 +43,12 @@ class ExactSum {
     partials_.push_back(value);
   }
 
+  // Adds everything OTHER holds, exactly.
+  void add(const ExactSum& other) {
+    for (const double partial : other.partials_) add(partial);
+    if (other.has_special_) add(other.special_);
+  }
+
   // Takes away everything OTHER holds, exactly: the sum becomes the exact
   // difference.
   void subtract(const ExactSum& other) {

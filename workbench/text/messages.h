@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zendra::workbench {
 
@@ -46,6 +47,18 @@ std::string required_message(std::string_view name);
 // The option NAME was given without its value, which has FORM (words;
 // empty: any text).
 std::string needs_value_message(std::string_view name, const std::string& form);
+
+// The mapping file FILE had PROBLEMS problems, each said on a line of its
+// own; nothing was written.
+std::string accounts_refused_message(std::string_view file, std::int64_t problems);
+
+// The mapping file FILE names no accounts for the concept codes NAMES
+// (each as name_of gives it) of PERIOD; nothing was written.
+std::string unmapped_concepts_message(std::string_view file, const std::vector<std::string>& names,
+                                      std::string_view period);
+
+// The journal of PERIOD and TYPE was written: ENTRIES entries.
+std::string journal_message(std::string_view period, std::string_view type, std::int64_t entries);
 
 // FILE, named for the export of BOOK, has an extension export does not
 // write: what export writes, and the command that gives the deductions as CSV.
