@@ -29,7 +29,10 @@ bool foreign_extension(std::string_view path) {
 }  // namespace
 
 void export_book(const ExportOptions& options, Console& /*console*/) {
-  if (foreign_extension(options.file)) bad_input(export_not_scenario_message(options.file, options.book));
+  // A loan book under any name is refused by write_output, in its own words.
+  if (foreign_extension(options.file) && !holds_loan_book(options.file)) {
+    bad_input(export_not_scenario_message(options.file, options.book));
+  }
   Book book(options.book, Access::kRead);
   write_output(options.file, OutputGuard{book.file_id(), holds_loan_book},
                [&](std::FILE* out) { export_scenario(book, out); });

@@ -19,7 +19,8 @@ using testing::lines_of;
 class Cli : public BookTest {};
 
 TEST_F(Cli, EveryCommandHasHelp) {
-  for (const char* command : {"init", "import", "export", "run", "report", "explain", "check", "compare"}) {
+  for (const char* command :
+       {"init", "import", "export", "run", "report", "explain", "check", "compare", "statement", "journal"}) {
     const auto r = zendra({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << command << ": " << r.out;
@@ -68,13 +69,13 @@ const CommandLine kCommandLines[] = {
     {"NoCommand",
      {},
      2,
-     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare (see "
-     "zendra --help)"},
+     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare, "
+     "statement, journal (see zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
-     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare (see "
-     "zendra --help)"},
+     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare, "
+     "statement, journal (see zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
     {"UnknownOptionBeforeHelp",
