@@ -59,7 +59,7 @@ expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a
 expect "" run a.book --period ""
-expect "csv html json table" run a.book --format ""
+expect "csv html json table xlsx" run a.book --format ""
 expect "folder s.json" import a.book ""
 expect "folder s.json" export a.book ""
 expect "" check a.book ""

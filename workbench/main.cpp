@@ -518,8 +518,13 @@ int busy_timeout_ms(const Options& o) {
   return ms && *ms <= std::numeric_limits<int>::max() ? static_cast<int>(*ms) : std::numeric_limits<int>::max();
 }
 
-// Where a command's output goes: standard output unless --output names a file.
-std::string output_of(const Options& o) { return o.output.empty() ? std::string(wb::kToStandardOutput) : o.output; }
+// Where a command's output goes: standard output unless --output names a
+// file; refused for a format that writes only into a named file.
+std::string output_of(const Options& o) {
+  const std::string output = o.output.empty() ? std::string(wb::kToStandardOutput) : o.output;
+  wb::check_output_of(wb::format_named(o.format), output);
+  return output;
+}
 
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {

@@ -205,7 +205,7 @@ TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
        "zendra: " + half + R"(: no stored run of period "2026-02" and payroll type "M" (zendra run stores one))"},
       {{"compare", book_, "--from", "2026-01"}, "zendra: --to is required (see zendra compare --help)"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--format", "xml"},
-       R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra compare --help))"},
+       R"(zendra: --format: one of table, csv, json, html or xlsx, not "xml" (see zendra compare --help))"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -15,6 +15,8 @@ const std::vector<FormatEntry>& formats() {
       {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare, write_csv_listing},
       {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare, write_json_listing},
       {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare, write_html_listing},
+      {Format::kXlsx, "xlsx", "a spreadsheet, needs --output FILE", make_xlsx_run, make_xlsx_compare,
+       write_xlsx_listing, true},
   };
   return all;
 }
@@ -51,6 +53,13 @@ const FormatEntry& entry_of(Format format) {
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
                                       std::function<HtmlInputs()> page, int decimals) {
   return entry_of(format).run({period, type, with_trace, std::move(page), decimals});
+}
+
+void check_output_of(Format format, std::string_view output) {
+  const FormatEntry& f = entry_of(format);
+  if (f.file_only && output == "-") {
+    bad_input(std::string(f.name) + " writes a file, never standard output: name it with --output FILE");
+  }
 }
 
 void write_listing(Format format, const Listing& listing, int decimals, std::FILE* out) {

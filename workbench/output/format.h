@@ -13,6 +13,8 @@
 //          values are JSON numbers that read back as the same double
 //   html   one self-contained page (workbench/output/html.h), amounts
 //          to DECIMALS places
+//   xlsx   a spreadsheet, a sheet per table, typed numbers and dates, the
+//          header row frozen (workbench/output/xlsx.cpp); only into a file
 //
 // A writer takes the rows in any order and holds them in temporary files, so
 // memory stays flat however large the result; write() prints the whole
@@ -38,7 +40,7 @@
 
 namespace zendra::workbench {
 
-enum class Format { kTable, kCsv, kJson, kHtml };
+enum class Format { kTable, kCsv, kJson, kHtml, kXlsx };
 
 // The writer of a run's results.
 class ResultSink {
@@ -88,6 +90,8 @@ struct FormatEntry {
   std::unique_ptr<CompareSink> (*compare)(int decimals);
   // Writes a listing (listing.h) to OUT, amounts people read to DECIMALS places.
   void (*listing)(const Listing& listing, int decimals, std::FILE* out);
+  // True when the format writes only into a file named with --output.
+  bool file_only = false;
 };
 
 // Every format, the default (table) first.
@@ -102,6 +106,10 @@ Format format_named(std::string_view name);
 // The writer in FORMAT of the run of PERIOD and TYPE (see RunOutput).
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
                                       std::function<HtmlInputs()> page = {}, int decimals = kDefaultDecimals);
+
+// Refuses (bad input) FORMAT into OUTPUT ("-": standard output) when the
+// format writes only into a named file.
+void check_output_of(Format format, std::string_view output);
 
 // Writes LISTING in FORMAT to OUT, amounts people read to DECIMALS places.
 void write_listing(Format format, const Listing& listing, int decimals, std::FILE* out);

@@ -78,7 +78,7 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
 
 TEST(Formats, EachNameIsItsFormatAndAnyOtherIsBadInput) {
   for (const FormatEntry& f : formats()) EXPECT_EQ(format_named(f.name), f.format) << f.name;
-  EXPECT_EQ(format_names(), "table, csv, json or html");
+  EXPECT_EQ(format_names(), "table, csv, json, html or xlsx");
   try {
     format_named("xml");
     ADD_FAILURE() << "xml is no format";

@@ -26,6 +26,11 @@ std::unique_ptr<CompareSink> make_json_compare(int decimals);
 std::unique_ptr<ResultSink> make_html_run(const RunOutput& run);
 std::unique_ptr<CompareSink> make_html_compare(int decimals);
 
+// The xlsx writers: a spreadsheet each (xlsx.cpp).
+std::unique_ptr<ResultSink> make_xlsx_run(const RunOutput& run);
+std::unique_ptr<CompareSink> make_xlsx_compare(int decimals);
+void write_xlsx_listing(const Listing& listing, int decimals, std::FILE* out);
+
 // The listing writers of each format (listing.h).
 void write_table_listing(const Listing& listing, int decimals, std::FILE* out);
 void write_csv_listing(const Listing& listing, int decimals, std::FILE* out);

@@ -147,7 +147,7 @@ const CommandLine kCommandLines[] = {
     {"UnknownFormat",
      {"report", "{book}", "--format", "xml"},
      2,
-     R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra report --help))"},
+     R"(zendra: --format: one of table, csv, json, html or xlsx, not "xml" (see zendra report --help))"},
     // The surroundings: a full disk in the one wording.
     {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
     {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: No such file or directory"},
