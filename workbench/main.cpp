@@ -521,7 +521,7 @@ int busy_timeout_ms(const Options& o) {
 // Where a command's output goes: standard output unless --output names a
 // file; refused for a format that writes only into a named file.
 std::string output_of(const Options& o) {
-  const std::string output = o.output.empty() ? std::string(wb::kToStandardOutput) : o.output;
+  std::string output = o.output.empty() ? std::string(wb::kToStandardOutput) : o.output;
   wb::check_output_of(wb::format_named(o.format), output);
   return output;
 }

@@ -105,8 +105,8 @@ AccountsReading read_accounts(std::string_view text, std::string_view shown) {
     if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
     if (!header) {
       header = true;
-      std::vector<std::string> names;
-      for (const std::string& f : fields) names.push_back(lower(f));
+      std::vector<std::string> names(fields.size());
+      std::transform(fields.begin(), fields.end(), names.begin(), lower);
       if (names != std::vector<std::string>(std::begin(kAccountColumns), std::end(kAccountColumns))) {
         problem(row, "the header must be concept,debit,credit");
         break;
