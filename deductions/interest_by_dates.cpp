@@ -86,8 +86,8 @@ void Run::interest_by_dates() noexcept {
   // is not floored again. A reduction below 0 (negative interest days, or an
   // interest above the loan value) would raise the interest, so it is skipped.
   if (rules::reduces_interest(MSP.Pag_Interes.text(), MSP.VALOR.get())) {
-    const double R = rt::decimal_round((MSP.VALOR.get() - VlrInt) * PrcInt);
-    if (!(R < 0)) VlrInt -= R;
+    const double R = rules::interest_reduction(MSP.VALOR.get(), VlrInt, PrcInt);
+    if (rules::reduction_taken(R)) VlrInt -= R;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "zendra/rules.hpp"
 
 #include "runtime/calendar.h"
+#include "runtime/decimal_round.h"
 #include "runtime/numbers.h"
 
 namespace zendra::rules {
@@ -12,6 +13,10 @@ namespace zendra::rules {
 std::uint8_t trace_switch(std::string_view answer) noexcept {
   const auto whole = static_cast<std::uint32_t>(rt::to_whole(rt::text_to_number(answer)));
   return static_cast<std::uint8_t>(whole & 0xFFu);
+}
+
+double interest_reduction(double valor, double vlr_int, double prc_int) noexcept {
+  return rt::decimal_round((valor - vlr_int) * prc_int);
 }
 
 std::int32_t period_days(std::int32_t first_day, std::int32_t last_day, double dias_p) noexcept {

@@ -118,6 +118,28 @@ TEST(Rules, ReductionOfModeV) {
   for (const Case& c : cases) EXPECT_EQ(reduces_interest(c.pag_interes, c.valor), c.reduced) << c.pag_interes;
 }
 
+TEST(Rules, TheReductionIsRoundedAndNeverRaisesTheInterest) {
+  struct Case {
+    double valor, vlr_int, prc_int;
+    double r;
+    bool taken;
+  };
+  // (900 - 8) x 0.02 = 17.84, rounded 18; 0.145 x 100 is 14.4999... in binary
+  // and rounds to 15 by its decimal form; an interest above the value or a
+  // negative fraction gives a negative reduction, which is not taken.
+  const Case cases[] = {{900, 8, 0.02, 18, true},
+                        {100, 0, 0.145, 15, true},
+                        {500, 2133, 0.0213333333333333, -35, false},
+                        {100000, 0, -0.000666666666666667, -67, false},
+                        {8, 8, 0.02, 0, true}};
+  for (const Case& c : cases) {
+    const double r = interest_reduction(c.valor, c.vlr_int, c.prc_int);
+    EXPECT_EQ(r, c.r) << c.valor << " " << c.vlr_int;
+    EXPECT_EQ(reduction_taken(r), c.taken) << r;
+  }
+  EXPECT_TRUE(reduction_taken(kNaN));
+}
+
 TEST(Rules, PremiumDueOnAPositiveBalance) {
   struct Case {
     double balance;

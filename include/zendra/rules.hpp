@@ -116,6 +116,16 @@ constexpr bool reduces_interest(std::string_view pag_interes, double valor) noex
   return equals(pag_interes, "V") && valor > 0;
 }
 
+// The reduction of the interest by dates for payment mode "V" (when
+// reduces_interest holds): (VALOR - VLR_INT) * PRC_INT, with VLR_INT the
+// interest after its floor, rounded to whole units.
+double interest_reduction(double valor, double vlr_int, double prc_int) noexcept;
+
+// True when a reduction R (from interest_reduction) is taken off the
+// interest: it is not below 0, since a reduction never raises the interest.
+// A NaN reduction is taken, and makes the interest NaN.
+constexpr bool reduction_taken(double r) noexcept { return !(r < 0); }
+
 // ---- interest set-up ------------------------------------------------------------
 
 // The two interest methods.

@@ -15,6 +15,7 @@
 #include "workbench/book/history.h"
 #include "workbench/book/scenario.h"
 #include "workbench/commands/compare.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/run_driver.h"
 #include "workbench/output/format.h"
 #include "workbench/output/listing.h"
@@ -178,12 +179,11 @@ struct LoanRunInputs {
 // book holds them now (source kLoanNow).
 LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& run);
 
-// What a posted deduction is.
-enum class DeductionKind { kInterest, kInsurance };
-
-// The kind of ENTRY, posted for a loan of LOAN_CLASS: the one place a
-// statement tells interest from insurance.
-DeductionKind deduction_kind(const LoanClass& loan_class, const PostedEntry& entry);
+// The kinds of the postings RUN made for LOAN, in queue order: the one
+// place a statement tells interest from insurance. The book keeps no kind
+// per posting, so they follow from the module's order and the insurance's
+// gates on the loan's data as the book holds it (posting_kinds).
+std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run);
 
 // The statement OPTIONS asks for (one of --loan and --employee): a row per
 // stored run of each loan, in the order of the periods, then the totals per

@@ -13,6 +13,7 @@
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/explain.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
 #include "workbench/output/exact_sum.h"
 #include "workbench/output/file.h"
@@ -27,15 +28,17 @@ constexpr std::int64_t kNoLoan = std::numeric_limits<std::int64_t>::max();
 
 using Status = CompareStatus;
 
-// One queue entry of a stored run.
+// One queue entry of a stored run, and which deduction it is.
 struct Entry {
   std::string Concepto;
   double Valor = 0;
+  DeductionKind kind = DeductionKind::kInterest;
 };
 
-// One row of the comparison: a loan's concept, its K-th entry of that
-// concept in each run (counting from 0).
+// One row of the comparison: a loan's deduction of one kind, its K-th entry
+// of that kind in each run (counting from 0).
 struct Row : CompareRow {
+  DeductionKind kind = DeductionKind::kInterest;
   int occurrence = 0;
 };
 
@@ -61,20 +64,52 @@ class RunCursor {
   bool more_ = false;
 };
 
+// The kinds of a stored run's entries: the book's loan classes and concept
+// variables, and the payroll type, which with a loan and its period tell
+// which of its postings is the interest and which the insurance.
+class EntryKinds {
+ public:
+  EntryKinds(Book& book, const PayrollType& type) : type_(type), variables_(book.concept_variables()) {
+    for (auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, std::move(c));
+  }
+  // The class of LOAN; bad input when the book holds none.
+  const LoanClass& class_of(const Loan& loan) const {
+    const auto found = classes_.find(loan.CODIGO);
+    if (found == classes_.end()) bad_input("loan " + name_of(loan.PRESTAMO) + " names no loan class of the book");
+    return found->second;
+  }
+  // The kinds of LOAN's postings in PERIOD, in queue order, COUNT of them.
+  std::vector<DeductionKind> of(const Loan& loan, const Period& period, std::size_t count) const {
+    return posting_kinds(loan, class_of(loan), period, type_, variables_, count);
+  }
+  // Marks each of ENTRIES, LOAN's entries of the run of PERIOD, with its kind.
+  void mark(const Loan& loan, const Period& period, std::vector<Entry>& entries) const {
+    const std::vector<DeductionKind> kinds = of(loan, period, entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].kind = kinds[i];
+  }
+
+ private:
+  const PayrollType& type_;
+  std::vector<ConceptVariable> variables_;
+  std::unordered_map<std::string, LoanClass> classes_;
+};
+
 // The rows of one loan: its entries of the earlier run in queue order, each
-// paired with the same concept's entry of the later run that comes at the
-// same place among that concept's entries; then the later run's entries
-// left over.
+// paired with the later run's entry of the same kind that comes at the same
+// place among that kind's entries; then the later run's entries left over.
+// A row shows the code as the earlier run posted it, or for a new row the
+// later run.
 void pair_rows(const std::vector<Entry>& from, const std::vector<Entry>& to, std::vector<Row>& rows) {
   rows.clear();
   std::vector<bool> used(to.size(), false);
   for (const Entry& e : from) {
     Row row;
     row.Concepto = e.Concepto;
-    for (const Row& r : rows) row.occurrence += r.Concepto == e.Concepto;
+    row.kind = e.kind;
+    for (const Row& r : rows) row.occurrence += r.kind == e.kind;
     row.from = e.Valor;
     for (std::size_t i = 0; i < to.size(); ++i) {
-      if (!used[i] && to[i].Concepto == e.Concepto) {
+      if (!used[i] && to[i].kind == e.kind) {
         used[i] = true;
         row.to = to[i].Valor;
         break;
@@ -87,7 +122,8 @@ void pair_rows(const std::vector<Entry>& from, const std::vector<Entry>& to, std
     if (used[i]) continue;
     Row row;
     row.Concepto = to[i].Concepto;
-    for (const Row& r : rows) row.occurrence += r.Concepto == to[i].Concepto;
+    row.kind = to[i].kind;
+    for (const Row& r : rows) row.occurrence += r.kind == to[i].kind;
     row.to = to[i].Valor;
     row.status = Status::kNew;
     rows.push_back(std::move(row));
@@ -97,17 +133,10 @@ void pair_rows(const std::vector<Entry>& from, const std::vector<Entry>& to, std
 // A value absent or present, as a reason shows it.
 std::string shown(const std::optional<double>& v) { return v ? host_real(*v) : std::string("nothing"); }
 
-// The K-th entry of CONCEPTO among POSTINGS.
-std::optional<double> nth(const std::vector<Posting>& postings, std::string_view concepto, int k) {
-  for (const Posting& p : postings) {
-    if (p.Concepto == concepto && k-- == 0) return p.Valor;
-  }
-  return std::nullopt;
-}
-
 // One re-run of a loan for one period, trace on, nothing stored.
 struct Rerun {
   std::vector<Posting> postings;
+  std::vector<DeductionKind> kinds;  // of the postings
   Traced traced;
   std::int32_t F_Ult_Int = 0;
   std::int32_t Per_I = 0;
@@ -119,6 +148,14 @@ struct Shown {
   const char* what;
   std::string value;
 };
+
+// The K-th value of kind KIND among R's postings.
+std::optional<double> nth(const Rerun& r, DeductionKind kind, int k) {
+  for (std::size_t i = 0; i < r.postings.size(); ++i) {
+    if (r.kinds[i] == kind && k-- == 0) return r.postings[i].Valor;
+  }
+  return std::nullopt;
+}
 
 // The working values of the interest that the trace lines of T show, in the
 // order a reason names them; empty texts where a line is missing.
@@ -258,29 +295,24 @@ CompareHeading heading_of(const Heading& h, const CompareSummary& summary) {
 // Works out the reasons of one loan's rows from its two re-runs.
 class Reasons {
  public:
-  Reasons(Book& book, const Heading& h, const PayrollType& type, std::int64_t from_run, std::int64_t to_run)
-      : from_(h.from), to_(h.to), type_(type), fills_from_(book, from_run), fills_to_(book, to_run),
+  Reasons(Book& book, const Heading& h, const PayrollType& type, const EntryKinds& kinds, std::int64_t from_run,
+          std::int64_t to_run)
+      : from_(h.from), to_(h.to), type_(type), kinds_(kinds), fills_from_(book, from_run), fills_to_(book, to_run),
         host_(h.from, type, book.loan_classes(), book.concept_variables()) {
     host_.force_trace_all();
-    for (const auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, c);
   }
 
   // Fills in the reason of each row of LOAN that is not the same.
   void explain(const Loan& loan, std::vector<Row>& rows) {
-    const auto found = classes_.find(loan.CODIGO);
-    if (found == classes_.end()) bad_input("loan " + name_of(loan.PRESTAMO) + " names no loan class of the book");
-    const LoanClass& c = found->second;
     const Rerun a = rerun(from_, loan);
     const Rerun b = rerun(to_, loan);
-    const std::string_view int_code = rules::short_text(c.Cpt_Int);
-    const std::string_view seg_code = rules::short_text(c.Cpt_Seg);
     for (Row& r : rows) {
       if (r.status == Status::kSame) continue;
       // A re-run that no longer gives what its run stored: the loan's data
       // changed since, and nothing else can be said for sure.
       std::string changed;
-      const std::optional<double> now_from = nth(a.postings, r.Concepto, r.occurrence);
-      const std::optional<double> now_to = nth(b.postings, r.Concepto, r.occurrence);
+      const std::optional<double> now_from = nth(a, r.kind, r.occurrence);
+      const std::optional<double> now_to = nth(b, r.kind, r.occurrence);
       if (now_from != r.from) {
         add(changed, "the " + from_.id + " run stored " + shown(r.from) + ", a re-run now gives " + shown(now_from));
       }
@@ -291,9 +323,8 @@ class Reasons {
         r.reason = "the loan's data changed since: " + changed;
         continue;
       }
-      const bool interest = r.Concepto == int_code && (int_code != seg_code || r.occurrence == 0);
       std::string reason;
-      if (interest) {
+      if (r.kind == DeductionKind::kInterest) {
         reason = interest_reason(a, b);
         const std::string filled_a = fills_from_.of(loan.id), filled_b = fills_to_.of(loan.id);
         if (filled_a != filled_b) {
@@ -321,8 +352,13 @@ class Reasons {
     const CallResult& result = host_.call(loan);
     Rerun r;
     r.postings = result.postings;
-    // Copied now: the views last only until the next call.
-    const std::vector<std::string> records(result.trace.begin(), result.trace.end());
+    r.kinds = kinds_.of(loan, period, r.postings.size());
+    // Copied now: the views last only until the next call. Each keeps one
+    // space of its padding: a line that ends with a label (S1 with an empty
+    // calculation type) ends with that label's space.
+    std::vector<std::string> records;
+    records.reserve(result.trace.size());
+    for (const std::string_view record : result.trace) records.emplace_back(std::string(record) + ' ');
     r.traced = read_trace(records);
     r.F_Ult_Int = result.F_Ult_Int;
     r.Per_I = result.Per_I;
@@ -333,9 +369,9 @@ class Reasons {
   const Period& from_;
   const Period& to_;
   const PayrollType& type_;
+  const EntryKinds& kinds_;
   StoredFills fills_from_, fills_to_;
   HostSession host_;
-  std::unordered_map<std::string, LoanClass> classes_;
 };
 
 // The period named ID, for --from or --to.
@@ -362,7 +398,10 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
   auto form = make_compare_sink(options.format, options.decimals);
-  Reasons reasons(book, h, type, h.from_run.id, h.to_run.id);
+  const EntryKinds kinds(book, type);
+  Reasons reasons(book, h, type, kinds, h.from_run.id, h.to_run.id);
+  // The totals of each code as posted: what the payroll sees under that
+  // concept, an interest and an insurance posted under one code together.
   std::vector<ConceptTotal> totals;
   const auto total = [&](const std::string& concepto) -> ConceptTotal& {
     for (auto& t : totals) {
@@ -388,6 +427,8 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
              ", which the book does not hold");
     from.take(next, from_entries);
     to.take(next, to_entries);
+    kinds.mark(loan, h.from, from_entries);
+    kinds.mark(loan, h.to, to_entries);
     pair_rows(from_entries, to_entries, rows);
     bool differs = false;
     for (const Row& r : rows) {

@@ -2,17 +2,19 @@
 // `zendra compare`: two stored runs of one payroll type, loan by loan and
 // concept by concept, and why each deduction changed.
 //
-// One row per loan and concept present in either run: its value in each, the
-// difference (later less earlier, an absent value counting 0), the change in
-// percent of the earlier value, and a status: "new" (only in the later run),
-// "ended" (only in the earlier), "changed" or "same". A loan's entries of one
-// concept pair up in queue order. For a changed, new or ended row, the loan
+// One row per loan and deduction (interest, insurance) present in either
+// run, under its code as posted: its value in each, the difference (later
+// less earlier, an absent value counting 0, exact on the values as written),
+// the change in percent of the earlier value, and a status: "new" (only in
+// the later run), "ended" (only in the earlier), "changed" or "same". Which
+// posting is which kind comes from host/deduction_kind. For a changed, new or ended row, the loan
 // runs once more for each of the two periods with the trace switch on and
 // nothing stored, and the reason names the working values the module's own
 // trace lines show differing between the two (or, for the insurance, which
 // writes no trace, the period's days); when a re-run no longer gives what its
 // run stored, the loan's data has changed since, and the reason says so with
-// both values. Then the totals per concept of each run and their difference.
+// both values. Then the totals per concept code of each run and their
+// difference.
 //
 //   table  aligned columns, amounts to the cent (--decimals), then the totals
 //   csv    the rows with a header, values exact

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "workbench/tests/random_book.h"
+#include "workbench/tests/stated_arithmetic.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
 
@@ -55,34 +57,36 @@ class CompareTest : public testing::BookTest {
 struct Expected {
   const char* row;  // PRESTAMO and Concepto
   std::optional<double> from, to;
+  double change;  // to less from as written
   const char* status;
   const char* reason;  // a part of it
 };
 const Expected kExpected[] = {
     // By period, calendar "J": 10000 x 24/100/365.25 x 30 = 197.13, rounded 197;
     // x 28 = 183.98, rounded 184.
-    {"P-0000001 INTP", 197, 184, "changed", "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28"},
+    {"P-0000001 INTP", 197, 184, -13, "changed", "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28"},
     // By period, 360 days: 10000 x 24/100/360 x 30 = 200; x 28 = 186.67, rounded 187.
-    {"P-0000002 INTP", 200, 187, "changed", "period days DiaPrd# 30 -> 28"},
+    {"P-0000002 INTP", 200, 187, -13, "changed", "period days DiaPrd# 30 -> 28"},
     // Calendar "C": TNM:Dias_P's 30 days in both periods, 200 in both.
-    {"P-0000003 INTP", 200, 200, "same", nullptr},
-    // Insurance on the value: 0.5/100 x 12000 x 30 x 1 / (1 x 1000) = 1.8; x 28: 1.68.
-    {"P-0000003 SEGV", 0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0), 0.5 / 100 * 12000 * 28 * 1 / (1 * 1000.0), "changed",
-     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    {"P-0000003 INTP", 200, 200, 0, "same", nullptr},
+    // Insurance on the value: 0.5/100 x 12000 x 30 x 1 / (1 x 1000) = 1.8; x 28:
+    // 1.68, less by 0.12 (where the reals' subtraction gives -0.1200000000000001).
+    {"P-0000003 SEGV", 0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0), 0.5 / 100 * 12000 * 28 * 1 / (1 * 1000.0), -0.12,
+     "changed", "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
     // Exempt 1000 of 15000: 14000 x 24/100/360 x 30 = 280; x 28 = 261.33, rounded 261.
-    {"P-0000004 INTP", 280, 261, "changed", "interest days DiaInt$ 30 -> 28"},
+    {"P-0000004 INTP", 280, 261, -19, "changed", "interest days DiaInt$ 30 -> 28"},
     // By dates, "J", from 31.12.2025 (no run moves it): to 30.01.2026 (30 days
     // of the capped period) 30 days, 197; to 28.02.2026 59 days:
     // 10000 x 24/100/365.25 x 59 = 387.68, rounded 388.
-    {"P-0000005 INTF", 197, 388, "changed", "interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
+    {"P-0000005 INTF", 197, 388, 191, "changed", "interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
     // Last interest 15.01.2026, period 30: next 14.02.2026 is after 31.01.2026,
     // not due; in February due (limit 28.02.2026 + 2). 30-day months to
     // 28.02.2026: 30 + 28 - 15 = 43 days; 10000 x 24/100/360 x 43 = 286.67, 287.
-    {"P-0000007 INTF", std::nullopt, 287, "new",
+    {"P-0000007 INTF", std::nullopt, 287, 287, "new",
      "not due -> due (next interest date 14.02.2026, due limit CPR:F_Fin + DiasExc# 31.01.2026 -> 02.03.2026)"},
     // No last interest date: January filled in 20.12.2025 and 30. To 30.01.2026
     // 41 days: 8000 x 24/100/365.25 x 41 = 215.52, 216; to 28.02.2026 70 days: 367.99, 368.
-    {"P-0000008 INTF", 216, 368, "changed",
+    {"P-0000008 INTF", 216, 368, 152, "changed",
      "interest days DiaInt$ 41 -> 70; February excess DiasExc# 0 -> 2; the 2026-01 run filled in MSP:F_Ult_Int "
      "2025-12-20, MSP:Per_I 30, the 2026-02 run filled in no field"},
 };
@@ -102,7 +106,7 @@ TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
       EXPECT_EQ(row["from"].get<double>(), *e.from);
     }
     EXPECT_EQ(row["to"].get<double>(), *e.to);
-    EXPECT_EQ(row["change"].get<double>(), *e.to - e.from.value_or(0));
+    EXPECT_EQ(row["change"].get<double>(), e.change);
     EXPECT_EQ(row["status"], e.status);
     if (e.reason) {
       EXPECT_NE(row["reason"].get<std::string>().find(e.reason), std::string::npos) << row["reason"];
@@ -115,6 +119,8 @@ TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
   // 184 + 187 + 200 + 261 + 187 + 37 = 1056.
   EXPECT_EQ(json_["totals"]["INTP"], nlohmann::json::parse(R"({"from": 1117, "to": 1056, "change": -61})"));
   EXPECT_EQ(json_["totals"].size(), 5u);
+  // The insurance on the value: 16.35 and 15.26, less by 1.09 in every form.
+  EXPECT_EQ(json_["totals"]["SEGV"], nlohmann::json::parse(R"({"from": 16.35, "to": 15.26, "change": -1.09})"));
 
   // The CSV: the same rows, exact values, the percent of the earlier value.
   const auto csv = compare({"--format", "csv"});
@@ -137,6 +143,10 @@ TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
       R"(P-0000001 +E000001 +INTP +197\.00 +184\.00 +-13\.00 +-6\.60% +changed +period days DiaPrd# 30 -> 28.*)");
   EXPECT_TRUE(std::regex_match(shown[3], row_1)) << shown[3];
   const std::regex total(R"(INTP +1117\.00 +1056\.00 +-61\.00)");
+  const std::regex insurance_total(R"(SEGV +16\.35 +15\.26 +-1\.09)");
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& l) {
+    return std::regex_match(l, insurance_total);
+  })) << table.out;
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return std::regex_match(l, total); }))
       << table.out;
 
@@ -239,6 +249,113 @@ TEST_F(CompareTest, ALoanChangedSinceItsRunsIsSaidSoWithBothValues) {
             "stored 184, a re-run now gives 368");
   // The insurance runs on the loan's value, which did not change.
   EXPECT_EQ(rows["P-0000001 SEGV"]["reason"], "period days 30 (31 capped by TNM:Dias_P 30) -> 28");
+}
+
+// Classes whose two codes tell the deductions apart, share their first four
+// characters or are the same, and classes by dates whose calculation type
+// is empty or "F": January and February run and stored.
+constexpr const char* kSharedCodes = R"json({
+  "periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
+              {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
+  "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+  "loan_classes": [{"CODIGO": "KE", "Cpt_Int": "INTE"}, {"CODIGO": "KF", "Cpt_Int": "INTF"},
+                   {"CODIGO": "KS", "Cpt_Int": "INTS", "Cpt_Seg": "INTSEG"},
+                   {"CODIGO": "KQ", "Cpt_Int": "INTQ", "Cpt_Seg": "INTQ"},
+                   {"CODIGO": "KO", "Cpt_Seg": "INTO"}],
+  "concept_variables": [{"concept": "INTF", "key": "MSP:TpCalcInt", "value": "F"},
+                        {"concept": "INTSEG", "key": "Seguro", "value": "N"}],
+  "loans": [
+    {"EMPLEADO": "E1", "PRESTAMO": "LE", "CODIGO": "KE", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2025-12-31", "Calendar": "J", "balance": 10000},
+    {"EMPLEADO": "E2", "PRESTAMO": "LF", "CODIGO": "KF", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2025-12-31", "Calendar": "J", "balance": 10000},
+    {"EMPLEADO": "E3", "PRESTAMO": "LS", "CODIGO": "KS", "VALOR": 10000, "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-15", "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000},
+    {"EMPLEADO": "E4", "PRESTAMO": "LQ", "CODIGO": "KQ", "VALOR": 10000, "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-15", "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000},
+    {"EMPLEADO": "E5", "PRESTAMO": "LO", "CODIGO": "KO", "VALOR": 10000, "Tasa_Seg": 0.5, "balance": 10000}
+  ]
+})json";
+
+class CompareKindsTest : public testing::BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = book_with(kSharedCodes);
+    ASSERT_EQ(zendra({"run", book_, "--period", "2026-01"}).status, 0);
+    ASSERT_EQ(zendra({"run", book_, "--period", "2026-02"}).status, 0);
+  }
+  std::string book_;
+};
+
+// Each row pairs a loan's interest with its interest and its insurance with
+// its insurance, under the code as posted, whatever the codes share; and a
+// class by dates gets the working values that moved with an empty
+// calculation type as with "F".
+TEST_F(CompareKindsTest, RowsPairByKindAndNameTheWorkingValues) {
+  const auto r = zendra({"compare", book_, "--from", "2026-01", "--to", "2026-02", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  struct Row {
+    const char* loan;
+    const char* code;
+    std::optional<double> from, to;
+    const char* status;
+    const char* reason;  // its start
+  };
+  // The insurance: 0.5 / 100 x 10000 x 30 / 1000 = 1.5 in January, x 28 = 1.4
+  // in February. The interest from 15.01.2026 is not due in January (next
+  // date 14.02.2026) and due in February: 10000 x 24 / 100 / 365.25 x 44 =
+  // 289.12, rounded 289. From 31.12.2025 (no run moves it): 30 days of the
+  // capped January, 197, and 59 to 28 February, 388.
+  const char* const kDays =
+      "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2";
+  const Row expected[] = {
+      {"LE", "INTE", 197, 388, "changed", kDays},
+      {"LF", "INTF", 197, 388, "changed", kDays},
+      {"LS", "INTS", 1.5, 1.4, "changed", "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+      {"LS", "INTS", std::nullopt, 289, "new", "not due -> due (next interest date 14.02.2026"},
+      {"LQ", "INTQ", 1.5, 1.4, "changed", "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+      {"LQ", "INTQ", std::nullopt, 289, "new", "not due -> due (next interest date 14.02.2026"},
+      {"LO", "INTO", 1.5, 1.4, "changed", "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+  };
+  ASSERT_EQ(j["rows"].size(), std::size(expected)) << r.out;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Row& e = expected[i];
+    const auto& row = j["rows"][i];
+    SCOPED_TRACE(row.dump());
+    EXPECT_EQ(row["PRESTAMO"], e.loan);
+    EXPECT_EQ(row["Concepto"], e.code);
+    EXPECT_EQ(row["from"], e.from ? nlohmann::json(*e.from) : nlohmann::json());
+    EXPECT_EQ(row["to"], e.to ? nlohmann::json(*e.to) : nlohmann::json());
+    EXPECT_EQ(row["status"], e.status);
+    EXPECT_TRUE(row["reason"].get<std::string>().starts_with(e.reason));
+  }
+  // A code's totals are what was posted under it, both kinds together.
+  EXPECT_EQ(j["totals"]["INTS"], nlohmann::json::parse(R"({"from": 1.5, "to": 290.4, "change": 288.9})"));
+}
+
+// Every compared row's and total's arithmetic, in CSV, JSON and the table
+// alike, on a random book run for two periods. ZENDRA_CHECK_LOANS sets a
+// larger book for a long run.
+TEST_F(CompareKindsTest, TheStatedArithmeticHoldsOnARandomBook) {
+  const int loans = testing::check_loans(300);
+  const std::string book = book_with(testing::random_scenario(loans, 20261225), "random.book");
+  for (const char* period : {"2026-01", "2026-02"}) {
+    const auto run = zendra({"run", book, "--period", period, "--type", "M"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  std::map<std::string, std::string> out;
+  for (const char* format : {"csv", "json", "table"}) {
+    const auto r = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02", "--type", "M", "--format", format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    out[format] = r.out;
+  }
+  testing::Checked checked;
+  testing::check_comparison(out["csv"], out["json"], out["table"], checked);
+  for (std::size_t i = 0; i < checked.problems.size() && i < 20; ++i) ADD_FAILURE() << checked.problems[i];
+  EXPECT_TRUE(checked.problems.empty()) << checked.problems.size() << " statements do not hold";
+  const std::size_t rows = nlohmann::json::parse(out["json"])["rows"].size();
+  std::printf("compared %d loans: %zu rows, %lld statements, %lld numbers checked, %zu differed\n", loans, rows,
+              static_cast<long long>(checked.equations), static_cast<long long>(checked.numbers),
+              checked.problems.size());
+  EXPECT_GT(rows, static_cast<std::size_t>(loans / 2));
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 // Every decision the text names is the module's own rule (zendra/rules.hpp)
 // called on the loan's values, and every step value is read by name from the
 // module's trace lines (zendra/trace_lines.hpp); only the formulas are
-// written out here, with the numbers put in.
+// written out here, with the numbers put in. The one step that writes no
+// line, the reduction of mode "V", is the module's rule called on the loan's
+// value and the lines' numbers, and a skipped step reads as skipped. Which
+// posting is the interest and which the insurance comes from
+// host/deduction_kind.
 #include "workbench/commands/explain.h"
 
 #include <charconv>
@@ -18,6 +22,7 @@
 #include <tuple>
 
 #include "workbench/commands/commands.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
 #include "workbench/output/text_forms.h"
 #include "workbench/text/error.h"
@@ -65,15 +70,6 @@ std::string shown_date(const std::string& text) { return text.empty() ? "no date
 
 // DAY_NUMBER as the host writes it, or "no date" below 1.
 std::string shown_date(std::int64_t day_number) { return day_number > 0 ? display_date(day_number) : "no date"; }
-
-// The value of concept variable KEY of CONCEPT, as the stand-in answers it.
-std::string variable(const std::vector<ConceptVariable>& variables, std::string_view concept_code,
-                     std::string_view key) {
-  for (const auto& v : variables) {
-    if (v.concept_code == concept_code && v.key == key) return v.value;
-  }
-  return {};
-}
 
 // The days of period P before the payroll type's cap: the count no cap
 // touches (a NaN cap never caps).
@@ -134,7 +130,7 @@ class Explainer {
   void interest(const Traced& t, const std::optional<Posting>& posted) {
     heading("Interest");
     if (!interest_gate()) return;
-    const std::string type = variable(variables_, class_.Cpt_Int, rules::kKeyTpCalcInt);
+    const std::string type = variable_answer(variables_, class_.Cpt_Int, rules::kKeyTpCalcInt);
     const std::string kept(rules::short_text(type));
     std::string why = "calculation type: MSP:TpCalcInt of " + in_quotes(class_.Cpt_Int) + " is " + in_quotes(type);
     if (kept != type) why += ", kept as its first four characters " + in_quotes(kept);
@@ -166,7 +162,7 @@ class Explainer {
     say(period_days_text(days));
     say("balance: O_SLDMSP(" + in_quotes(class_.CODIGO) + ", " + in_quotes(loan_.PRESTAMO) +
         ") = " + host_real(loan_.balance) + " = SldTtl$");
-    const std::string flag = variable(variables_, class_.Cpt_Seg, rules::kKeySeguro);
+    const std::string flag = variable_answer(variables_, class_.Cpt_Seg, rules::kKeySeguro);
     const double base = rules::insurance_base(flag, loan_.balance, loan_.VALOR);
     say("base: Seguro of " + in_quotes(class_.Cpt_Seg) + " is " + in_quotes(flag) +
         (rules::insurance_on_balance(flag) ? ", which reads as \"S\", so BaseSeg$ = SldTtl$ = "
@@ -412,9 +408,11 @@ class Explainer {
       const std::int32_t days = rules::period_days(period_.F_Ini, period_.F_Fin, type_.Dias_P);
       earlier += " = " + shown_date(rules::interest_end(period_.F_Ini, std::numeric_limits<std::int64_t>::max(), days));
     }
+    const std::int32_t count = uncapped_days(period_);
+    const bool capped = rules::period_days(period_.F_Ini, period_.F_Fin, type_.Dias_P) != count;
     step(6, "D4",
-         earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd + " is the period's days, capped at TNM:Dias_P " +
-             host_real(type_.Dias_P) + ")");
+         earlier + ": " + shown_date(fch) + " (DiaPrd# " + dia_prd + " is the period's " +
+             (capped ? std::to_string(count) + " days capped at TNM:Dias_P " + host_real(type_.Dias_P) : "days") + ")");
     step(7, "D4",
          "day difference DiaInt$ = FchFnlInt$ - MSP:F_Ult_Int = " + shown_date(fch) + " - " +
              shown_date(t.value<D4>(D4::F_Ult_Int)) + " = " + t.value<D4>(D4::DiaInt));
@@ -448,7 +446,8 @@ class Explainer {
   }
 
   // Steps 10 and 11: the interest, its floor, and the reduction of mode "V",
-  // which writes no line: the value POSTED shows it.
+  // which writes no line: the reduction is the module's rule on the loan's
+  // value and the line's numbers, and the value POSTED shows what it left.
   void dates_interest(const Traced& t, const std::optional<Posting>& posted) {
     const std::string& vlr = t.value<D6>(D6::VlrInt);
     const std::string& prc = t.value<D6>(D6::PrcInt);
@@ -458,19 +457,32 @@ class Explainer {
     interest += floored > 0 ? " = VlrInt$" : "; not above 0, so VlrInt$ = 0";
     step(10, "D6", interest);
     if (rules::reduces_interest(loan_.Pag_Interes, loan_.VALOR)) {
-      std::string reduction =
-          "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
-          " above 0: VlrInt$ = VlrInt$ - round((MSP:VALOR - VlrInt$) x PrcInt$) = " + host_real(floored) +
-          " - round((" + host_real(loan_.VALOR) + " - " + host_real(floored) + ") x " + prc + ")";
-      if (posted) {
-        reduction += " = " + host_real(posted->Valor);
-      } else {
-        reduction += ", which is not above 0, so nothing is posted";
-      }
-      step(11, "-", reduction + " (this step writes no trace line)");
+      step(11, "-", reduction_text(t, floored, posted) + " (this step writes no trace line)");
     } else {
       step(11, "-", "no reduction: it applies only to payment mode \"V\" with MSP:VALOR above 0");
     }
+  }
+
+  // The reduction of mode "V" of an interest FLOORED, as T's lines and the
+  // value POSTED show it: R and whether it was taken.
+  std::string reduction_text(const Traced& t, double floored, const std::optional<Posting>& posted) const {
+    // PrcInt$ as the module holds it: the line shows it to 15 digits, and the
+    // rate, the year and the days it comes from exactly.
+    const double fraction =
+        rules::interest_fraction(loan_.I, number(t.value<D5>(D5::DiaAno)), number(t.value<D5>(D5::DiaInt)));
+    const double r = rules::interest_reduction(loan_.VALOR, floored, fraction);
+    std::string text = "payment mode \"V\" and MSP:VALOR " + host_real(loan_.VALOR) +
+                       " above 0: R = round((MSP:VALOR - VlrInt$) x PrcInt$) = round((" + host_real(loan_.VALOR) +
+                       " - " + host_real(floored) + ") x " + t.value<D6>(D6::PrcInt) + ") = " + host_real(r);
+    if (!rules::reduction_taken(r)) {
+      text += ", below 0: no reduction, so VlrInt$ stays " + host_real(floored);
+      if (!posted) text += ", which is not above 0, so nothing is posted";
+      return text;
+    }
+    const double left = posted ? posted->Valor : floored - r;
+    text += "; VlrInt$ = VlrInt$ - R = " + host_real(floored) + " - " + host_real(r) + " = " + host_real(left);
+    if (!posted) text += ", which is not above 0, so nothing is posted";
+    return text;
   }
 
   ExplainWriter out_;
@@ -481,26 +493,16 @@ class Explainer {
   const std::vector<ConceptVariable>& variables_;
 };
 
-// The interest's and the insurance's postings of one call of LOAN in HOST:
-// the interest goes first. With one posting and both gates open under the
-// same code, a second call without the insurance concept tells them apart.
-std::pair<std::optional<Posting>, std::optional<Posting>> postings_of(HostSession& host, const Loan& loan,
-                                                                      const LoanClass& c,
+// The interest's and the insurance's postings among POSTINGS, those of one
+// call of LOAN of class C in PERIOD and TYPE.
+std::pair<std::optional<Posting>, std::optional<Posting>> postings_of(const Loan& loan, const LoanClass& c,
+                                                                      const Period& period, const PayrollType& type,
+                                                                      const std::vector<ConceptVariable>& variables,
                                                                       const std::vector<Posting>& postings) {
   std::optional<Posting> interest, insurance;
-  if (postings.size() >= 2) return {postings[0], postings[1]};
-  if (postings.empty()) return {};
-  const Posting& only = postings[0];
-  if (!rules::interest_gate(c.Cpt_Int, loan.Pag_Interes)) {
-    insurance = only;
-  } else if (!rules::insurance_gate(c.Cpt_Seg, loan.Tasa_Seg)) {
-    interest = only;
-  } else if (rules::short_text(c.Cpt_Int) != rules::short_text(c.Cpt_Seg)) {
-    (only.Concepto == rules::short_text(c.Cpt_Int) ? interest : insurance) = only;
-  } else {
-    LoanClass without = c;
-    without.Cpt_Seg.clear();
-    (host.call(loan, without).postings.empty() ? insurance : interest) = only;
+  const std::vector<DeductionKind> kinds = posting_kinds(loan, c, period, type, variables, postings.size());
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    (kinds[i] == DeductionKind::kInterest ? interest : insurance) = postings[i];
   }
   return {interest, insurance};
 }
@@ -555,7 +557,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   const CallResult result = host.call(*loan);
   // Read now: the views last only until the next call.
   const Traced traced = read_trace(std::vector<std::string>(result.trace.begin(), result.trace.end()));
-  const auto [interest, insurance] = postings_of(host, *loan, *loan_class, result.postings);
+  const auto [interest, insurance] = postings_of(*loan, *loan_class, period, type, variables, result.postings);
 
   Explainer e(out, *loan, *loan_class, period, type, variables);
   e.inputs();

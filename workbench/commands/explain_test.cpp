@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "workbench/tests/random_book.h"
+#include "workbench/tests/stated_arithmetic.h"
 #include "workbench/tests/support.h"
 
 namespace zendra::workbench {
@@ -163,6 +165,138 @@ TEST(ReadTrace, NamesTheMethodAndStopsAtARecordOutOfPlace) {
 }
 
 // NOLINTEND(bugprone-suspicious-missing-comma)
+
+// A loan for each kind of line and each way a step can go: both methods and
+// their calendars, the cap, the February excess of the 28th and the 29th,
+// not due and no date to count from, the reduction of mode "V" taken,
+// skipped below 0 (an interest above the loan's value; negative interest
+// days) and leaving nothing, and the insurance on its value, on the balance,
+// with a divisor of 0 and with a premium below 0.
+constexpr const char* kLineKinds = R"json({
+  "periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
+              {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"},
+              {"id": "2028-02", "F_Ini": "2028-02-01", "F_Fin": "2028-02-29"}],
+  "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1},
+                    {"id": "Q", "Dias_P": 15.5, "Fac_Seg_N": 3, "Fac_Seg_D": 2},
+                    {"id": "Z", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 0},
+                    {"id": "N", "Dias_P": 30, "Fac_Seg_N": -1, "Fac_Seg_D": 1}],
+  "loan_classes": [{"CODIGO": "KP", "Cpt_Int": "INTP", "Vlr_I_Exc": 250.5},
+                   {"CODIGO": "KD", "Cpt_Int": "INTD"},
+                   {"CODIGO": "KB", "Cpt_Seg": "SEGB"},
+                   {"CODIGO": "KS", "Cpt_Seg": "SEG"}],
+  "concept_variables": [{"concept": "INTP", "key": "MSP:TpCalcInt", "value": "N"},
+                        {"concept": "SEGB", "key": "Seguro", "value": "S"}],
+  "loans": [
+    {"EMPLEADO": "E1", "PRESTAMO": "PJ", "CODIGO": "KP", "Pag_Interes": "A", "I": 24, "Calendar": "J", "balance": 10000},
+    {"EMPLEADO": "E2", "PRESTAMO": "PX", "CODIGO": "KP", "Pag_Interes": "V", "VALOR": 900, "I": 19.5, "Calendar": "X", "balance": 12345.67},
+    {"EMPLEADO": "E3", "PRESTAMO": "PC", "CODIGO": "KP", "Pag_Interes": "A", "I": 24, "Calendar": "c", "balance": 10000},
+    {"EMPLEADO": "E4", "PRESTAMO": "PN", "CODIGO": "KP", "Pag_Interes": "A", "I": -24, "Calendar": "J", "balance": 10000},
+    {"EMPLEADO": "E5", "PRESTAMO": "DJ", "CODIGO": "KD", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-31", "Calendar": "J", "balance": 10000},
+    {"EMPLEADO": "E6", "PRESTAMO": "DM", "CODIGO": "KD", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2025-12-31", "Calendar": "", "balance": 10000},
+    {"EMPLEADO": "E7", "PRESTAMO": "DN", "CODIGO": "KD", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2026-02-01", "balance": 10000},
+    {"EMPLEADO": "E8", "PRESTAMO": "DE", "CODIGO": "KD", "Pag_Interes": "A", "I": 24, "balance": 10000},
+    {"EMPLEADO": "E9", "PRESTAMO": "DF", "CODIGO": "KD", "Pag_Interes": "A", "I": 24, "F_Ini_Int": "2026-01-31", "balance": 10000},
+    {"EMPLEADO": "E10", "PRESTAMO": "VT", "CODIGO": "KD", "Pag_Interes": "V", "VALOR": 5000, "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-31", "balance": 10000},
+    {"EMPLEADO": "E11", "PRESTAMO": "VS", "CODIGO": "KD", "Pag_Interes": "V", "VALOR": 500, "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-31", "balance": 100000},
+    {"EMPLEADO": "E12", "PRESTAMO": "VN", "CODIGO": "KD", "Pag_Interes": "V", "VALOR": 100000, "I": 24, "Per_I": -30, "F_Ult_Int": "2026-03-10", "balance": 10000},
+    {"EMPLEADO": "E13", "PRESTAMO": "VZ", "CODIGO": "KD", "Pag_Interes": "V", "VALOR": 100000, "I": 24, "Per_I": 30, "F_Ult_Int": "2026-01-31", "balance": 100},
+    {"EMPLEADO": "E14", "PRESTAMO": "SV", "CODIGO": "KS", "VALOR": 500, "Tasa_Seg": 3, "balance": 900},
+    {"EMPLEADO": "E15", "PRESTAMO": "SB", "CODIGO": "KB", "VALOR": 500, "Tasa_Seg": 1.25, "balance": 777.77}
+  ]
+})json";
+
+// One explanation and what it must say: the statement kinds its equations
+// cover and a part of the text that shows the way its steps went.
+struct LineKindCase {
+  const char* loan;
+  const char* period;
+  const char* type;
+  std::vector<const char*> kinds;
+  const char* shows;
+};
+
+class StatedArithmetic : public BookTest, public ::testing::WithParamInterface<LineKindCase> {};
+
+const LineKindCase kLineKindCases[] = {
+    {"PJ",
+     "2026-02",
+     "M",
+     {"period days", "balance SldTtl$", "year DiaAno$", "PrcInt$", "interest round(SldTtl$ x PrcInt$)", "P6 floor",
+      "P8 interest", "posted"},
+     "DiaPrd# stays 28"},
+    {"PX", "2026-01", "M", {"period days", "PrcInt$", "P6 floor", "posted"}, "is below that, so DiaPrd# = trunc(30)"},
+    {"PC", "2026-02", "Q", {"P2 payroll days", "PrcInt$"}, "DiaPrd# = trunc(TNM:Dias_P) = trunc(15.5) = 15"},
+    {"PN", "2026-02", "M", {"P6 floor", "posted nothing"}, "is not above 0, so VlrInt$ = 0"},
+    {"DJ",
+     "2026-02",
+     "M",
+     {"balance SldTtl$", "D2 DiasExc#", "D2 due test", "D4 FchFnlInt$", "D4 DiaInt$", "D5 actual days", "PrcInt$",
+      "interest round(SldTtl$ x PrcInt$)", "posted"},
+     "DiasExc# = 30 - 28 = 2"},
+    {"DM", "2026-01", "M", {"D4 FchFnlInt$", "D5 30-day months", "posted"}, "31 days capped at TNM:Dias_P 30"},
+    {"DJ", "2028-02", "M", {"D2 DiasExc#", "D2 due test"}, "DiasExc# = 30 - 29 = 1"},
+    {"DN", "2026-02", "M", {"D2 due test", "posted nothing"}, "the next date is later"},
+    {"DE", "2026-02", "M", {"D2 DiasExc#", "posted nothing"}, "there is no day to count interest from"},
+    {"DF", "2026-02", "M", {"D2 due test", "D4 DiaInt$", "posted"}, "it took MSP:F_Ini_Int"},
+    {"VT", "2026-02", "M", {"reduction R", "posted"}, "VlrInt$ = VlrInt$ - R = 180 - 87 = 93"},
+    {"VS", "2026-02", "M", {"reduction R", "posted"}, "= -23, below 0: no reduction, so VlrInt$ stays 1800"},
+    {"VN",
+     "2026-02",
+     "M",
+     {"D4 DiaInt$", "D5 30-day months", "reduction R", "posted nothing"},
+     "= -800, below 0: no reduction, so VlrInt$ stays 0, which is not above 0, so nothing is posted"},
+    {"VZ", "2026-02", "M", {"reduction R", "posted nothing"}, "= 2 - 1800 = -1798, which is not above 0"},
+    {"SV", "2026-02", "Q", {"period days", "insurance base", "premium", "posted"}, "BaseSeg$ = MSP:VALOR = 500"},
+    {"SB", "2026-02", "M", {"insurance base", "premium", "posted"}, "BaseSeg$ = SldTtl$ = 777.77"},
+    {"SV", "2026-02", "Z", {"premium", "posted nothing"}, "TNM:Fac_Seg_D is 0, so the premium is 0"},
+    {"SV", "2026-02", "N", {"premium", "posted nothing"}, "which is not above 0"},
+};
+
+// Every equation of each explanation holds when worked out again from the
+// numbers it prints, and the explanation goes the way its loan went.
+TEST_P(StatedArithmetic, EveryEquationHoldsOnItsNumbers) {
+  const LineKindCase& c = GetParam();
+  Book book(book_with(kLineKinds), Access::kRead);
+  const std::string text = testing::printed(
+      [&](std::FILE* out) { explain_loan(book, c.loan, c.period, c.type, out, testing::ignored_notices); });
+  testing::Checked checked;
+  testing::check_explanation(text, checked);
+  for (const std::string& problem : checked.problems) ADD_FAILURE() << problem;
+  for (const char* kind : c.kinds) EXPECT_GT(checked.by_kind[kind], 0) << "no statement of " << kind << " in\n" << text;
+  EXPECT_NE(text.find(c.shows), std::string::npos) << c.shows << "\nin:\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLineKind, StatedArithmetic, ::testing::ValuesIn(kLineKindCases), [](const auto& test) {
+  return std::string(test.param.loan) + "_" + test.param.type + "_" + std::to_string(test.index);
+});
+
+// The same on a random book: every loan explained in one of its periods and
+// payroll types in turn. ZENDRA_CHECK_LOANS sets a larger book for a long run.
+TEST_F(ExplainTest, EveryEquationHoldsOnARandomBook) {
+  const int loans = testing::check_loans(300);
+  Book book(book_with(testing::random_scenario(loans, 20261224), "random.book"), Access::kRead);
+  testing::Checked checked;
+  for (int n = 1; n <= loans; ++n) {
+    char loan[32];
+    std::snprintf(loan, sizeof loan, "R-%07d", n);
+    const char* period = std::data(testing::kRandomPeriods)[n % std::size(testing::kRandomPeriods)];
+    const char* type = std::data(testing::kRandomTypes)[(n / 4) % std::size(testing::kRandomTypes)];
+    const std::string text = testing::printed(
+        [&](std::FILE* out) { explain_loan(book, loan, period, type, out, testing::ignored_notices); });
+    const std::size_t before = checked.problems.size();
+    testing::check_explanation(text, checked);
+    if (checked.problems.size() > before && before < 5) ADD_FAILURE() << text;
+  }
+  for (std::size_t i = 0; i < checked.problems.size() && i < 20; ++i) ADD_FAILURE() << checked.problems[i];
+  EXPECT_TRUE(checked.problems.empty()) << checked.problems.size() << " statements do not hold";
+  std::printf("explained %d loans: %lld equations, %lld numbers checked, %zu differed\n", loans,
+              static_cast<long long>(checked.equations), static_cast<long long>(checked.numbers),
+              checked.problems.size());
+  for (const auto& [kind, count] : checked.by_kind)
+    std::printf("  %s: %lld\n", kind.c_str(), static_cast<long long>(count));
+  // Every kind of statement the check knows came up.
+  EXPECT_EQ(checked.by_kind.size(), 19U);
+}
 
 }  // namespace
 }  // namespace zendra::workbench

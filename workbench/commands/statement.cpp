@@ -3,6 +3,7 @@
 // employee, period by period: the interest and insurance it posted, the
 // balance and last interest date it ran with, what it wrote back into the
 // loan, and the totals, exact.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@ LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& /*run*/) {
   return {loan.balance, loan.F_Ult_Int, LoanRunInputs::Source::kLoanNow};
 }
 
-DeductionKind deduction_kind(const LoanClass& loan_class, const PostedEntry& entry) {
-  // The book keeps no kind per deduction: the class's insurance concept code
-  // tells the insurance; everything else the class posts is interest.
-  return !loan_class.Cpt_Seg.empty() && entry.Concepto == loan_class.Cpt_Seg ? DeductionKind::kInsurance
-                                                                             : DeductionKind::kInterest;
+std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run) {
+  const std::optional<LoanClass> loan_class = book.find_loan_class(loan.CODIGO);
+  const std::optional<Period> period = book.find_period(run.period);
+  const std::optional<PayrollType> type = book.find_payroll_type(run.type);
+  if (!loan_class || !period || !type) {
+    bad_input("loan " + name_of(loan.PRESTAMO) + " or the run of period " + in_quotes(run.period) +
+              " names what the book no longer holds");
+  }
+  return posting_kinds(loan, *loan_class, *period, *type, book.concept_variables(), run.posted.size());
 }
 
 namespace {
@@ -96,12 +101,13 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
   LoanRunInputs::Source source = LoanRunInputs::Source::kLoanNow;
   for (const std::string& prestamo : loans) {
     const Loan loan = *book.find_loan(prestamo);
-    const LoanClass loan_class = book.find_loan_class(loan.CODIGO).value_or(LoanClass{});
     ExactSum interest, insurance;
     for (const LoanRun& run : loan_runs(book, loan.id)) {
       ExactSum run_interest, run_insurance;
-      for (const PostedEntry& e : run.posted) {
-        const bool is_insurance = deduction_kind(loan_class, e) == DeductionKind::kInsurance;
+      const std::vector<DeductionKind> kinds = kinds_posted(book, loan, run);
+      for (std::size_t i = 0; i < run.posted.size(); ++i) {
+        const PostedEntry& e = run.posted[i];
+        const bool is_insurance = kinds[i] == DeductionKind::kInsurance;
         (is_insurance ? run_insurance : run_interest).add(e.Valor);
         (is_insurance ? insurance : interest).add(e.Valor);
         (is_insurance ? all_insurance : all_interest).add(e.Valor);

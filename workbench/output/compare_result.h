@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "workbench/output/decimal_difference.h"
 #include "workbench/output/exact_sum.h"
 
 namespace zendra::workbench {
@@ -24,8 +25,9 @@ struct CompareRow {
   std::optional<double> from, to;
   CompareStatus status = CompareStatus::kSame;
   std::string reason;
-  // The difference: later less earlier, an absent value counting 0.
-  double change() const { return to.value_or(0) - from.value_or(0); }
+  // The difference: later less earlier, an absent value counting 0, as the
+  // exact difference of the two amounts as written (decimal_difference.h).
+  double change() const { return decimal_difference(to.value_or(0), from.value_or(0)); }
   // The change in percent of the earlier value; nothing when there is none
   // or it is 0.
   std::optional<double> percent() const {
@@ -41,14 +43,8 @@ struct ConceptTotal {
   double from = 0;  // the exact sums so far, rounded once
   double to = 0;
   ExactSum from_sum, to_sum;
-  // TO less FROM, exactly.
-  ExactSum change_sum() const {
-    ExactSum difference = to_sum;
-    difference.subtract(from_sum);
-    return difference;
-  }
-  // TO less FROM, from the exact sums: rounded once.
-  double change() const { return change_sum().value(); }
+  // TO less FROM, the two totals as written: the same rule as a row's.
+  double change() const { return decimal_difference(to, from); }
   // Adds a row's values, those it has.
   void add(const std::optional<double>& f, const std::optional<double>& t) {
     if (f) {

@@ -109,7 +109,7 @@ class HtmlCompare final : public CompareSink {
         page += "<tr><td>";
         append_html_escaped(page, c.Concepto);
         page += "</td><td class=\"n\">" + money_text(c.from_sum, decimals_) + "</td><td class=\"n\">" +
-                money_text(c.to_sum, decimals_) + "</td><td class=\"n\">" + money_text(c.change_sum(), decimals_) +
+                money_text(c.to_sum, decimals_) + "</td><td class=\"n\">" + money_text(c.change(), decimals_) +
                 "</td></tr>\n";
       }
       page += "</tbody>\n</table>\n";

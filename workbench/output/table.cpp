@@ -103,7 +103,7 @@ class TableCompare final : public CompareSink {
     TableSpool t({"Concepto", "from", "to", "change"}, {false, true, true, true});
     for (const auto& c : totals) {
       t.row({c.Concepto, money_text(c.from_sum, decimals_), money_text(c.to_sum, decimals_),
-             money_text(c.change_sum(), decimals_)});
+             money_text(c.change(), decimals_)});
     }
     if (t.rows()) {
       std::fputs("\nTotals\n", out);

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+// The exact difference of two shortest decimals: both brought to the smaller
+// of their exponents as strings of digits, the smaller magnitude taken from
+// the larger digit by digit, and the result read back as a real, which
+// rounds it once.
+#include "workbench/output/decimal_difference.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace zendra::workbench {
+namespace {
+
+// A decimal: (-1 if NEGATIVE) x DIGITS x 10^EXPONENT, DIGITS without a
+// leading zero unless it is "0".
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+// VALUE's shortest decimal that reads back as VALUE (finite).
+Decimal shortest(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  // The form is [-]d[.ddd]e(+|-)dd.
+  Decimal d;
+  const char* at = text;
+  if (*at == '-') {
+    d.negative = true;
+    ++at;
+  }
+  int written = 0;  // digits after the point
+  bool after_point = false;
+  for (; at < end && *at != 'e'; ++at) {
+    if (*at == '.') {
+      after_point = true;
+      continue;
+    }
+    d.digits += *at;
+    written += after_point ? 1 : 0;
+  }
+  // The text is not terminated: the exponent is read to its end only.
+  int exponent = 0;
+  if (at < end && at[1] == '+') ++at;
+  std::from_chars(at + 1, end, exponent);
+  d.exponent = exponent - written;
+  return d;
+}
+
+// DIGITS with COUNT zeros appended.
+std::string shifted(const std::string& digits, int count) { return digits + std::string(count, '0'); }
+
+// -1, 0 or 1 as the digit string A (no leading zeros, or "0") is below,
+// equal to or above B, both of the same exponent.
+int compare_digits(const std::string& a, const std::string& b) {
+  const std::size_t sa = a.find_first_not_of('0'), sb = b.find_first_not_of('0');
+  const std::size_t la = sa == std::string::npos ? 0 : a.size() - sa;
+  const std::size_t lb = sb == std::string::npos ? 0 : b.size() - sb;
+  if (la != lb) return la < lb ? -1 : 1;
+  const int c = la == 0 ? 0 : a.compare(sa, la, b, sb, lb);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// A less B, digit strings of one exponent with A not below B.
+std::string subtract_digits(const std::string& a, const std::string& b) {
+  std::string out(a.size(), '0');
+  int borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::size_t ia = a.size() - 1 - i;
+    int d = a[ia] - '0' - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+    borrow = d < 0 ? 1 : 0;
+    if (d < 0) d += 10;
+    out[ia] = static_cast<char>('0' + d);
+  }
+  return out;
+}
+
+// A plus B, digit strings of one exponent.
+std::string add_digits(const std::string& a, const std::string& b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  std::string out(n + 1, '0');
+  int carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int d =
+        (i < a.size() ? a[a.size() - 1 - i] - '0' : 0) + (i < b.size() ? b[b.size() - 1 - i] - '0' : 0) + carry;
+    carry = d / 10;
+    out[n - i] = static_cast<char>('0' + d % 10);
+  }
+  out[0] = static_cast<char>('0' + carry);
+  return out;
+}
+
+}  // namespace
+
+double decimal_difference(double to, double from) {
+  if (!std::isfinite(to) || !std::isfinite(from)) return to - from;
+  if (to == from) return 0;
+  const Decimal a = shortest(to);
+  Decimal b = shortest(from);
+  b.negative = !b.negative;  // TO + (-FROM)
+  const int exponent = std::min(a.exponent, b.exponent);
+  const std::string da = shifted(a.digits, a.exponent - exponent);
+  const std::string db = shifted(b.digits, b.exponent - exponent);
+  std::string digits;
+  bool negative = false;
+  if (a.negative == b.negative) {
+    digits = add_digits(da, db);
+    negative = a.negative;
+  } else if (compare_digits(da, db) >= 0) {
+    digits = subtract_digits(da, db);
+    negative = a.negative;
+  } else {
+    digits = subtract_digits(db, da);
+    negative = b.negative;
+  }
+  const std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  // Out of range: past the largest real the difference is that infinity.
+  if (result.ec == std::errc::result_out_of_range) return to - from;
+  return value;
+}
+
+}  // namespace zendra::workbench
