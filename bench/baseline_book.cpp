@@ -187,7 +187,7 @@ Totals run(const Options& o) {
       "'2026-01-01T00:00:00Z'");
   const std::int64_t run_id = sqlite3_last_insert_rowid(db.get());
 
-  Statement insert_deduction(db, "INSERT INTO deductions (run, loan, Concepto, Valor) VALUES (?, ?, ?, ?)");
+  Statement insert_deduction(db, "INSERT INTO deductions (run, loan, Concepto, Valor, kind) VALUES (?, ?, ?, ?, ?)");
   Statement insert_trace(db, "INSERT INTO trace_lines (run, loan, Texto) VALUES (?, ?, ?)");
   Statement update_loan(db, "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?");
   Statement insert_fill(db, "INSERT OR REPLACE INTO filled_fields (run, loan, F_Ult_Int, Per_I) VALUES (?, ?, ?, ?)");
@@ -209,6 +209,7 @@ Totals run(const Options& o) {
       sqlite3_bind_int64(s, 2, loan);
       sqlite3_bind_text(s, 3, k % 2 ? "INT" : "SEG", 3, SQLITE_STATIC);
       sqlite3_bind_double(s, 4, valor);
+      sqlite3_bind_text(s, 5, k % 2 ? "interest" : "insurance", -1, SQLITE_STATIC);
       insert_deduction.run();
     }
     for (std::int64_t k = share(t.loans, o.trace_lines, n); k > 0; --k, ++t.trace_lines) {

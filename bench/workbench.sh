@@ -98,8 +98,8 @@ BEGIN;
 INSERT INTO runs (period, type, ran_at)
   VALUES ((SELECT min(id) FROM periods), (SELECT min(id) FROM payroll_types), '2026-01-01T00:00:00Z');
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $1)
-  INSERT INTO deductions (run, loan, Concepto, Valor)
-  SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $1, 'INTP', 100.5 FROM n;
+  INSERT INTO deductions (run, loan, Concepto, Valor, kind)
+  SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $1, 'INTP', 100.5, 'interest' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $2)
   INSERT INTO trace_lines (run, loan, Texto)
   SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $2, printf('%.*c', $3, 'x') FROM n;

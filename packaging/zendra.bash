@@ -23,14 +23,33 @@ _zendra_line() {
 
 # Fills COMPREPLY with the files and folders under the word $1 whose names end
 # in $2 (folders so that the user can walk into them; every file when $2 is
-# empty).
+# empty). The names are the ones that exist, each whole: $1 is taken as it
+# is written, never as a pattern, nothing found is expanded again, and a name
+# with spaces or a line break stays one.
 _zendra_files() {
-  local IFS=$'\n'
-  if [ -z "$2" ]; then
-    COMPREPLY=($(compgen -f -- "$1"))
-  else
-    COMPREPLY=($(compgen -d -- "$1") $(compgen -f -X "!*$2" -- "$1"))
+  local path restore word=$1 home=""
+  local -a found=()
+  # A word that starts with ~/ is looked for in the home folder, and offered
+  # as typed.
+  # shellcheck disable=SC2088 # the word as typed, not a path to expand
+  if [[ "$word" == "~/"* ]]; then
+    home=$HOME/
+    word=${word:2}
   fi
+  restore=$(shopt -p nullglob dotglob)
+  shopt -s nullglob
+  shopt -u dotglob
+  for path in "$home$word"*; do
+    if [ -d "$path" ] || [ -z "$2" ] || [[ "$path" == *"$2" ]]; then found+=("${home:+"~/"}${path#"$home"}"); fi
+  done
+  eval "$restore"
+  COMPREPLY=("${found[@]}")
+}
+
+# Fills COMPREPLY with the words of the list $1 that begin with $2, each as it
+# is (never expanded as a pattern).
+_zendra_words() {
+  mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
 }
 
 _zendra() {
@@ -65,7 +84,7 @@ _zendra() {
 
   if [ -z "$options_end" ] && [ -n "$command" ] && [[ " $values " == *" $prev "* ]]; then
     if [ "$prev" = --format ]; then
-      COMPREPLY=($(compgen -W "$(_zendra_line "$words" formats)" -- "$cur"))
+      _zendra_words "$(_zendra_line "$words" formats)" "$cur"
     elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
     fi
@@ -74,14 +93,14 @@ _zendra() {
 
   if [ -z "$command" ]; then
     if [[ "$cur" == -* ]]; then
-      COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options -")" -- "$cur"))
+      _zendra_words "$(_zendra_line "$words" "options -")" "$cur"
     else
-      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+      _zendra_words "$commands" "$cur"
     fi
     return
   fi
   if [ -z "$options_end" ] && [[ "$cur" == -* ]]; then
-    COMPREPLY=($(compgen -W "$(_zendra_line "$words" "options $command")" -- "$cur"))
+    _zendra_words "$(_zendra_line "$words" "options $command")" "$cur"
     return
   fi
   read -r -a kinds <<<"$(_zendra_line "$words" "args $command")"

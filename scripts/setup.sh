@@ -16,7 +16,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev sqlite3 libcli11-dev nlohmann-json3-dev libutf8proc-dev clang libclang-rt-dev clang-format
+          libsqlite3-dev sqlite3 libssl-dev libcli11-dev nlohmann-json3-dev libutf8proc-dev clang libclang-rt-dev clang-format
           clang-tidy libxlsxwriter-dev file dpkg-dev help2man lintian abigail-tools man-db bash-completion valgrind chromium python3)
 missing=()
 for p in "${packages[@]}"; do

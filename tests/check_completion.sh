@@ -34,6 +34,26 @@ expect() {
   fi
 }
 
+# Completes the words given, as complete_words, and checks that COMPREPLY
+# holds exactly the names given after --, each whole, in any order.
+expect_names() {
+  local words=() names=() got
+  while [ "$1" != -- ]; do
+    words+=("$1")
+    shift
+  done
+  shift
+  names=("$@")
+  COMP_WORDS=(zendra "${words[@]}")
+  COMP_CWORD=${#words[@]}
+  _zendra
+  got=$(printf '%q\n' "${COMPREPLY[@]}" | sort)
+  if [ "$got" != "$(printf '%q\n' "${names[@]}" | sort)" ]; then
+    echo "completion of 'zendra ${words[*]}': got $(printf '%q ' "${COMPREPLY[@]}"), want $(printf '%q ' "${names[@]}")"
+    failed=1
+  fi
+}
+
 # The long options of a --help text: the first word of each option line.
 help_options() {
   "$zendra" "$@" --help | awk '/^ +-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] ~ /^--/) print names[i] }' |
@@ -53,8 +73,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json notes.txt
 mkdir folder
-expect "check compare explain export import init journal report run statement" ""
-expect "report run" r
+expect "check close compare explain export import init journal log reopen report run statement upgrade" ""
+expect "reopen report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a
@@ -66,6 +86,18 @@ expect "" check a.book ""
 expect "a.book b.book folder" init -- ""
 expect "" run a.book --output folder --loan ""
 expect "a.book b.book folder notes.txt s.json" run a.book --output ""
+
+# Names that a pattern would match, or that hold spaces or a line break: each
+# offered as it is, whole, and never one that does not exist.
+mkdir odd
+touch 'odd/[a].book' 'odd/two words.book' $'odd/line\nbreak.book' 'odd/*.json' 'odd/a?.json'
+expect_names run odd/ -- 'odd/[a].book' 'odd/two words.book' $'odd/line\nbreak.book'
+expect_names run 'odd/[' -- 'odd/[a].book'
+expect_names run 'odd/[a]' -- 'odd/[a].book'
+expect_names import a.book 'odd/*' -- 'odd/*.json'
+expect_names import a.book 'odd/a?' -- 'odd/a?.json'
+expect_names run 'odd/t' -- 'odd/two words.book'
+expect_names run 'odd/nothing' --
 
 [ "$failed" -eq 0 ] && echo "the completion offers what zendra's --help lists, and books and scenarios"
 exit "$failed"

@@ -4,16 +4,22 @@
 //
 //   zendra init BOOK [--demo] [--loans N]
 //   zendra import BOOK FILE.json [--busy-timeout MS]
-//   zendra export BOOK [FILE.json]
+//   zendra export BOOK [FILE.json] [--busy-timeout MS]
 //   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F] [--decimals N]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
-//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID]
-//   zendra check BOOK
-//   zendra journal BOOK [--period ID] [--type ID] --accounts ACCOUNTS.csv [--format F] [--decimals N]
-//                  [--output FILE]
+//              [--by concept|class|employee] [--busy-timeout MS]
+//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only] [--output
+//   FILE]
+//              [--busy-timeout MS]
+//   zendra check BOOK [--head HASH] [--busy-timeout MS]
+//   zendra upgrade BOOK [--busy-timeout MS]
+//   zendra log BOOK [--format F] [--head] [--output FILE]
+//   zendra close BOOK [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra reopen BOOK --period ID [--type ID] --reason TEXT [--busy-timeout MS]
 //   zendra statement BOOK --loan PRESTAMO | --employee EMPLEADO [--format F] [--decimals N] [--output FILE]
-//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only]
+//   zendra journal BOOK [--period ID] [--type ID] --accounts ACCOUNTS.csv [--format F] [--decimals N]
 //                  [--output FILE]
 //
 // The command line is data: one table of commands, each with its arguments
@@ -28,9 +34,11 @@
 // option, a missing or foreign book, an unknown period, type or loan, a
 // scenario with problems). Every error is one line on stderr; nothing
 // escapes main.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -39,12 +47,14 @@
 
 #include "workbench/book/demo_size.h"
 #include "workbench/commands/commands.h"
+#include "workbench/output/escape.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/output/terminal_bar.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
+#include "workbench/text/values.h"
 
 namespace wb = zendra::workbench;
 
@@ -76,11 +86,14 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
+  bool head_only = false;    // log: only the last entry's digest
   std::string busy_timeout;  // empty: the default
   std::string decimals;      // checked and read by whole_number; empty: the default
   std::string by;            // a grouping's name; empty: none
   std::string employee;
   std::string accounts;
+  std::string head;    // check: a journal digest
+  std::string reason;  // reopen: why
 };
 
 // ---- the table ------------------------------------------------------------------
@@ -121,6 +134,10 @@ int report_command(const Options& o);
 int explain_command(const Options& o);
 int check_command(const Options& o);
 int compare_command(const Options& o);
+int upgrade_command(const Options& o);
+int log_command(const Options& o);
+int close_command(const Options& o);
+int reopen_command(const Options& o);
 int statement_command(const Options& o);
 int journal_command(const Options& o);
 
@@ -163,7 +180,9 @@ const std::vector<Command>& commands() {
        import_command},
       {"export",
        "Write a loan book as a scenario (JSON)",
-       {kBookArg, {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file}},
+       {kBookArg,
+        {"FILE", Kind::kScenario, "The file to write (default: standard output)", false, &Options::file},
+        kBusyTimeout},
        export_command},
       {"run",
        "Run the module on the book's loans and store the run",
@@ -191,13 +210,20 @@ const std::vector<Command>& commands() {
         kAllRows,
         {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
         {"--by", Kind::kGrouping,
-         "The register: totals and loans per concept code, or per class or employee and concept", false, &Options::by}},
+         "The register: totals and loans per concept code, or per class or employee and concept", false, &Options::by},
+        kBusyTimeout},
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
-       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType},
+       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType, kBusyTimeout},
        explain_command},
-      {"check", "List loan data that is almost surely wrong; exit 1 if any", {kBookArg}, check_command},
+      {"check",
+       "List loan data that is almost surely wrong and edits made behind zendra's back; exit 1 if any",
+       {kBookArg,
+        {"--head", Kind::kText, "A journal digest noted before (zendra log --head): the journal must still hold it",
+         false, &Options::head},
+        kBusyTimeout},
+       check_command},
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
        {kBookArg,
@@ -207,9 +233,32 @@ const std::vector<Command>& commands() {
         kFormatArg,
         kDecimals,
         kOutput,
-        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr,
-         &Options::changed_only}},
+        {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr, &Options::changed_only},
+        kBusyTimeout},
        compare_command},
+      {"upgrade",
+       "Upgrade a book of an older version, keeping a copy of it beside it",
+       {kBookArg, kBusyTimeout},
+       upgrade_command},
+      {"log",
+       "Print the book's journal: every command that changed it, oldest first",
+       {kBookArg,
+        kFormatArg,
+        {"--head", Kind::kFlag, "Print only the last entry's digest", false, nullptr, &Options::head_only},
+        kOutput},
+       log_command},
+      {"close",
+       "Close a stored run: it is not run again until reopened; its loans' interest dates move on",
+       {kBookArg, kPeriod, kType, kBusyTimeout},
+       close_command},
+      {"reopen",
+       "Reopen a closed run, with a reason; its loans' interest dates are put back",
+       {kBookArg,
+        {"--period", Kind::kText, "The period", true, &Options::period},
+        kType,
+        {"--reason", Kind::kText, "Why it is reopened (kept in the book)", true, &Options::reason},
+        kBusyTimeout},
+       reopen_command},
       {"statement",
        "Every stored run of a loan, or of an employee's loans, period by period, with the totals",
        {kBookArg,
@@ -497,16 +546,42 @@ void print_completion_words() {
 // did, and returns its exit status.
 
 // Says WHAT, an error or a notice, on stderr as the program's line.
-void say(const std::string& what) { std::fprintf(stderr, "zendra: %s\n", what.c_str()); }
+// Prints TEXT and a line break on stderr, each of its lines as a terminal
+// may get it (wb::cell): nothing in a message can clear the screen, set the
+// window title or reorder what is shown, whatever it quotes.
+void print_lines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += wb::cell(std::string_view(text).substr(start, end - start));
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fputs(shown.c_str(), stderr);
+}
 
-// The console of the commands: standard output, and each notice at once on
-// stderr.
+// Says WHAT on stderr as the program's own line.
+void say(const std::string& what) { print_lines("zendra: " + what); }
+
+// The command line as given, each word quoted as a shell would need it.
+std::string given_command_line;
+
+// The console of the commands: standard output, each notice at once on
+// stderr, the command line and the user.
 class Terminal final : public wb::Console {
  public:
   // Standard output.
   std::FILE* out() override { return stdout; }
   // Says WHAT on stderr.
   void notice(const std::string& what) override { say(what); }
+  // The command line as given.
+  std::string command_line() override { return given_command_line; }
+  // The user's login name, or the user id when it has none.
+  std::string user() override {
+    const uid_t uid = ::geteuid();
+    const passwd* entry = ::getpwuid(uid);
+    return entry && entry->pw_name ? entry->pw_name : "uid " + std::to_string(uid);
+  }
 };
 
 Terminal terminal;
@@ -529,7 +604,7 @@ std::string output_of(const Options& o) {
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {
   wb::flush_standard_output();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  print_lines(line);
 }
 
 // init: makes the book and says what it made.
@@ -543,7 +618,7 @@ int init_command(const Options& o) {
 int import_command(const Options& o) {
   const wb::ImportReport report = wb::import_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   if (!report.problems.empty()) {
-    for (const auto& problem : report.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const auto& problem : report.problems) print_lines(problem);
     wb::bad_input(wb::nothing_imported_message(o.file, static_cast<std::int64_t>(report.problems.size())));
   }
   std::printf("%s\n", wb::imported_message(o.book, static_cast<std::int64_t>(report.periods),
@@ -557,7 +632,7 @@ int import_command(const Options& o) {
 
 // export: writes the book as a scenario.
 int export_command(const Options& o) {
-  wb::export_book({o.book, o.file}, terminal);
+  wb::export_book({o.book, o.file, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
@@ -584,20 +659,20 @@ int run_command(const Options& o) {
 // report: prints the stored run.
 int report_command(const Options& o) {
   wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, decimals_of(o),
-              grouping_named(o.by)},
+              grouping_named(o.by), busy_timeout_ms(o)},
              terminal);
   return kExitOk;
 }
 
 // explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::explain({o.book, o.loan, o.period, o.type}, terminal);
+  wb::explain({o.book, o.loan, o.period, o.type, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
 // check: lists the findings and says how many; 1 when there are any.
 int check_command(const Options& o) {
-  const std::int64_t findings = wb::check({o.book}, terminal);
+  const std::int64_t findings = wb::check({o.book, o.head, busy_timeout_ms(o)}, terminal);
   say_after_output(wb::check_message(o.book, findings));
   return findings ? kExitFailed : kExitOk;
 }
@@ -613,8 +688,36 @@ int compare_command(const Options& o) {
   options.runs.changed_only = o.changed_only;
   options.runs.decimals = decimals_of(o);
   options.output = output_of(o);
+  options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
   say_after_output(wb::compare_message(s.to, s.from, s.type, s.added, s.ended, s.changed, s.same));
+  return kExitOk;
+}
+
+// upgrade: upgrades the book and says what it kept.
+int upgrade_command(const Options& o) {
+  const wb::UpgradeResult r = wb::upgrade({o.book, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::upgrade_done_message(o.book, r.from, r.backup, r.runs).c_str());
+  return kExitOk;
+}
+
+// log: prints the journal, or its head.
+int log_command(const Options& o) {
+  wb::log({o.book, wb::format_named(o.format), o.head_only, output_of(o)}, terminal);
+  return kExitOk;
+}
+
+// close: closes the run and says what moved.
+int close_command(const Options& o) {
+  const wb::CloseResult r = wb::close({o.book, o.period, o.type, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::closed_message(r.period, r.type, r.moved).c_str());
+  return kExitOk;
+}
+
+// reopen: reopens the run and says what was put back.
+int reopen_command(const Options& o) {
+  const wb::CloseResult r = wb::reopen({o.book, o.period, o.type, o.reason, busy_timeout_ms(o)}, terminal);
+  std::printf("%s\n", wb::reopened_message(r.period, r.type, r.moved, o.reason).c_str());
   return kExitOk;
 }
 
@@ -627,13 +730,13 @@ int statement_command(const Options& o) {
 // journal: writes the journal and says what it wrote, or lists the mapping
 // file's problems.
 int journal_command(const Options& o) {
-  const wb::JournalSummary s = wb::journal(
+  const wb::AccountsJournalSummary s = wb::accounts_journal(
       {o.book, o.period, o.type, o.accounts, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
   if (!s.problems.empty()) {
     for (const auto& problem : s.problems) std::fprintf(stderr, "%s\n", problem.c_str());
     wb::bad_input(wb::accounts_refused_message(o.accounts, static_cast<std::int64_t>(s.problems.size())));
   }
-  say_after_output(wb::journal_message(s.period, s.type, s.entries));
+  say_after_output(wb::accounts_journal_message(s.period, s.type, s.entries));
   return kExitOk;
 }
 
@@ -694,6 +797,9 @@ int exit_status(wb::ErrorKind kind) {
 
 // Runs the command ARGV names; returns its exit status.
 int zendra_main(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    given_command_line += (i ? " " : "") + wb::shell_word(i == 0 ? "zendra" : argv[i]);
+  }
   if (argc == 2 && std::string_view(argv[1]) == "--complete") {
     print_completion_words();
     return kExitOk;

@@ -23,6 +23,7 @@
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/values.h"
+#include "workbench/text/width.h"
 
 namespace zendra::workbench {
 
@@ -33,6 +34,7 @@ struct Book::Engine {
   // locks; checked on end_read() against the file as it was when opened.
   bool as_laid_out = false;
   bool log_at_open = false;  // a log with frames lay beside the book when opened
+  bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
   int last_rc = 0;  // the SQLite result of the last failure
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
@@ -57,17 +59,6 @@ std::string uri_of(const std::string& path) {
   return uri;
 }
 
-// The kind of value SQLite holds as TYPE, for a message.
-const char* storage_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "a whole number";
-    case SQLITE_FLOAT: return "a real";
-    case SQLITE_TEXT: return "a text";
-    case SQLITE_BLOB: return "a blob";
-    default: return "NULL";
-  }
-}
-
 // Reads one row's columns, each held to its schema rule. A value outside its
 // rule goes to Book::row_problem (a refusal, or a finding while check
 // collects them) and reads as 0, no date or the empty text.
@@ -86,6 +77,9 @@ class RowRead {
       problem(field, "holds " + std::to_string(t.size()) + " bytes, at most " + std::to_string(room) + " fit");
       return {};
     }
+    // A text is UTF-8 with no NUL: any other bytes would come out of an
+    // output changed, or cut.
+    if (const std::string fault = text_fault(t); !fault.empty()) return problem(field, "holds " + fault), t;
     return t;
   }
   // A finite real (a whole number is a real too).
@@ -291,18 +285,21 @@ int read_schema(sqlite3* db, SchemaRows& rows, std::vector<std::string>* order) 
   return rc == SQLITE_DONE || rc == SQLITE_OK ? SQLITE_OK : rc;
 }
 
-const SchemaRows& reference_schema() {
-  static const SchemaRows rows = [] {
-    SchemaRows made;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, schema_sql().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-      read_schema(db, made, nullptr);
+// The schema rows of VERSION (kOldestSchemaVersion to kSchemaVersion).
+const SchemaRows& reference_schema(int version) {
+  static const std::vector<SchemaRows> all = [] {
+    std::vector<SchemaRows> made(kSchemaVersion + 1);
+    for (int v = kOldestSchemaVersion; v <= kSchemaVersion; ++v) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+          sqlite3_exec(db, schema_sql(v).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        read_schema(db, made[static_cast<std::size_t>(v)], nullptr);
+      }
+      sqlite3_close(db);
     }
-    sqlite3_close(db);
     return made;
   }();
-  return rows;
+  return all[static_cast<std::size_t>(version)];
 }
 
 // T in nanoseconds.
@@ -311,7 +308,7 @@ std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 10
 // Whether a log with frames lies beside the book at PATH.
 bool has_log(const std::string& path) {
   struct stat log;
-  return ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  return ::stat((path + kBookSideSuffixes[0]).c_str(), &log) == 0 && log.st_size > 0;
 }
 
 // PATH as SQLite takes it as a plain file name: a name that starts "file:"
@@ -351,9 +348,45 @@ bool holds_loan_book(const std::string& path) {
   return id == static_cast<std::uint32_t>(kApplicationId);
 }
 
+bool holds_side_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char header[52];
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t got = regular ? ::pread(fd, header, sizeof header, 0) : -1;
+  ::close(fd);
+  if (got < 8) return false;
+  // A log starts with its magic number, big-endian; a journal with its own
+  // eight bytes; a log's index with its version twice, in this machine's
+  // order, at 0 and 48 (the two copies of its header).
+  const std::uint32_t first = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                              (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+  if (first == 0x377f0682 || first == 0x377f0683) return true;
+  constexpr unsigned char kJournal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  if (std::memcmp(header, kJournal, sizeof kJournal) == 0) return true;
+  constexpr std::uint32_t kIndexVersion = 3007000;
+  std::uint32_t at0 = 0;
+  std::uint32_t at48 = 0;
+  if (got < static_cast<ssize_t>(sizeof header)) return false;
+  std::memcpy(&at0, header, sizeof at0);
+  std::memcpy(&at48, header + 48, sizeof at48);
+  return at0 == kIndexVersion && at48 == kIndexVersion;
+}
+
 const std::string& book_schema() {
   static const std::string sql = schema_sql().substr(1);
   return sql;
+}
+
+const char* storage_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "a text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+  }
 }
 
 // ---- Statement --------------------------------------------------------------
@@ -442,7 +475,7 @@ void Book::create(const std::string& path, const std::string& shown_as) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) bad_input(already_exists_message(shown));
-    failed(shown + ": cannot create: " + std::strerror(errno));
+    failed(shown + ": cannot create: " + errno_text(errno));
   }
   ::close(fd);
   sqlite3* db = nullptr;
@@ -475,11 +508,11 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     const int error = errno;
     if (error == ENOENT) bad_input(shown + ": no such book (create one with: zendra init " + shown + ")");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
-    failed(shown + ": cannot open: " + std::strerror(error));
+    failed(shown + ": cannot open: " + errno_text(error));
   }
   const bool got = ::fstat(fd, &st) == 0;
   ::close(fd);
-  if (!got) failed(shown + ": cannot open: " + std::strerror(errno));
+  if (!got) failed(shown + ": cannot open: " + errno_text(errno));
   if (S_ISDIR(st.st_mode)) bad_input(shown + " is a folder, not a loan book");
   if (!S_ISREG(st.st_mode)) bad_input(shown + " is not a regular file, so not a loan book");
   file_id_ = {st.st_dev, st.st_ino};
@@ -488,7 +521,8 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   engine_->ctime_ns = nanoseconds(st.st_ctim);
   engine_->log_at_open = has_log(path);
   // One connection per thread, so SQLite need not lock it on every call.
-  const int flags = (access == Access::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  const bool writes = access != Access::kRead;
+  const int flags = (writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   try {
     connect(plain_file_name(path), flags);
   } catch (const Error&) {
@@ -503,20 +537,39 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     engine_->as_laid_out = true;
     connect(uri_of(path) + "?immutable=1", read_only);
   }
-  if (access == Access::kWrite && sqlite3_db_readonly(engine_->db, "main") == 1) {
+  // An older book is read as it is, and written only once upgraded.
+  if (access == Access::kWrite && version_ < kSchemaVersion) {
+    sqlite3_close(engine_->db);
+    engine_->db = nullptr;
+    bad_input(older_book_message(shown, version_));
+  }
+  if (writes && sqlite3_db_readonly(engine_->db, "main") == 1) {
     sqlite3_close(engine_->db);
     engine_->db = nullptr;
     read_only(shown);
   }
+  // Another file put at the path between the look above and the engine's
+  // open: the engine may hold either.
+  if (!still_at_path()) fail_moved();
 }
 
 std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
   auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
   // The same file, not another put in its place since it was opened.
-  if (!(reader->file_id() == writer.file_id())) {
-    failed(name_of(writer.path()) + " was replaced while it was open; nothing was changed, try again");
-  }
+  if (!(reader->file_id() == writer.file_id())) writer.fail_moved();
   return reader;
+}
+
+bool Book::still_at_path() const {
+  struct stat st;
+  return ::stat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == file_id_;
+}
+
+void Book::fail_moved() const {
+  // The files beside the path belong to whatever lies there now: nothing is
+  // folded into them or taken away on close.
+  engine_->moved = true;
+  failed(name_of(path_) + " was moved or replaced while this command worked on it; nothing was stored");
 }
 
 void Book::connect(const std::string& filename, int flags) {
@@ -554,7 +607,7 @@ void Book::check_schema() {
   std::vector<std::string> order;
   const int rc = read_schema(engine_->db, rows, &order);
   if (rc != SQLITE_OK) fail(rc, "reading its schema");
-  const SchemaRows& reference = reference_schema();
+  const SchemaRows& reference = reference_schema(version_);
   // The first difference, in the book's order, then what it lacks.
   std::string difference;
   for (const std::string& name : order) {
@@ -574,7 +627,7 @@ void Book::check_schema() {
     if (!rows.count(name)) difference = "no " + std::get<0>(row) + " " + in_quotes(name);
   }
   if (!difference.empty()) {
-    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(kSchemaVersion) + ": " + difference);
+    bad_input(name_of(path_) + ": not a loan book of version " + std::to_string(version_) + ": " + difference);
   }
 }
 
@@ -615,7 +668,7 @@ Book::~Book() {
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
-  if (engine_->db && !engine_->log_at_open)
+  if (engine_->db && !engine_->log_at_open && !engine_->moved)
     sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(engine_->db);
 }
@@ -638,10 +691,13 @@ void Book::check_identity() {
   };
   if (pragma("PRAGMA application_id") != kApplicationId) bad_input(name_of(path_) + " is not a loan book");
   const std::int64_t version = pragma("PRAGMA user_version");
-  if (version != kSchemaVersion) {
+  if (version > kSchemaVersion) bad_input(newer_book_message(name_of(path_), version, kSchemaVersion));
+  if (version < kOldestSchemaVersion) {
     bad_input(name_of(path_) + " is a loan book of schema version " + std::to_string(version) +
-              "; this zendra reads version " + std::to_string(kSchemaVersion));
+              "; this zendra reads versions " + std::to_string(kOldestSchemaVersion) + " to " +
+              std::to_string(kSchemaVersion));
   }
+  version_ = static_cast<int>(version);
 }
 
 void Book::exec(const char* sql) {
@@ -649,9 +705,47 @@ void Book::exec(const char* sql) {
   if (rc != SQLITE_OK) fail(rc, "");
 }
 
+void Book::copy_to(const std::string& path) {
+  const std::string shown = name_of(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) bad_input(shown + " exists; move it away first (it is never written over)");
+    failed(cannot_write_message(shown, error));
+  }
+  ::close(fd);
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::string why;
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", engine_->db, "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(copy);
+    }
+    // The copy is a book of its own: its log folded in, nothing beside it.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) why = copy ? sqlite3_errmsg(copy) : "out of memory";
+  sqlite3_close(copy);
+  if (rc != SQLITE_OK) {
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((path + side).c_str());
+    failed(shown + ": cannot copy the book: " + why);
+  }
+}
+
 void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
 
 void Book::commit() {
+  // A book moved away or replaced since it was opened: its log now lies
+  // beside another file, or beside none; what this command wrote is dropped.
+  if (!still_at_path()) {
+    rollback();
+    fail_moved();
+  }
   exec("COMMIT");
   // Stored: the log may now be folded into the book on close, as usual.
   sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

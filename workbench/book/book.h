@@ -37,6 +37,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,6 +62,16 @@ void start_books();
 // loan book's application id).
 bool holds_loan_book(const std::string& path);
 
+// The files the engine keeps beside a book, each named by the book's name and
+// one of these: the log, the log's shared-memory index, the rollback journal.
+// They are part of the book: whatever holds one holds the book's writes.
+inline constexpr std::array<const char*, 3> kBookSideSuffixes = {"-wal", "-shm", "-journal"};
+
+// Whether the file at PATH holds one of the files the engine keeps beside a
+// database (a log, its index or a journal, known by their headers), of a
+// loan book or of any other.
+bool holds_side_file(const std::string& path);
+
 // The schema of a new book, as SQL statements (docs/schema.md shows it).
 const std::string& book_schema();
 
@@ -78,7 +89,10 @@ class Statement;  // the engine's prepared statement: only the book sees it
 
 // ---- the book ---------------------------------------------------------------
 
-enum class Access { kRead, kWrite };
+// How a book is opened: to read it; to write it (a book of an older schema
+// version is refused, naming the upgrade); or to upgrade it (write access to
+// a book of any version this one reads).
+enum class Access { kRead, kWrite, kUpgrade };
 
 // A row value outside its schema rule, as a finding: "loan P-1", and what.
 struct RowFinding {
@@ -114,12 +128,23 @@ class Book {
   Book& operator=(const Book&) = delete;
 
   const std::string& path() const noexcept { return path_; }
+  // The book's schema version: kSchemaVersion, or an older one this version
+  // reads.
+  int version() const noexcept { return version_; }
   // The book's file: never written over by an output.
   const FileId& file_id() const noexcept { return file_id_; }
+
+  // Copies the book, as this connection sees it, into a new file at PATH
+  // (claimed first: a file already there is never touched) by the engine's
+  // backup. A Failure when PATH exists or cannot be written; what was
+  // written of it is then removed.
+  void copy_to(const std::string& path);
 
   // The write transaction: takes the write lock now, waiting at most the busy
   // timeout, or fails saying the book is locked.
   void begin_write();
+  // Commits the write transaction; a Failure, storing nothing, when the file
+  // at the path is no longer the one opened (moved away or replaced).
   void commit();
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
@@ -179,12 +204,18 @@ class Book {
   void check_schema();
   // Whether the file still lies as it did when opened.
   bool unchanged_on_disk() const;
+  // Whether the file at the book's path is still the one opened.
+  bool still_at_path() const;
+  // A Failure: the book was moved or replaced while open; nothing is stored
+  // and nothing folded into the files now beside the path.
+  [[noreturn]] void fail_moved() const;
 
   std::string path_;
   FileId file_id_;
   std::unique_ptr<Engine> engine_;
   std::vector<RowFinding>* row_findings_ = nullptr;
   int busy_timeout_ms_;
+  int version_ = 0;
 };
 
 // Reads a book's loans in book order, one at a time: all of them, or those
@@ -223,6 +254,9 @@ class ReadSnapshot {
     done_ = true;
     book_.end_read();
   }
+  // Says the transaction was committed by the book (a read that went on to
+  // write): nothing to roll back.
+  void committed() { done_ = true; }
 
  private:
   Book& book_;

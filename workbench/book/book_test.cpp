@@ -52,7 +52,7 @@ TEST_F(BookTest, OpeningRefusesWhatIsNoLoanBook) {
   sqlite3_close(connect(foreign, "CREATE TABLE t (x)"));
   const std::string newer = path("newer.book");
   Book::create(newer);
-  sqlite3_close(connect(newer, "PRAGMA user_version = 2"));
+  sqlite3_close(connect(newer, "PRAGMA user_version = 3"));
 
   struct Case {
     std::string path;
@@ -64,7 +64,7 @@ TEST_F(BookTest, OpeningRefusesWhatIsNoLoanBook) {
       {folder_, folder_ + " is a folder, not a loan book"},
       {text, text + " is not a loan book (not a SQLite database)"},
       {foreign, foreign + " is not a loan book"},
-      {newer, newer + " is a loan book of schema version 2; this zendra reads version 1"},
+      {newer, newer + " was made by a newer zendra (schema version 3); this one reads books up to version 2"},
   };
   for (const Case& c : cases) {
     for (const Access access : {Access::kRead, Access::kWrite}) {

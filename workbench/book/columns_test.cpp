@@ -10,6 +10,7 @@
 #include <string>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
 
@@ -30,20 +31,21 @@ std::string documented_schema() {
 }
 
 // The documented schema is the one the book code makes, to the byte. Books of
-// version 1 hold this text; the book is refused on open unless its schema is
+// this version hold this text; the book is refused on open unless its schema is
 // the one this code makes, so a difference here would refuse every existing
 // book.
 TEST(Columns, MakeTheSchemaTheDocsShow) { EXPECT_EQ(book_schema(), documented_schema()); }
 
-// A book of version 1 made from the documented text by hand, a row of each
+// A book made from the documented text by hand, a row of each
 // input table put in with plain SQL: every value reads back in its member.
-TEST_F(BookTest, AVersionOneBookMadeFromTheDocsReadsBackByColumnName) {
+TEST_F(BookTest, ABookMadeFromTheDocsReadsBackByColumnName) {
   const std::string p = path("v1.book");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
   const std::string sql = "PRAGMA journal_mode = WAL; " + documented_schema() +
                           "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                          "; PRAGMA user_version = 1;"
+                          "; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                          ";"
                           "INSERT INTO periods (F_Fin, id, F_Ini) VALUES ('2026-01-31', 'P1', '2026-01-01');"
                           "INSERT INTO payroll_types (Fac_Seg_D, id, Dias_P, Fac_Seg_N) VALUES (2, 'M', 30, 1);"
                           "INSERT INTO loan_classes (Vlr_Min_Seg, Cpt_Seg, CODIGO, Vlr_I_Exc, Cpt_Int) "

@@ -99,10 +99,9 @@ double spread(std::uint64_t n) {
 // AMOUNT scaled by a factor from 0.5 to 1.5 fixed by N, in cents.
 double varied(double amount, std::uint64_t n) { return std::round(amount * (0.5 + spread(n)) * 100) / 100; }
 
-constexpr const char* kBookFiles[] = {"", "-wal", "-shm", "-journal"};
-
 void remove_book_files(const std::string& path) {
-  for (const char* suffix : kBookFiles) ::unlink((path + suffix).c_str());
+  ::unlink(path.c_str());
+  for (const char* suffix : kBookSideSuffixes) ::unlink((path + suffix).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -114,7 +113,7 @@ bool exists(const std::string& path) {
 
 std::int64_t demo_loan_count() { return static_cast<std::int64_t>(kLoans.size()); }
 
-void write_demo(Book& book, std::int64_t loans) {
+void write_demo(Book& book, std::int64_t loans, const std::function<void(Book&)>& before_commit) {
   if (loans <= 0) loans = demo_loan_count();
   WriteTransaction transaction(book);
   write_setup(book);
@@ -144,13 +143,27 @@ void write_demo(Book& book, std::int64_t loans) {
     book.insert(loan);
     progress.update(i + 1);
   }
+  if (before_commit) before_commit(book);
   transaction.commit();
 }
 
-void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices) {
+namespace {
+
+// MESSAGE with each mention of NAME put as SHOWN.
+std::string shown_as(std::string message, const std::string& name, const std::string& shown) {
+  for (std::size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + shown.size())) {
+    message.replace(at, name.size(), shown);
+  }
+  return message;
+}
+
+}  // namespace
+
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices,
+               const std::function<void(Book&)>& before_commit) {
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(already_exists_message(shown));
-  for (const char* side : {"-wal", "-shm", "-journal"}) {
+  for (const char* side : kBookSideSuffixes) {
     if (exists(path + side)) {
       bad_input(name_of(path + side) +
                 " lies beside it, left by an earlier book: SQLite would take it for the new "
@@ -160,7 +173,8 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
   check_demo_size(demo ? loans : 0, notices);
   const std::string temporary = temporary_name(path, ".init-");
   std::vector<int> slots;
-  for (const char* suffix : kBookFiles) slots.push_back(register_temporary(temporary + suffix));
+  slots.push_back(register_temporary(temporary));
+  for (const char* suffix : kBookSideSuffixes) slots.push_back(register_temporary(temporary + suffix));
   const auto forget = [&] {
     for (const int slot : slots) forget_temporary(slot);
   };
@@ -172,9 +186,19 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
     throw;
   }
   try {
-    if (demo) {
-      Book book(temporary, Access::kWrite);
-      write_demo(book, loans);
+    try {
+      if (demo) {
+        Book book(temporary, Access::kWrite);
+        write_demo(book, loans, before_commit);
+      } else if (before_commit) {
+        Book book(temporary, Access::kWrite);
+        WriteTransaction transaction(book);
+        before_commit(book);
+        transaction.commit();
+      }
+    } catch (const Error& e) {
+      // The book is named as the user named it, never by its temporary.
+      throw Error(e.kind(), shown_as(e.what(), name_of(temporary), shown));
     }
     // Order matters: the book is closed (and its log folded in) before it
     // takes its name.
@@ -184,7 +208,7 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
       // A file system without hard links: rename, having looked first.
       if (exists(path)) bad_input(already_exists_message(shown));
       if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failed(shown + ": cannot create: " + std::strerror(error));
+        failed(shown + ": cannot create: " + errno_text(error));
       }
     }
     remove_book_files(temporary);

@@ -14,6 +14,7 @@
 #define ZENDRA_WORKBENCH_BOOK_DEMO_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "workbench/book/book.h"
@@ -27,10 +28,14 @@ std::int64_t demo_loan_count();
 // Creates the book at PATH: empty, or the demo with LOANS loans (0: the
 // demo's own). Never overwrites a file; a failure leaves no file behind.
 // How large a large demo will be goes to NOTICES before it is made.
-void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices);
+// BEFORE_COMMIT, when given, is called inside the one transaction that fills
+// the new book, to add to it (the journal's entry).
+void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices,
+               const std::function<void(Book&)>& before_commit = {});
 
-// Fills BOOK (new, opened for writing) with the demo of LOANS loans.
-void write_demo(Book& book, std::int64_t loans);
+// Fills BOOK (new, opened for writing) with the demo of LOANS loans;
+// BEFORE_COMMIT as for init_book.
+void write_demo(Book& book, std::int64_t loans, const std::function<void(Book&)>& before_commit = {});
 
 }  // namespace zendra::workbench
 

@@ -43,12 +43,13 @@ std::string multi_row_update(std::size_t rows) {
 constexpr const char* kDeductions = "deductions";
 constexpr const char* kTraceLines = "trace_lines";
 constexpr const char* kFills = "filled_fields";
+constexpr const char* kInputs = "run_inputs";
 constexpr int kUpdateColumns = 3;  // loan id, F_Ult_Int, Per_I
 
 }  // namespace
 
 RunWriter::RunWriter(Book& book, std::int64_t run)
-    : run_(run), deductions_(kRowsPerInsert), traces_(kRowsPerInsert), fills_(kRowsPerInsert) {
+    : run_(run), deductions_(kRowsPerInsert), traces_(kRowsPerInsert), fills_(kRowsPerInsert), inputs_(kRowsPerInsert) {
   const auto prepare = [&](const std::string& sql) { return std::make_unique<Statement>(book, sql); };
   insert_deductions_ = prepare(multi_row_insert(kDeductions, kRowsPerInsert));
   insert_deduction_ = prepare(multi_row_insert(kDeductions, 1));
@@ -58,15 +59,18 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
   update_loan_ = prepare(multi_row_update(1));
   insert_fills_ = prepare(multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE"));
   insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
+  insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert, "INSERT OR REPLACE"));
+  insert_input_ = prepare(multi_row_insert(kInputs, 1, "INSERT OR REPLACE"));
 }
 
 RunWriter::~RunWriter() = default;
 
-void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor) {
+void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double valor, DeductionKind kind) {
   Deduction& row = deductions_[deductions_held_];
   row.loan = loan;
   row.Concepto.assign(concepto);
   row.Valor = valor;
+  row.kind = kind;
   if (++deductions_held_ == kRowsPerInsert) write_deductions();
 }
 
@@ -82,17 +86,39 @@ void RunWriter::fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per
   if (++fills_held_ == kRowsPerInsert) write_fills();
 }
 
+void RunWriter::input(std::int64_t loan, double balance, std::int32_t interest_end) {
+  inputs_[inputs_held_] = {loan, balance, interest_end};
+  if (++inputs_held_ == kRowsPerInsert) write_inputs();
+}
+
 void RunWriter::flush() {
   write_deductions();
   write_traces();
   write_fills();
+  write_inputs();
+}
+
+void RunWriter::write_inputs() {
+  static const int columns = columns_of(kInputs);
+  write(*insert_inputs_, *insert_input_, inputs_, inputs_held_, columns,
+        [&](Statement& s, int first, const Input& row) {
+          s.bind(first, run_)
+              .bind(first + 1, row.loan)
+              .bind(first + 2, row.balance)
+              .bind_date(first + 3, row.interest_end);
+        });
+  inputs_held_ = 0;
 }
 
 void RunWriter::write_deductions() {
   static const int columns = columns_of(kDeductions);
   write(*insert_deductions_, *insert_deduction_, deductions_, deductions_held_, columns,
         [&](Statement& s, int first, const Deduction& row) {
-          s.bind(first, run_).bind(first + 1, row.loan).bind_static(first + 2, row.Concepto).bind(first + 3, row.Valor);
+          s.bind(first, run_)
+              .bind(first + 1, row.loan)
+              .bind_static(first + 2, row.Concepto)
+              .bind(first + 3, row.Valor)
+              .bind_static(first + 4, kind_name(row.kind));
         });
   deductions_held_ = 0;
 }

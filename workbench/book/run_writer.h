@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 
 namespace zendra::workbench {
 
@@ -36,8 +37,8 @@ class RunWriter {
   RunWriter(const RunWriter&) = delete;
   RunWriter& operator=(const RunWriter&) = delete;
 
-  // A deduction of LOAN; the texts are copied.
-  void deduction(std::int64_t loan, std::string_view concepto, double valor);
+  // A deduction of LOAN, of KIND; the texts are copied.
+  void deduction(std::int64_t loan, std::string_view concepto, double valor, DeductionKind kind);
   // A trace line of LOAN.
   void trace(std::int64_t loan, std::string_view texto);
   // The fields the module filled into LOAN: set in the loan and kept in the
@@ -45,6 +46,9 @@ class RunWriter {
   // calls the module once a loan): a group of fills sets each of its loans
   // once.
   void fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I);
+  // What LOAN ran with: the BALANCE answered and the last interest day its
+  // interest by dates was counted to (INTEREST_END, 0 for none).
+  void input(std::int64_t loan, double balance, std::int32_t interest_end);
   // Writes every row still held.
   void flush();
 
@@ -53,6 +57,7 @@ class RunWriter {
     std::int64_t loan = 0;
     std::string Concepto;
     double Valor = 0;
+    DeductionKind kind = DeductionKind::kInterest;
   };
   struct TraceLine {
     std::int64_t loan = 0;
@@ -62,6 +67,11 @@ class RunWriter {
     std::int64_t loan = 0;
     std::int32_t F_Ult_Int = 0;
     std::int32_t Per_I = 0;
+  };
+  struct Input {
+    std::int64_t loan = 0;
+    double balance = 0;
+    std::int32_t interest_end = 0;
   };
   // Writes the first COUNT rows of ROWS: by the multi-row statement MANY
   // while a whole group is there, then row by row by ONE. BIND(s, first,
@@ -73,11 +83,13 @@ class RunWriter {
   void write_deductions();
   void write_traces();
   void write_fills();
+  void write_inputs();
 
   std::int64_t run_;
   // Each pair: the statement of a whole group of rows, and of one row.
   std::unique_ptr<Statement> insert_deductions_, insert_deduction_;
   std::unique_ptr<Statement> insert_traces_, insert_trace_;
+  std::unique_ptr<Statement> insert_inputs_, insert_input_;
   std::unique_ptr<Statement> update_loans_, update_loan_;
   std::unique_ptr<Statement> insert_fills_, insert_fill_;
   // Rows held: the first *_held_ of each vector; the rest keep their storage
@@ -85,9 +97,11 @@ class RunWriter {
   std::vector<Deduction> deductions_;
   std::vector<TraceLine> traces_;
   std::vector<Fill> fills_;
+  std::vector<Input> inputs_;
   std::size_t deductions_held_ = 0;
   std::size_t traces_held_ = 0;
   std::size_t fills_held_ = 0;
+  std::size_t inputs_held_ = 0;
 };
 
 }  // namespace zendra::workbench

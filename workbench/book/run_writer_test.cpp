@@ -52,7 +52,7 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
       const auto loan = static_cast<std::int64_t>(i % kLoans + 1);
       const std::string n = std::to_string(i);
       const std::string concepto = std::string(1, 'C').append(n, 0, 3);
-      writer.deduction(loan, concepto, static_cast<double>(i) + 0.5);
+      writer.deduction(loan, concepto, static_cast<double>(i) + 0.5, DeductionKind::kInterest);
       writer.trace(loan, "line " + n);
       deductions.push_back(row_of({std::to_string(loan), concepto, n + ".5"}));
       traces.push_back(row_of({std::to_string(loan), "line " + n}));

@@ -2,12 +2,20 @@
 // The stored runs: each statement on the run tables, written once.
 #include "workbench/book/runs.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
+#include "workbench/text/width.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 namespace {
@@ -46,7 +54,134 @@ constexpr const char* kStoredLoans =
     "EXISTS (SELECT 1 FROM filled_fields f WHERE f.run = r.id AND f.loan = l.id) "
     "FROM runs r, loans l WHERE r.period = ? AND r.type = ? ORDER BY l.id";
 
+// The engine's own check of every reference: table, rowid, parent table and
+// the reference's number in the table.
+constexpr const char* kBrokenReferences = "PRAGMA foreign_key_check";
+constexpr const char* kReferencesOf = "SELECT id, \"from\" FROM pragma_foreign_key_list(?)";
+// The stored runs' rows with a value of another storage type than their
+// rule's, or an amount that is no finite number: kind, rowid, and the values.
+constexpr const char* kOddStoredValues =
+    "SELECT 'deduction row', rowid, Valor, Concepto FROM deductions WHERE typeof(Valor) <> 'real' OR "
+    "abs(Valor) > 1.7976931348623157e308 OR typeof(Concepto) <> 'text' "
+    "UNION ALL SELECT 'trace line row', rowid, 0.0, Texto FROM trace_lines WHERE typeof(Texto) <> 'text'";
+
+// The stored runs' texts, and the loans' texts that their outputs show.
+constexpr const char* kRunTexts =
+    "SELECT 'deduction row', rowid, 'Concepto', Concepto FROM deductions WHERE typeof(Concepto) = 'text' "
+    "UNION ALL SELECT 'trace line row', rowid, 'Texto', Texto FROM trace_lines WHERE typeof(Texto) = 'text'";
+constexpr const char* kLoanTexts =
+    "SELECT 'loan', PRESTAMO, 'PRESTAMO', PRESTAMO FROM loans UNION ALL "
+    "SELECT 'loan', PRESTAMO, 'EMPLEADO', EMPLEADO FROM loans WHERE typeof(EMPLEADO) = 'text'";
+
+// Adds to OUT, up to LIMIT (0: all), each text of the rows SQL selects (kind,
+// name, field, text) that is no UTF-8 or holds a NUL.
+void add_text_faults(Book& book, const char* sql, std::size_t limit, std::vector<RowFinding>& out) {
+  Statement texts(book, sql);
+  while (!(limit && out.size() >= limit) && texts.step()) {
+    const std::string fault = text_fault(texts.text(3));
+    if (fault.empty()) continue;
+    const std::string name =
+        texts.type(1) == SQLITE_INTEGER ? std::to_string(texts.whole(1)) : std::string(texts.text(1));
+    out.push_back({std::string(texts.text(0)), name, std::string(texts.text(2)) + " holds " + fault});
+  }
+}
+
+// How a finding names a row of TABLE: the kind of row, and ROW's own name
+// in it (a loan's PRESTAMO, else its row number).
+std::pair<std::string, std::string> row_name(Book& book, std::string_view table, std::int64_t row) {
+  if (table == "loans") {
+    Statement s(book, "SELECT PRESTAMO FROM loans WHERE rowid = ?");
+    s.bind(1, row);
+    if (s.step() && s.type(0) == SQLITE_TEXT) return {"loan", std::string(s.text(0))};
+    return {"loan row", std::to_string(row)};
+  }
+  static const std::map<std::string, std::string, std::less<>> kinds = {
+      {"runs", "run"},
+      {"deductions", "deduction row"},
+      {"trace_lines", "trace line row"},
+      {"filled_fields", "fill row"},
+  };
+  const auto kind = kinds.find(table);
+  return {kind == kinds.end() ? std::string(table) + " row" : kind->second, std::to_string(row)};
+}
+
+// A name as SQL quotes it.
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 }  // namespace
+
+std::vector<RunName> stored_runs(Book& book) {
+  Statement s(book, "SELECT id, period, type FROM runs ORDER BY id");
+  std::vector<RunName> runs;
+  while (s.step()) runs.push_back({s.whole(0), std::string(s.text(1)), std::string(s.text(2))});
+  return runs;
+}
+
+std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
+  std::vector<RowFinding> out;
+  const auto full = [&] { return limit && out.size() >= limit; };
+  // Each row's broken references, in one finding.
+  Statement broken(book, kBrokenReferences);
+  std::string last_table;
+  std::int64_t last_row = -1;
+  while (!full() && broken.step()) {
+    const std::string table(broken.text(0));
+    const std::int64_t row = broken.whole(1);
+    const std::string parent(broken.text(2));
+    const std::int64_t reference = broken.whole(3);
+    std::string column = "?";
+    Statement references(book, kReferencesOf);
+    references.bind(1, std::string_view(table));
+    while (references.step()) {
+      if (references.whole(0) == reference) column = std::string(references.text(1));
+    }
+    std::string value;
+    Statement read(book, "SELECT " + quoted_name(column) + " FROM " + quoted_name(table) + " WHERE rowid = ?");
+    read.bind(1, row);
+    if (read.step()) value = read.type(0) == SQLITE_INTEGER ? std::to_string(read.whole(0)) : in_quotes(read.text(0));
+    std::string what = "its ";
+    what.append(column).append(" ").append(value).append(" is not in ").append(parent);
+    if (table == last_table && row == last_row) {
+      out.back().what += ", and " + what;
+      continue;
+    }
+    auto [kind, name] = row_name(book, table, row);
+    out.push_back({std::move(kind), std::move(name), what});
+    last_table = table;
+    last_row = row;
+  }
+  Statement odd(book, kOddStoredValues);
+  while (!full() && odd.step()) {
+    const std::string kind(odd.text(0));
+    const char* text_field = kind == "deduction row" ? "Concepto" : "Texto";
+    std::string what;
+    const int amount = odd.type(2);
+    if (amount != SQLITE_FLOAT && amount != SQLITE_INTEGER) {
+      what = std::string("Valor holds ") + storage_name(amount) + ", not a number";
+    } else if (!std::isfinite(odd.real(2))) {
+      what = "Valor holds " + exact_real(odd.real(2)) + ", which is no finite number";
+    }
+    if (odd.type(3) != SQLITE_TEXT) {
+      what += (what.empty() ? "" : ", and ") + std::string(text_field) + " holds " + storage_name(odd.type(3)) +
+              ", not a text";
+    }
+    out.push_back({kind, std::to_string(odd.whole(1)), what});
+  }
+  add_text_faults(book, kRunTexts, limit, out);
+  return out;
+}
+
+void refuse_damaged_book(Book& book) {
+  std::vector<RowFinding> first = damaged_rows(book, 1);
+  // The loans' texts an output shows, as a reader of their rows would.
+  if (first.empty()) add_text_faults(book, kLoanTexts, 1, first);
+  if (first.empty()) return;
+  book.row_problem(first[0].kind, first[0].name, first[0].what);
+}
 
 std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type) {
   Statement find(book, kFindRun);
@@ -62,6 +197,15 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
               in_quotes(type) + " (zendra run stores one)");
   }
   return std::move(*run);
+}
+
+std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::string_view cpt_seg,
+                                               std::string_view pag_interes, double tasa_seg,
+                                               std::string_view concepto) {
+  if (!rules::interest_gate(cpt_int, pag_interes)) return DeductionKind::kInsurance;
+  if (!rules::insurance_gate(cpt_seg, tasa_seg)) return DeductionKind::kInterest;
+  if (rules::short_text(cpt_int) == rules::short_text(cpt_seg)) return std::nullopt;
+  return concepto == rules::short_text(cpt_int) ? DeductionKind::kInterest : DeductionKind::kInsurance;
 }
 
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at) {

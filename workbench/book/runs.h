@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 
 namespace zendra::workbench {
 
@@ -27,6 +28,15 @@ struct StoredRun {
   std::int64_t id = 0;
   std::string ran_at;
 };
+
+// A stored run by its names.
+struct RunName {
+  std::int64_t id = 0;
+  std::string period, type;
+};
+
+// Every stored run of the book, in the order they were first stored.
+std::vector<RunName> stored_runs(Book& book);
 
 // The stored run of PERIOD and TYPE; nothing when there is none.
 std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type);
@@ -53,6 +63,33 @@ std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view perio
 
 // The number of loans of each loan class that has any, by class code.
 std::map<std::string, std::int64_t> class_loan_counts(Book& book);
+
+// The kind of the only deduction CONCEPTO that a call posted for a loan of
+// payment mode PAG_INTERES and insurance rate TASA_SEG, of a class with the
+// concepts CPT_INT and CPT_SEG. The module posts the interest first, then the
+// insurance, each only where its gate lets it run: the gates, and then the
+// concept codes, tell which it is. Nothing when both gates are open under one
+// code.
+std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::string_view cpt_seg,
+                                               std::string_view pag_interes, double tasa_seg,
+                                               std::string_view concepto);
+
+// ---- a damaged book -------------------------------------------------------------
+
+// Every row that another command would refuse or silently leave out, each
+// once, as a finding: a row whose reference leads nowhere (a deduction,
+// trace line or fill of a run or a loan the book does not hold, a loan of a
+// class it does not hold, a run of a period or payroll type it does not
+// hold), and a stored run's value outside its rule (an amount that is not a
+// finite real, a concept code or trace line that is not text, or a text
+// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all).
+std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
+
+// A Failure (bad input) naming the first damaged row (damaged_rows), or the
+// first loan whose PRESTAMO or EMPLEADO is no UTF-8 or holds a NUL, and
+// check, when the book holds one: what a stored run shows is then not what
+// it stored.
+void refuse_damaged_book(Book& book);
 
 // ---- reading a stored run back ------------------------------------------------
 

@@ -32,10 +32,10 @@ class RunsTest : public testing::BookTest {
     WriteTransaction transaction(book);
     run_ = start_run(book, "2026-01", "M", "2026-01-31T10:00:00Z");
     RunWriter writer(book, run_);
-    writer.deduction(3, "INT3", 30);
-    writer.deduction(1, "INT1", 10);
-    writer.deduction(1, "SEG1", 11);
-    writer.deduction(2, "INT2", 20);
+    writer.deduction(3, "INT3", 30, DeductionKind::kInterest);
+    writer.deduction(1, "INT1", 10, DeductionKind::kInterest);
+    writer.deduction(1, "SEG1", 11, DeductionKind::kInsurance);
+    writer.deduction(2, "INT2", 20, DeductionKind::kInterest);
     writer.trace(2, "two");
     writer.trace(1, "one");
     writer.fill(3, 0, 5);

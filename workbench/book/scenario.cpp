@@ -114,7 +114,8 @@ class ScenarioSource : public std::streambuf {
 
   // Takes the N bytes at P: up to a NUL byte or the size limit, if any.
   void take(const char* p, std::size_t n) {
-    const std::size_t usable = usable_bytes(p, n);
+    std::size_t usable = usable_bytes(p, n);
+    const std::uint64_t at = bytes_;  // the offset of P in the scenario
     bytes_ += usable;
     // Runs of bytes that need no look go over as they are.
     std::size_t run = 0;
@@ -127,13 +128,16 @@ class ScenarioSource : public std::streambuf {
           continue;
         }
         if (in_number(c)) {
-          // A token this long holds no double's digits: it goes on as it is.
-          out_ += token_;
+          // A token this long holds no number any field takes: refused here,
+          // before the parser holds it whole.
+          stop_ = "scenario: a number of more than " + std::to_string(kLongestNumber) + " characters at byte " +
+                  std::to_string(token_at_ + 1) + " (it starts " + in_quotes(token_.substr(0, kShownBytes)) +
+                  "...); no field holds one so long";
           token_.clear();
           in_token_ = false;
-          passing_ = true;
+          usable = i;
           run = i;
-          continue;
+          break;
         }
         end_token();
         run = i;
@@ -143,6 +147,16 @@ class ScenarioSource : public std::streambuf {
         passing_ = false;
       }
       if (in_string_) {
+        if (++text_bytes_ > kLongestText) {
+          // No field holds a text this long: refused here, before the parser
+          // holds it whole.
+          stop_ = "scenario: a text of more than " + size_text(kLongestText) + " at byte " +
+                  std::to_string(token_at_ + 1) + " (it starts " + in_quotes(text_start_) +
+                  "...); no field holds one so long";
+          usable = i;
+          break;
+        }
+        if (text_start_.size() < kShownBytes) text_start_ += c;
         if (escape_) {
           escape_ = false;
         } else if (c == '\\') {
@@ -154,12 +168,17 @@ class ScenarioSource : public std::streambuf {
       }
       if (c == '"') {
         in_string_ = true;
+        text_bytes_ = 0;
+        text_start_.clear();
+        token_at_ = at + i;
       } else if (c == '-' || (c >= '0' && c <= '9')) {
         flush(i);
         in_token_ = true;
         token_.assign(1, c);
+        token_at_ = at + i;
       }
     }
+    if (stop_) bytes_ = at + usable;
     if (!in_token_) flush(usable);
   }
 
@@ -196,13 +215,23 @@ class ScenarioSource : public std::streambuf {
     return std::to_string(bytes) + " bytes";
   }
 
+  // The longest number token read: far more digits than a double holds.
   static constexpr std::size_t kLongestNumber = 1024;
+  // The longest text token read: the texts with a room hold far fewer
+  // bytes, and a concept variable's key and value, which have none, no
+  // more than this.
+  static constexpr std::size_t kLongestText = std::size_t{1} << 20;
+  // The bytes of a refused token a message shows.
+  static constexpr std::size_t kShownBytes = 32;
   std::function<std::size_t(char*, std::size_t)> read_;
   std::uint64_t max_bytes_;
   char raw_[1 << 16];
   std::string out_;
   std::string token_;
   bool in_token_ = false, passing_ = false, in_string_ = false, escape_ = false, ended_ = false;
+  std::size_t text_bytes_ = 0;  // of the text token being read
+  std::string text_start_;      // its first bytes, for a message
+  std::uint64_t token_at_ = 0;  // where the token being read starts
   std::size_t numbers_ = 0;
   std::uint64_t bytes_ = 0, line_ = 1, column_ = 1;
   std::map<std::size_t, std::string> huge_;
@@ -613,6 +642,9 @@ class RowSink {
 // parse.
 class ScenarioReader {
  public:
+  // The longest name of a section or field a problem shows whole.
+  static constexpr std::size_t kLongestName = 64;
+
   ScenarioReader(ScenarioSource& source, Checker& check, RowSink& sink) : source_(source), check_(check), sink_(sink) {}
 
   const std::string& syntax_error() const { return syntax_error_; }
@@ -631,6 +663,14 @@ class ScenarioReader {
   bool end_array() { return close(); }
   bool key(std::string& key) {
     if (skip_) return true;
+    // No name of a section or field is this long: the problems show a
+    // short start of it, never the whole.
+    if (key.size() > kLongestName) {
+      std::size_t cut = kLongestName;
+      while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+      key.resize(cut);
+      key += "...";
+    }
     if (depth_ == 1) {
       section_ = key;
       section_ok_ = true;
@@ -806,7 +846,7 @@ std::pair<int, std::size_t> place_rank(const std::string& problem) {
 }  // namespace
 
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
-                             std::uint64_t max_bytes) {
+                             std::uint64_t max_bytes, const std::function<void(const ImportReport&)>& before_commit) {
   ImportReport report;
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
@@ -838,6 +878,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
     return report;
   }
   sink.write();
+  if (before_commit) before_commit(report);
   transaction.commit();
   return report;
 }

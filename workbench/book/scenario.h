@@ -58,9 +58,12 @@ struct ImportReport {
 // for writing).
 ImportReport import_scenario(Book& book, std::string_view text);
 // The same for the scenario that READ(into, room) gives, a chunk at a time
-// (the bytes it put; 0 at the end), of at most MAX_BYTES.
+// (the bytes it put; 0 at the end), of at most MAX_BYTES. BEFORE_COMMIT,
+// when given, is called with the report inside the import's transaction
+// once everything is in, to add to it (the journal's entry).
 ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, std::size_t)>& read,
-                             std::uint64_t max_bytes = kMaxScenarioBytes);
+                             std::uint64_t max_bytes = kMaxScenarioBytes,
+                             const std::function<void(const ImportReport&)>& before_commit = {});
 
 // Writes BOOK as a scenario to OUT.
 void export_scenario(Book& book, std::FILE* out);

@@ -107,6 +107,77 @@ SchemaTable concept_variables() {
           {}};
 }
 
+// A deduction's kind: the interest or the insurance premium.
+SchemaColumn deduction_kind() {
+  SchemaColumn c = plain("kind", "TEXT", Form::kText);
+  c.check = "kind IN ('" + std::string(kind_name(DeductionKind::kInterest)) + "', '" +
+            std::string(kind_name(DeductionKind::kInsurance)) + "')";
+  c.since = 2;
+  return c;
+}
+
+// The journal: one entry for each command that changed the book, each
+// naming the digest of the one before it.
+SchemaTable journal_table() {
+  SchemaColumn id = plain("id", "INTEGER", Form::kWhole, true);
+  id.key = "PRIMARY KEY";
+  id.rowid = true;
+  SchemaColumn hash = plain("hash", "TEXT", Form::kText);
+  hash.key = "UNIQUE";
+  SchemaTable t{
+      "journal",
+      false,
+      {id, plain("at", "TEXT", Form::kText), plain("command", "TEXT", Form::kText), plain("user", "TEXT", Form::kText),
+       plain("touched", "TEXT", Form::kText), plain("runs", "TEXT", Form::kText),
+       plain("replaced", "TEXT", Form::kText), plain("previous", "TEXT", Form::kText), hash},
+      {},
+      {}};
+  t.since = 2;
+  return t;
+}
+
+// The state of each period and payroll type that was ever closed: closed or
+// reopened, since when, and the reason given for reopening it.
+SchemaTable period_states_table() {
+  SchemaColumn state = plain("state", "TEXT", Form::kText);
+  state.check = "state IN ('closed', 'open')";
+  SchemaTable t{"period_states",
+                false,
+                {reference("period", "TEXT", "periods", "id"), reference("type", "TEXT", "payroll_types", "id"), state,
+                 plain("since", "TEXT", Form::kText), plain("reason", "TEXT", Form::kText)},
+                {"PRIMARY KEY (period, type)"},
+                {}};
+  t.since = 2;
+  return t;
+}
+
+// What each loan of a run ran with: the balance the service answered and,
+// when its interest by dates was posted, the last interest day counted to.
+SchemaTable run_inputs_table() {
+  const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
+  const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
+  SchemaColumn end = plain("interest_end", "TEXT", Form::kDate, true);
+  end.check = date_check("interest_end");
+  SchemaTable t{
+      "run_inputs", false, {run, loan, plain("balance", "REAL", Form::kReal), end}, {"PRIMARY KEY (run, loan)"}, {}};
+  t.since = 2;
+  return t;
+}
+
+// The last interest dates that closing a run moved on, to be put back when
+// it is reopened.
+SchemaTable closing_moves_table() {
+  const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
+  const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
+  SchemaColumn before = plain("F_Ult_Int_before", "TEXT", Form::kDate, true);
+  before.check = date_check("F_Ult_Int_before");
+  SchemaColumn after = plain("F_Ult_Int_after", "TEXT", Form::kDate, true);
+  after.check = date_check("F_Ult_Int_after");
+  SchemaTable t{"closing_moves", false, {run, loan, before, after}, {"PRIMARY KEY (run, loan)"}, {}};
+  t.since = 2;
+  return t;
+}
+
 // The run tables: one run per (period, payroll type) and its rows.
 std::vector<SchemaTable> run_tables() {
   SchemaColumn id = plain("id", "INTEGER", Form::kWhole, true);
@@ -123,7 +194,7 @@ std::vector<SchemaTable> run_tables() {
        {}},
       {"deductions",
        false,
-       {run, loan, plain("Concepto", "TEXT", Form::kText), plain("Valor", "REAL", Form::kReal)},
+       {run, loan, plain("Concepto", "TEXT", Form::kText), plain("Valor", "REAL", Form::kReal), deduction_kind()},
        {},
        {{"deductions_of_run", "run, loan"}}},
       {"trace_lines",
@@ -150,14 +221,17 @@ std::string declaration(const SchemaColumn& c) {
   return sql;
 }
 
-// CREATE TABLE of T, one column or constraint a line, the names padded to
-// the longest; then its indexes.
-std::string table_sql(const SchemaTable& t) {
+// CREATE TABLE of T as schema version VERSION had it, one column or
+// constraint a line, the names padded to the longest; then its indexes.
+std::string versioned_table_sql(const SchemaTable& t, int version) {
   std::size_t width = 0;
-  for (const auto& c : t.columns) width = std::max(width, c.name.size());
+  for (const auto& c : t.columns) {
+    if (c.since <= version) width = std::max(width, c.name.size());
+  }
   std::vector<std::string> lines;
-  for (const auto& c : t.columns)
-    lines.push_back(c.name + std::string(width - c.name.size() + 1, ' ') + declaration(c));
+  for (const auto& c : t.columns) {
+    if (c.since <= version) lines.push_back(c.name + std::string(width - c.name.size() + 1, ' ') + declaration(c));
+  }
   lines.insert(lines.end(), t.constraints.begin(), t.constraints.end());
   std::string sql = "CREATE TABLE " + t.name + " (\n";
   for (std::size_t i = 0; i < lines.size(); ++i) sql += "  " + lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
@@ -175,6 +249,10 @@ const std::vector<SchemaTable>& book_tables() {
         input_table("periods", kPeriodColumns), input_table("payroll_types", kPayrollTypeColumns),
         input_table("loan_classes", kClassColumns), concept_variables(), input_table("loans", kLoanColumns)};
     for (auto& t : run_tables()) made.push_back(std::move(t));
+    made.push_back(run_inputs_table());
+    made.push_back(period_states_table());
+    made.push_back(closing_moves_table());
+    made.push_back(journal_table());
     return made;
   }();
   return tables;
@@ -187,13 +265,19 @@ const SchemaTable& book_table(std::string_view name) {
 }
 
 const std::string& schema_sql() {
-  static const std::string sql = [] {
-    std::string made = "\n";
-    for (const auto& t : book_tables()) made += table_sql(t);
-    return made;
-  }();
+  static const std::string sql = schema_sql(kSchemaVersion);
   return sql;
 }
+
+std::string schema_sql(int version) {
+  std::string made = "\n";
+  for (const auto& t : book_tables()) {
+    if (t.since <= version) made += versioned_table_sql(t, version);
+  }
+  return made;
+}
+
+std::string table_sql(const SchemaTable& table) { return versioned_table_sql(table, kSchemaVersion); }
 
 std::string column_list(const SchemaTable& table, bool with_rowid) {
   std::string out;

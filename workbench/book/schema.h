@@ -22,10 +22,20 @@
 
 namespace zendra::workbench {
 
-// The schema version this code makes and reads. A change of any input
-// table's columns (a new field in a record's table) changes the schema text
-// and steps it.
-inline constexpr int kSchemaVersion = 1;
+// The schema version this code makes. A change of any table's columns (a
+// new field in a record's table) changes the schema text and steps it. Books
+// of the versions before it down to kOldestSchemaVersion are read as they
+// are, and written only once upgraded.
+inline constexpr int kSchemaVersion = 2;
+inline constexpr int kOldestSchemaVersion = 1;
+
+// What a stored deduction is: the interest or the insurance premium.
+enum class DeductionKind : unsigned char { kInterest, kInsurance };
+
+// KIND as the book stores it: "interest" or "insurance".
+constexpr std::string_view kind_name(DeductionKind kind) {
+  return kind == DeductionKind::kInterest ? "interest" : "insurance";
+}
 
 // One column of a book table.
 struct SchemaColumn {
@@ -42,6 +52,7 @@ struct SchemaColumn {
   std::size_t room = 0;
   bool host_field = false;  // a field of a host record
   bool rowid = false;       // the row id: given by the book, never inserted
+  int since = 1;            // the schema version that brought it
 };
 
 struct SchemaIndex {
@@ -55,6 +66,7 @@ struct SchemaTable {
   std::vector<SchemaColumn> columns;
   std::vector<std::string> constraints;  // "PRIMARY KEY (concept, key)"
   std::vector<SchemaIndex> indexes;
+  int since = 1;  // the schema version that brought it
 };
 
 // The book's tables in the order they are made.
@@ -66,6 +78,13 @@ const SchemaTable& book_table(std::string_view name);
 // The CREATE statements of the whole schema, one column a line, each table's
 // column names padded to its longest; a line break before the first.
 const std::string& schema_sql();
+
+// The same for the schema of VERSION (from kOldestSchemaVersion to
+// kSchemaVersion): the tables and columns it had.
+std::string schema_sql(int version);
+
+// The CREATE statement of TABLE as this version makes it, with its indexes.
+std::string table_sql(const SchemaTable& table);
 
 // TABLE's column names, comma-separated, without the row id unless
 // WITH_ROWID.

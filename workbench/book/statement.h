@@ -19,6 +19,10 @@ void exec_sql(Book& book, const char* sql);
 
 // One prepared statement, reset and reused. Binding and reading columns
 // count from 1 and 0 as SQLite does.
+// The kind of value the engine holds as storage type TYPE, for a message:
+// "a whole number", "a real", "a text", "a blob" or "NULL".
+const char* storage_name(int type);
+
 class Statement {
  public:
   Statement(Book& book, std::string_view sql);

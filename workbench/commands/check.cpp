@@ -13,6 +13,8 @@
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/output/text_forms.h"
+#include "workbench/text/digest.h"
+#include "workbench/text/error.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/progress.h"
 #include "workbench/text/values.h"
@@ -117,7 +119,7 @@ namespace {
 // comes.
 class BookCheck {
  public:
-  BookCheck(Book& book, std::FILE* out) : book_(book), out_(out), findings_(out) {
+  BookCheck(Book& book, std::FILE* out, std::string_view head) : book_(book), out_(out), findings_(out), head_(head) {
     book_.collect_row_findings(&broken_);
   }
   ~BookCheck() { book_.collect_row_findings(nullptr); }
@@ -137,6 +139,10 @@ class BookCheck {
       if (auto what = variable_finding(v.key, v.value)) findings_.add("concept", v.concept_code, *what);
     }
     loans();
+    // What the other commands refuse or would leave out: broken references
+    // and stored values outside their rules.
+    for (const RowFinding& f : damaged_rows(book_)) findings_.add(f.kind.c_str(), f.name, f.what);
+    for (const JournalFinding& f : journal_findings(book_, head_)) findings_.add(f.kind.c_str(), f.name, f.what);
     return findings_.count();
   }
 
@@ -231,15 +237,16 @@ class BookCheck {
   std::vector<RowFinding> broken_;
   std::vector<LoanClass> classes_;
   std::vector<ConceptVariable> variables_;
+  std::string_view head_;
 };
 
 }  // namespace
 
-std::int64_t check_book(Book& book, std::FILE* out) {
+std::int64_t check_book(Book& book, std::FILE* out, std::string_view head) {
   ReadSnapshot snapshot(book);
   std::int64_t count = 0;
   {
-    BookCheck check(book, out);
+    BookCheck check(book, out, head);
     count = check.all();
   }
   snapshot.finish();
@@ -247,8 +254,11 @@ std::int64_t check_book(Book& book, std::FILE* out) {
 }
 
 std::int64_t check(const CheckOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
-  return check_book(book, console.out());
+  if (!options.head.empty() && !is_digest(options.head)) bad_input(not_a_digest_message(options.head));
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
+  if (!options.head.empty() && book.version() < kSchemaVersion)
+    bad_input(older_book_message(name_of(options.book), book.version()));
+  return check_book(book, console.out(), options.head);
 }
 
 }  // namespace zendra::workbench

@@ -18,7 +18,8 @@
 //   a value that breaks its schema rule in the book (a whole number out of
 //     32 bits, a text past its room, a real that is not finite, a text that
 //     is no date, a value of the wrong storage type): every one, with its
-//     row and field.
+//     row and field;
+//   the journal's findings (journal_findings below).
 //
 // Loans stream in book order; the book is never held in memory.
 #ifndef ZENDRA_WORKBENCH_COMMANDS_CHECK_H
@@ -35,8 +36,25 @@
 
 namespace zendra::workbench {
 
-// Writes every finding of BOOK to OUT; returns how many there were.
-std::int64_t check_book(Book& book, std::FILE* out);
+// Writes every finding of BOOK to OUT; returns how many there were. HEAD,
+// when given, is a journal digest noted before: the journal must still end
+// in it or pass through it.
+std::int64_t check_book(Book& book, std::FILE* out, std::string_view head = {});
+
+// A finding on the journal: of KIND ("journal" or "run") NAME, and what.
+struct JournalFinding {
+  std::string kind;
+  std::string name;
+  std::string what;
+};
+
+// The findings on BOOK's journal: an entry whose fields no longer hash to
+// its digest, or that does not follow the one before it; a stored run whose
+// deductions no longer hash to the last entry naming it, or that no entry
+// names; a run an entry names that is no longer stored; and HEAD, when
+// given, found nowhere in the chain. None for a book of version 1, which
+// has no journal.
+std::vector<JournalFinding> journal_findings(Book& book, std::string_view head);
 
 // The finding on concept variable KEY = VALUE, if any: what is wrong with the
 // way its text reads.

@@ -13,10 +13,13 @@
 
 #include "workbench/book/book.h"
 #include "workbench/book/history.h"
+#include "workbench/book/journal.h"
 #include "workbench/book/scenario.h"
+#include "workbench/book/upgrade.h"
 #include "workbench/commands/compare.h"
 #include "workbench/host/deduction_kind.h"
 #include "workbench/host/run_driver.h"
+#include "workbench/output/file.h"
 #include "workbench/output/format.h"
 #include "workbench/output/listing.h"
 #include "workbench/text/messages.h"
@@ -30,7 +33,20 @@ class Console : public Notices {
  public:
   // Standard output.
   virtual std::FILE* out() = 0;
+  // The command line as given, each word quoted as a shell would need it.
+  virtual std::string command_line() = 0;
+  // The operating-system user who runs the command.
+  virtual std::string user() = 0;
 };
+
+// The journal entry of a command run from CONSOLE that changed TOUCHED.
+JournalNote journal_note(Console& console, std::string touched);
+
+// What no output of a command on BOOK is ever written over: the book, any
+// other loan book, and the files kept beside either.
+inline OutputGuard output_guard(const Book& book) {
+  return {book.file_id(), book.path(), holds_loan_book, kBookSideSuffixes, holds_side_file};
+}
 
 // The output file that is standard output, as write_output takes it.
 inline constexpr const char* kToStandardOutput = "-";
@@ -68,6 +84,7 @@ ImportReport import_book(const ImportOptions& options, Console& console);
 struct ExportOptions {
   std::string book;
   std::string file = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Writes the book as a scenario into OPTIONS.file.
@@ -85,6 +102,7 @@ struct RunBookOptions {
   Format format = Format::kTable;
   bool progress = false;            // progress bar on stderr
   bool all_rows = false;            // html: every row, no cap
+  JournalNote journal;              // the command line and user of the run's entry
   int decimals = kDefaultDecimals;  // the places amounts show with in table and html
 };
 
@@ -96,8 +114,10 @@ struct RunSummary : RunCounts {
 
 // Runs BOOK (opened for writing unless OPTIONS.dry_run) and prints the
 // result to OUT; the warnings on the period go to NOTICES. A run stores
-// everything or nothing, and prints nothing until it is stored.
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices);
+// everything or nothing, and prints nothing until it is stored. STORED, when
+// given, holds what was run once it is stored, should the printing fail.
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices,
+                    RunSummary* stored = nullptr);
 
 struct RunOptions {
   std::string book;
@@ -142,6 +162,7 @@ struct ReportOptions {
   bool all_rows = false;
   int decimals = kDefaultDecimals;
   Grouping by = Grouping::kNone;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Prints the register of the stored run OPTIONS names (OPTIONS.by not
@@ -196,7 +217,7 @@ void statement(const StatementOptions& options, Console& console);
 
 // ---- journal ---------------------------------------------------------------
 
-struct JournalOptions {
+struct AccountsJournalOptions {
   std::string book;
   std::string period;    // empty: the book's only period, or the latest
   std::string type;      // empty: the book's only payroll type
@@ -226,7 +247,7 @@ struct AccountsReading {
 // concept once). Empty lines are passed over.
 AccountsReading read_accounts(std::string_view text, std::string_view shown);
 
-struct JournalSummary {
+struct AccountsJournalSummary {
   std::string period, type;
   std::int64_t entries = 0;           // one per concept code
   std::vector<std::string> problems;  // of the mapping file; then nothing was written
@@ -238,7 +259,7 @@ struct JournalSummary {
 // below zero), each with the period and the reference PERIOD/TYPE/CONCEPT;
 // then the totals of debits and credits, which are equal. Bad input, with
 // nothing written, for a concept of the run the mapping does not name.
-JournalSummary journal(const JournalOptions& options, Console& console);
+AccountsJournalSummary accounts_journal(const AccountsJournalOptions& options, Console& console);
 
 // ---- explain, check, compare -------------------------------------------------
 
@@ -247,6 +268,7 @@ struct ExplainOptions {
   std::string loan;  // PRESTAMO
   std::string period;
   std::string type;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Explains one loan's deductions on the console's standard output.
@@ -254,6 +276,8 @@ void explain(const ExplainOptions& options, Console& console);
 
 struct CheckOptions {
   std::string book;
+  std::string head;  // a digest the journal must end in or pass through; empty: none
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Lists the book's findings on the console's standard output; returns how
@@ -264,10 +288,67 @@ struct CompareBookOptions {
   std::string book;
   CompareOptions runs;
   std::string output = kToStandardOutput;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
 // Compares two stored runs into OPTIONS.output.
 CompareSummary compare(const CompareBookOptions& options, Console& console);
+
+// ---- upgrade, log -------------------------------------------------------------
+
+struct UpgradeOptions {
+  std::string book;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// Upgrades the book OPTIONS names to this version, keeping a copy beside it.
+UpgradeResult upgrade(const UpgradeOptions& options, Console& console);
+
+struct LogOptions {
+  std::string book;
+  Format format = Format::kTable;
+  bool head = false;  // only the last entry's digest
+  std::string output = kToStandardOutput;
+};
+
+// Prints the book's journal, oldest first, or only its head, into
+// OPTIONS.output.
+void log(const LogOptions& options, Console& console);
+
+// ---- close, reopen ---------------------------------------------------------------
+
+struct CloseOptions {
+  std::string book;
+  std::string period;  // empty: the book's only or latest period
+  std::string type;    // empty: the book's only payroll type
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+struct ReopenOptions {
+  std::string book;
+  std::string period;
+  std::string type;
+  std::string reason;  // required: not empty, not blank
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
+};
+
+// What close or reopen did: the run's period and type, since when, and how
+// many loans' last interest dates it moved on or put back.
+struct CloseResult {
+  std::string period;
+  std::string type;
+  std::string since;
+  std::int64_t moved = 0;
+};
+
+// Closes the stored run OPTIONS names, moving its loans' last interest dates
+// on; refused when there is none or it is closed already.
+CloseResult close(const CloseOptions& options, Console& console);
+
+// Reopens the closed run OPTIONS names, putting the dates back; refused
+// without a reason, when it is not closed, or when a later period of its
+// type has run since.
+CloseResult reopen(const ReopenOptions& options, Console& console);
 
 }  // namespace zendra::workbench
 

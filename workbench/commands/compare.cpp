@@ -386,6 +386,7 @@ Period named_period(Book& book, const std::string& id, const char* option) {
 
 CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE* out) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   Heading h;
   h.book = book.path();
   h.from = named_period(book, options.from, "--from");
@@ -453,9 +454,9 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
 }
 
 CompareSummary compare(const CompareBookOptions& options, Console& /*console*/) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   CompareSummary summary;
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+  write_output(options.output, output_guard(book),
                [&](std::FILE* out) { summary = compare_runs(book, options.runs, out); });
   return summary;
 }

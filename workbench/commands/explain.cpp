@@ -21,6 +21,7 @@
 #include <optional>
 #include <tuple>
 
+#include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
@@ -538,6 +539,7 @@ Traced read_trace(const std::vector<std::string>& records) {
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
                   std::FILE* out, Notices& notices) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;
@@ -574,7 +576,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
 }
 
 void explain(const ExplainOptions& options, Console& console) {
-  Book book(options.book, Access::kRead);
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
   explain_loan(book, options.loan, options.period, options.type, console.out(), console);
 }
 

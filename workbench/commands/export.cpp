@@ -29,13 +29,13 @@ bool foreign_extension(std::string_view path) {
 }  // namespace
 
 void export_book(const ExportOptions& options, Console& /*console*/) {
-  // A loan book under any name is refused by write_output, in its own words.
-  if (foreign_extension(options.file) && !holds_loan_book(options.file)) {
-    bad_input(export_not_scenario_message(options.file, options.book));
-  }
-  Book book(options.book, Access::kRead);
-  write_output(options.file, OutputGuard{book.file_id(), holds_loan_book},
-               [&](std::FILE* out) { export_scenario(book, out); });
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
+  // Refused inside the write, before a byte: a loan book or a file beside
+  // one is refused first, by write_output, in its own words.
+  write_output(options.file, output_guard(book), [&](std::FILE* out) {
+    if (foreign_extension(options.file)) bad_input(export_not_scenario_message(options.file, options.book));
+    export_scenario(book, out);
+  });
 }
 
 }  // namespace zendra::workbench

@@ -30,7 +30,7 @@ std::FILE* open_scenario(const std::string& path) {
 
 }  // namespace
 
-ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
+ImportReport import_book(const ImportOptions& options, Console& console) {
   std::FILE* in = open_scenario(options.file);
   struct Closer {
     std::FILE* in;
@@ -40,11 +40,21 @@ ImportReport import_book(const ImportOptions& options, Console& /*console*/) {
   } closer{in};
   Book book(options.book, Access::kWrite, options.busy_timeout_ms);
   int read_error = 0;
-  ImportReport report = import_scenario(book, [&](char* into, std::size_t room) {
+  const auto read = [&](char* into, std::size_t room) {
     const std::size_t n = std::fread(into, 1, room, in);
     if (n == 0 && std::ferror(in)) read_error = errno;
     return n;
-  });
+  };
+  // The journal's entry goes in with the rows, in their transaction.
+  const auto journal = [&](const ImportReport& r) {
+    if (read_error) bad_input(cannot_read_message(options.file, read_error));
+    append_journal(book, journal_note(console, imported_message(options.book, static_cast<std::int64_t>(r.periods),
+                                                                static_cast<std::int64_t>(r.payroll_types),
+                                                                static_cast<std::int64_t>(r.loan_classes),
+                                                                static_cast<std::int64_t>(r.concept_variables),
+                                                                static_cast<std::int64_t>(r.loans))));
+  };
+  ImportReport report = import_scenario(book, read, kMaxScenarioBytes, journal);
   if (read_error) bad_input(cannot_read_message(options.file, read_error));
   return report;
 }

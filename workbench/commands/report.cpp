@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // `zendra report`: the stored results of a run, in any format.
 #include "workbench/book/book.h"
+#include "workbench/book/period_states.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/report_page.h"
 #include "workbench/output/file.h"
 #include "workbench/text/error.h"
+#include "workbench/text/messages.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -13,11 +15,16 @@ namespace zendra::workbench {
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out, bool all_rows, Notices& notices, int decimals) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
+  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const std::int64_t run = stored_run(book, period.id, type.id).id;
+  // A run that was ever closed says so, and since when.
+  if (const auto state = period_state(book, period.id, type.id)) {
+    notices.notice(run_state_message(period.id, type.id, state->closed, state->since, state->reason));
+  }
   auto sink = make_sink(
       format, period.id, type.id, with_trace,
       [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); }, decimals);
@@ -42,8 +49,8 @@ void report(const ReportOptions& options, Console& console) {
     bad_input(std::string(options.trace ? "--trace" : "--all-rows") +
               " is for the run's own rows; the register of --by has none to add");
   }
-  Book book(options.book, Access::kRead);
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book}, [&](std::FILE* out) {
+  Book book(options.book, Access::kRead, options.busy_timeout_ms);
+  write_output(options.output, output_guard(book), [&](std::FILE* out) {
     if (options.by != Grouping::kNone) {
       report_register(book, options, out, console);
       return;

@@ -21,10 +21,11 @@
 // write transaction; the driver (host/run_driver.h) calls the module and
 // hands the rows on.
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <unordered_set>
 
+#include "workbench/book/journal.h"
+#include "workbench/book/period_states.h"
 #include "workbench/book/run_writer.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/check.h"
@@ -40,19 +41,25 @@
 namespace zendra::workbench {
 namespace {
 
-// Now, in UTC, as YYYY-MM-DDTHH:MM:SSZ.
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
+// The command that prints the run SUMMARY stored in the book OPTIONS name
+// again, as OPTIONS would have printed it.
+std::string reprint_command(const RunOptions& options, const RunSummary& summary) {
+  std::string command = "zendra report " + name_of(options.book) + " --period " + name_of(summary.period) + " --type " +
+                        name_of(summary.type);
+  if (options.run.format != Format::kTable) {
+    for (const FormatEntry& entry : formats()) {
+      if (entry.format == options.run.format) command += " --format " + std::string(entry.name);
+    }
+  }
+  if (options.run.trace) command += " --trace";
+  if (options.run.all_rows) command += " --all-rows";
+  if (!options.output.empty() && options.output != kToStandardOutput) command += " --output " + name_of(options.output);
+  return command;
 }
 
 }  // namespace
 
-RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices) {
+RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, Notices& notices, RunSummary* stored) {
   RunSummary summary;
   // Order matters: the write lock comes first, so that everything read below
   // is what the run stores on top of.
@@ -71,6 +78,12 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   const PayrollType type = book.select_payroll_type(options.type);
   summary.period = period.id;
   summary.type = type.id;
+  // A closed period is history: only a dry run may run it.
+  if (!options.dry_run) {
+    if (const auto state = period_state(book, period.id, type.id); state && state->closed) {
+      bad_input(closed_run_message(book.path(), period.id, type.id, state->since));
+    }
+  }
   const bool some = !options.loans.empty();
   std::vector<std::int64_t> ids;
   if (some) ids = loan_ids(book, options.loans);
@@ -86,12 +99,22 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
       options.decimals);
 
   std::optional<RunWriter> writer;
+  std::int64_t run = 0;
+  std::string replaced;  // the figures of the run this one replaces, for the journal
   if (!options.dry_run) {
-    const std::int64_t run = start_run(book, period.id, type.id, utc_now());
+    const bool earlier = find_run(book, period.id, type.id).has_value();
+    if (const auto before = find_run(book, period.id, type.id)) {
+      // As the journal last named it: what check holds the stored run to.
+      const auto named = last_named_run(book, period.id, type.id);
+      const JournalRun old = named ? *named : journal_run(book, before->id, period.id, type.id);
+      replaced = replaced_run_message(before->ran_at, old.deductions, old.digest);
+    }
+    run = start_run(book, period.id, type.id, utc_now());
     if (some) {
       clear_run_rows(book, run, &ids);
     } else {
-      const Activity clearing("removing the rows of the earlier run", options.progress);
+      // Said only when there is an earlier run whose rows go.
+      const Activity clearing("removing the rows of the earlier run", options.progress && earlier);
       clear_run_rows(book, run, nullptr);
     }
     writer.emplace(book, run);
@@ -108,8 +131,19 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   if (transaction) {
     writer->flush();
+    JournalNote note = options.journal;
+    note.touched =
+        run_message(true, period.id, type.id, summary.loans, summary.deductions, summary.trace_lines, summary.filled);
+    if (some) note.touched += "; " + loans_run_message(options.loans);
+    // Every loan ran: the deductions stored are those digested as they were
+    // made; of some loans, the run's others stay, so it is read back whole.
+    note.runs.push_back(some ? journal_run(book, run, period.id, type.id)
+                             : JournalRun{period.id, type.id, summary.deductions, summary.digest});
+    note.replaced = std::move(replaced);
+    append_journal(book, note);
     transaction->commit();
     summary.stored = true;
+    if (stored) *stored = summary;
   } else {
     snapshot->finish();
   }
@@ -121,8 +155,17 @@ RunSummary run(const RunOptions& options, Console& console) {
   try {
     Book book(options.book, options.run.dry_run ? Access::kRead : Access::kWrite, options.busy_timeout_ms);
     RunSummary summary;
-    write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
-                 [&](std::FILE* out) { summary = run_book(book, options.run, out, console); });
+    RunBookOptions run = options.run;
+    run.journal = journal_note(console, {});
+    RunSummary stored;
+    try {
+      write_output(options.output, output_guard(book),
+                   [&](std::FILE* out) { summary = run_book(book, run, out, console, &stored); });
+    } catch (const Error& e) {
+      // Stored, but not printed: the error says so, and how to print it.
+      if (!stored.stored) throw;
+      throw Error(e.kind(), stored_not_written_message(e.what(), reprint_command(options, stored)));
+    }
     return summary;
   } catch (const Error& e) {
     // A read-only book can still be run without storing.

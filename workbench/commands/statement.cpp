@@ -141,7 +141,7 @@ void statement(const StatementOptions& options, Console& /*console*/) {
   if (options.loan.empty() == options.employee.empty()) bad_input("statement takes one of --loan and --employee");
   Book book(options.book, Access::kRead);
   const Listing listing = loan_statement(book, options);
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+  write_output(options.output, output_guard(book),
                [&](std::FILE* out) { write_listing(options.format, listing, options.decimals, out); });
 }
 

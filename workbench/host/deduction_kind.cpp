@@ -24,8 +24,6 @@ bool insurance_posts(const Loan& loan, const LoanClass& c, const Period& period,
 
 }  // namespace
 
-const char* kind_name(DeductionKind kind) { return kind == DeductionKind::kInterest ? "interest" : "insurance"; }
-
 std::string variable_answer(const std::vector<ConceptVariable>& variables, std::string_view concept_code,
                             std::string_view key) {
   for (const auto& v : variables) {

@@ -18,14 +18,9 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"  // DeductionKind, kind_name
 
 namespace zendra::workbench {
-
-// The two deductions of a loan.
-enum class DeductionKind { kInterest, kInsurance };
-
-// The kind's name as the output gives it: "interest" or "insurance".
-const char* kind_name(DeductionKind kind);
 
 // The answer the stand-in gives for concept variable KEY of CONCEPT_CODE
 // among VARIABLES: its value, or the empty text when the book holds none.

@@ -25,8 +25,11 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/journal.h"
 #include "workbench/book/run_writer.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
+#include "workbench/text/digest.h"
 #include "workbench/text/progress.h"
 
 namespace zendra::workbench {
@@ -38,6 +41,7 @@ struct LoanBatch {
     std::int64_t loan;
     std::string Concepto;
     double Valor;
+    DeductionKind kind;
   };
   struct TraceLine {
     std::int64_t loan;
@@ -48,16 +52,23 @@ struct LoanBatch {
     std::int32_t F_Ult_Int;
     std::int32_t Per_I;
   };
+  struct Input {
+    std::int64_t loan;
+    double balance;
+    std::int32_t interest_end;
+  };
   std::int64_t loans = 0;
   std::vector<Deduction> deductions;
   std::vector<TraceLine> traces;
   std::vector<Fill> fills;
+  std::vector<Input> inputs;
 
   void clear() {
     loans = 0;
     deductions.clear();
     traces.clear();
     fills.clear();
+    inputs.clear();
   }
 };
 
@@ -151,21 +162,23 @@ class Handoff {
 template <class Sink>
 void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
                const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
-               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff) {
+               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff, Digest& digest) {
   HostSession host(period, type, classes, variables);
   if (trace) host.force_trace_all();
   LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
   LoanBatch* batch = handoff.take();
   Loan loan;
+  std::string lines;  // the loan's deductions in the canonical form of the run's digest
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
+    const std::size_t first_posting = batch->deductions.size();
     for (const Posting& p : result.postings) {
       sink.deduction({.PRESTAMO = loan.PRESTAMO,
                       .EMPLEADO = loan.EMPLEADO,
                       .CODIGO = loan.CODIGO,
                       .Concepto = p.Concepto,
                       .Valor = p.Valor});
-      batch->deductions.push_back({loan.id, p.Concepto, p.Valor});
+      batch->deductions.push_back({loan.id, p.Concepto, p.Valor, DeductionKind::kInterest});
     }
     for (const std::string_view texto : result.trace) {
       sink.trace(loan.PRESTAMO, texto);
@@ -174,6 +187,22 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
     sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
               result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
+    std::int32_t interest_end = 0;
+    if (!result.postings.empty()) {
+      const LoanClass* loan_class = host.class_of(loan);
+      const std::vector<DeductionKind> kinds =
+          loan_class ? posting_kinds(loan, *loan_class, period, type, variables, result.postings.size())
+                     : std::vector<DeductionKind>(result.postings.size(), DeductionKind::kInterest);
+      for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
+      interest_end = host.interest_end_counted(loan, kinds);
+      lines.clear();
+      for (std::size_t k = first_posting; k < batch->deductions.size(); ++k) {
+        const auto& d = batch->deductions[k];
+        append_deduction_line(lines, d.loan, d.Concepto, kind_name(d.kind), d.Valor);
+      }
+      digest.add(lines);
+    }
+    batch->inputs.push_back({loan.id, loan.balance, interest_end});
     if (++batch->loans == kLoansPerBatch) {
       handoff.pass(batch);
       batch = handoff.take();
@@ -188,6 +217,9 @@ struct RunCounts {
   std::int64_t deductions = 0;
   std::int64_t trace_lines = 0;
   std::int64_t filled = 0;  // loans whose fields the module filled in
+  // The digest of the deductions made, in the canonical form of a stored
+  // run's (book/journal.h): the stored run's own when every loan ran.
+  std::string digest;
 };
 
 // The loans a run calls the module on, and what the module needs for them.
@@ -215,22 +247,24 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   std::unique_ptr<Book> reading;
   if (writer) reading = Book::reader_beside(book);
   Handoff handoff;
+  Digest digest;
   std::thread calls([&] {
     handoff.produce([&] {
       Book& source = reading ? *reading : book;
       std::optional<ReadSnapshot> view;
       if (reading) view.emplace(source);
-      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before,
-                handoff);
+      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before, handoff,
+                digest);
       if (view) view->finish();
     });
   });
   try {
     while (LoanBatch* batch = handoff.next()) {
       if (writer) {
-        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor);
+        for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
+        for (const auto& i : batch->inputs) writer->input(i.loan, i.balance, i.interest_end);
       }
       summary.loans += batch->loans;
       summary.deductions += static_cast<std::int64_t>(batch->deductions.size());
@@ -247,6 +281,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
   calls.join();
   handoff.rethrow();
   progress.finish();
+  summary.digest = digest.hex();
   return summary;
 }
 

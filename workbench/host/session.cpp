@@ -119,17 +119,21 @@ HostSession::HostSession(const Period& period, const PayrollType& type, const st
   fill(buffer(KORDAT_TNM_RECORD, ZENDRA_TNM_SIZE, size), kPayrollTypeColumns, type);
 
   for (const auto& c : classes) {
-    classes_.emplace(c.CODIGO, class_record(c));
+    classes_.emplace(c.CODIGO, BookClass{class_record(c), c});
     interest_concepts_.push_back(c.Cpt_Int);
   }
   for (const auto& v : variables) {
     vespin_set_variable(v.concept_code.c_str(), v.key.c_str(), v.value.c_str());
+    if (v.key == rules::kKeyTpCalcInt) calculation_types_[v.concept_code] = v.value;
   }
+  dias_p_ = type.Dias_P;
 }
 
 HostSession::~HostSession() { vespin_log_calls(1); }
 
 void HostSession::set_period(const Period& period) {
+  period_first_ = period.F_Ini;
+  period_last_ = period.F_Fin;
   std::size_t size = 0;
   fill(buffer(KORDAT_CPR_RECORD, ZENDRA_CPR_SIZE, size), kPeriodColumns, period);
 }
@@ -150,11 +154,28 @@ void HostSession::force_trace_all() {
 const CallResult& HostSession::call(const Loan& loan) {
   const auto found = classes_.find(std::string_view(loan.CODIGO));
   if (found == classes_.end()) bad_input("loan " + loan.PRESTAMO + " names no loan class of the book");
-  return call_with(loan, found->second);
+  return call_with(loan, found->second.record);
 }
 
 const CallResult& HostSession::call(const Loan& loan, const LoanClass& loan_class) {
   return call_with(loan, class_record(loan_class));
+}
+
+const LoanClass* HostSession::class_of(const Loan& loan) const {
+  const auto found = classes_.find(std::string_view(loan.CODIGO));
+  return found == classes_.end() ? nullptr : &found->second.row;
+}
+
+std::int32_t HostSession::interest_end_counted(const Loan& loan, const std::vector<DeductionKind>& kinds) const {
+  if (kinds.empty() || kinds.front() != DeductionKind::kInterest) return 0;
+  const auto found = classes_.find(std::string_view(loan.CODIGO));
+  if (found == classes_.end()) return 0;
+  // The calculation type as VARCPTGEN answers it: none set reads as empty.
+  const auto type = calculation_types_.find(std::string_view(found->second.row.Cpt_Int));
+  const std::string_view tp_calc_int = type == calculation_types_.end() ? std::string_view() : type->second;
+  if (rules::method(tp_calc_int) != rules::Method::kByDates) return 0;
+  const std::int32_t days = rules::period_days(period_first_, period_last_, dias_p_);
+  return static_cast<std::int32_t>(rules::interest_end(period_first_, period_last_, days));
 }
 
 const CallResult& HostSession::call_with(const Loan& loan, const ClassRecord& cmp) {

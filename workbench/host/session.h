@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 #include "zendra/host.h"
 
 namespace zendra::workbench {
@@ -73,6 +74,14 @@ class HostSession {
   // Runs the module on LOAN with a class of our choosing.
   const CallResult& call(const Loan& loan, const LoanClass& loan_class);
 
+  // The class of LOAN among the session's; nullptr when it names none.
+  const LoanClass* class_of(const Loan& loan) const;
+
+  // The last interest day the interest by dates of LOAN was counted to, when
+  // the last call posted it (KINDS, the postings' kinds, hold an interest);
+  // 0 otherwise: no interest posted, or by period.
+  std::int32_t interest_end_counted(const Loan& loan, const std::vector<DeductionKind>& kinds) const;
+
  private:
   struct Hash {
     using is_transparent = void;
@@ -80,8 +89,16 @@ class HostSession {
   };
   const CallResult& call_with(const Loan& loan, const ClassRecord& cmp);
 
-  std::unordered_map<std::string, ClassRecord, Hash, std::equal_to<>> classes_;
+  struct BookClass {
+    ClassRecord record;
+    LoanClass row;
+  };
+  std::unordered_map<std::string, BookClass, Hash, std::equal_to<>> classes_;
   std::vector<std::string> interest_concepts_;
+  // Each concept's calculation type, as the payroll function library answers it.
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> calculation_types_;
+  std::int32_t period_first_ = 0, period_last_ = 0;
+  double dias_p_ = 0;
   unsigned char* msp_;
   unsigned char* cmp_;
   std::size_t msp_size_;

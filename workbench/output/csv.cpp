@@ -2,12 +2,23 @@
 // The CSV format: the rows with a header, values exact.
 #include <string>
 
+#include "workbench/output/file.h"
 #include "workbench/output/spool.h"
 #include "workbench/output/writers.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
+
+// Copies the rows spooled in ROWS to OUT: byte for byte into a file or a
+// pipe, and onto a terminal with nothing in them that a terminal would obey.
+void copy_rows(Spool& rows, std::FILE* out) {
+  if (is_terminal(out)) {
+    rows.copy_to_terminal(out);
+  } else {
+    rows.copy_to(out);
+  }
+}
 
 // A run's deductions.
 class CsvRun final : public ResultSink {
@@ -32,7 +43,7 @@ class CsvRun final : public ResultSink {
     for (const DeductionColumn& c : kDeductionColumns) header.append(header.empty() ? "" : ",").append(c.name);
     header += '\n';
     std::fputs(header.c_str(), out);
-    rows_.copy_to(out);
+    copy_rows(rows_, out);
   }
 
  private:
@@ -65,7 +76,7 @@ class CsvCompare final : public CompareSink {
   }
   void write(std::FILE* out, const CompareHeading&, const std::vector<ConceptTotal>&) override {
     std::fputs("PRESTAMO,EMPLEADO,Concepto,from,to,change,change_percent,status,reason\n", out);
-    rows_.copy_to(out);
+    copy_rows(rows_, out);
   }
 
  private:

@@ -11,12 +11,15 @@ namespace zendra::workbench {
 const std::vector<FormatEntry>& formats() {
   static const std::vector<FormatEntry> all = {
       {Format::kTable, "table", "aligned columns and the totals", make_table_sink, make_table_compare,
-       write_table_listing},
-      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare, write_csv_listing},
-      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare, write_json_listing},
-      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare, write_html_listing},
+       write_table_journal, write_table_listing},
+      {Format::kCsv, "csv", "the deductions, values exact", make_csv_sink, make_csv_compare, write_csv_journal,
+       write_csv_listing},
+      {Format::kJson, "json", "everything, values exact", make_json_sink, make_json_compare, write_json_journal,
+       write_json_listing},
+      {Format::kHtml, "html", "one page to open in a browser", make_html_run, make_html_compare, write_html_journal,
+       write_html_listing},
       {Format::kXlsx, "xlsx", "a spreadsheet, needs --output FILE", make_xlsx_run, make_xlsx_compare,
-       write_xlsx_listing, true},
+       write_xlsx_journal, write_xlsx_listing, true},
   };
   return all;
 }
@@ -68,6 +71,10 @@ void write_listing(Format format, const Listing& listing, int decimals, std::FIL
 
 std::unique_ptr<CompareSink> make_compare_sink(Format format, int decimals) {
   return entry_of(format).compare(decimals);
+}
+
+void write_journal(Format format, std::FILE* out, const JournalListing& journal) {
+  entry_of(format).journal(out, journal);
 }
 
 }  // namespace zendra::workbench

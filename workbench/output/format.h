@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The output formats, in one table, and the writers every result goes
 // through: a run's results (`run`, `report`) and a comparison of two runs
-// (`compare`).
+// (`compare`), and a book's journal (`log`).
 //
 //   table  aligned columns: the deductions (the columns of
 //          kDeductionColumns, deduction_row.h), the totals per concept, the loan fields filled in, and
@@ -35,6 +35,7 @@
 #include "workbench/output/deduction_row.h"
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
+#include "workbench/output/journal_result.h"
 #include "workbench/output/listing.h"
 #include "workbench/output/money.h"
 
@@ -88,6 +89,8 @@ struct FormatEntry {
   std::string_view help;
   std::unique_ptr<ResultSink> (*run)(const RunOutput& run);
   std::unique_ptr<CompareSink> (*compare)(int decimals);
+  // Writes a book's journal of commands (`log`) to OUT.
+  void (*journal)(std::FILE* out, const JournalListing& journal);
   // Writes a listing (listing.h) to OUT, amounts people read to DECIMALS places.
   void (*listing)(const Listing& listing, int decimals, std::FILE* out);
   // True when the format writes only into a file named with --output.
@@ -117,6 +120,9 @@ void write_listing(Format format, const Listing& listing, int decimals, std::FIL
 // The writer in FORMAT of a comparison of two runs, amounts that people read
 // to DECIMALS places.
 std::unique_ptr<CompareSink> make_compare_sink(Format format, int decimals = kDefaultDecimals);
+
+// Writes the journal JOURNAL in FORMAT to OUT.
+void write_journal(Format format, std::FILE* out, const JournalListing& journal);
 
 }  // namespace zendra::workbench
 

@@ -4,16 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "workbench/text/error.h"
+#include "workbench/text/width.h"
 
 namespace zendra::workbench {
 
 // ---- Spool ------------------------------------------------------------------
 
 Spool::Spool() : file_(std::tmpfile()) {
-  if (!file_) failed(std::string("cannot make a temporary file: ") + std::strerror(errno));
+  if (!file_) failed(std::string("cannot make a temporary file: ") + errno_text(errno));
 }
 
 Spool::~Spool() { std::fclose(file_); }
@@ -73,6 +75,23 @@ void Spool::copy_to(std::FILE* out) {
   std::string buffer(kSpoolChunk, '\0');
   std::size_t n;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) std::fwrite(buffer.data(), 1, n, out);
+}
+
+void Spool::copy_to_terminal(std::FILE* out) {
+  rewind();
+  char* line = nullptr;
+  std::size_t room = 0;
+  ssize_t n;
+  std::string shown;
+  while ((n = ::getline(&line, &room, file_)) > 0) {
+    const auto length = static_cast<std::size_t>(n);
+    const bool ended = line[length - 1] == '\n';
+    shown.clear();
+    append_for_terminal(shown, std::string_view(line, ended ? length - 1 : length), false);
+    if (ended) shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), out);
+  }
+  std::free(line);
 }
 
 // ---- Totals -----------------------------------------------------------------

@@ -39,6 +39,9 @@ class Spool {
   bool get_field(std::string_view& text, std::uint32_t& number);
   // Copies everything put to OUT.
   void copy_to(std::FILE* out);
+  // Copies everything put to OUT, a terminal: each line as a terminal may
+  // get it (append_for_terminal), its line breaks kept.
+  void copy_to_terminal(std::FILE* out);
 
  private:
   void flush();

@@ -44,6 +44,12 @@ TEST(Cell, EscapesWhatATerminalWouldActOn) {
       {"line separator", "a\u2028b", "a\\u{2028}b"},
       {"invalid bytes", "a\xFF\xC3z", "a\\xFF\\xC3z"},
       {"wide and combining stay", "\u65E5e\u0301", "\u65E5e\u0301"},
+      {"marks on marks stay", "a\u0301\u0323 1\u20DD", "a\u0301\u0323 1\u20DD"},
+      {"zero-width space and joiners", "P-1\u200B\u200C\u200D", R"(P-1\u{200B}\u{200C}\u{200D})"},
+      {"word joiner, soft hyphen, byte order mark", "\u2060a\u00ADb\uFEFF", R"(\u{2060}a\u{00AD}b\u{FEFF})"},
+      {"a mark first", "\u0301P-4", R"(\u{0301}P-4)"},
+      {"a mark after a space or a sign", "a \u0301|\u20DD", R"(a \u{0301}|\u{20DD})"},
+      {"a mark after an escaped character", "\u200B\u0301", R"(\u{200B}\u{0301})"},
   };
   for (const Case& c : cases) EXPECT_EQ(cell(c.text), c.shown) << c.name;
 }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "workbench/output/file.h"
+
 namespace zendra::workbench {
 
 bool TerminalBar::shown() const noexcept { return ::isatty(STDERR_FILENO) == 1; }
@@ -17,7 +19,7 @@ bool TerminalBar::beside(std::FILE* out) const noexcept {
   if (!shown()) return false;
   struct stat err_stat {
   }, out_stat{};
-  if (::fstat(STDERR_FILENO, &err_stat) != 0 || ::fstat(::fileno(out), &out_stat) != 0) return false;
+  if (::fstat(STDERR_FILENO, &err_stat) != 0 || ::fstat(descriptor_of(out), &out_stat) != 0) return false;
   return err_stat.st_rdev != out_stat.st_rdev || err_stat.st_ino != out_stat.st_ino ||
          err_stat.st_dev != out_stat.st_dev;
 }

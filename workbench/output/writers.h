@@ -3,6 +3,7 @@
 #ifndef ZENDRA_WORKBENCH_OUTPUT_WRITERS_H
 #define ZENDRA_WORKBENCH_OUTPUT_WRITERS_H
 
+#include <cstdio>
 #include <memory>
 
 #include "workbench/output/format.h"
@@ -30,12 +31,19 @@ std::unique_ptr<CompareSink> make_html_compare(int decimals);
 std::unique_ptr<ResultSink> make_xlsx_run(const RunOutput& run);
 std::unique_ptr<CompareSink> make_xlsx_compare(int decimals);
 void write_xlsx_listing(const Listing& listing, int decimals, std::FILE* out);
+void write_xlsx_journal(std::FILE* out, const JournalListing& journal);
 
 // The listing writers of each format (listing.h).
 void write_table_listing(const Listing& listing, int decimals, std::FILE* out);
 void write_csv_listing(const Listing& listing, int decimals, std::FILE* out);
 void write_json_listing(const Listing& listing, int decimals, std::FILE* out);
 void write_html_listing(const Listing& listing, int decimals, std::FILE* out);
+
+// The journal writers, one per format: the listing JOURNAL to OUT.
+void write_table_journal(std::FILE* out, const JournalListing& journal);
+void write_csv_journal(std::FILE* out, const JournalListing& journal);
+void write_json_journal(std::FILE* out, const JournalListing& journal);
+void write_html_journal(std::FILE* out, const JournalListing& journal);
 
 }  // namespace zendra::workbench
 

@@ -25,6 +25,7 @@
 
 #include "workbench/files/temporaries.h"
 #include "workbench/output/escape.h"
+#include "workbench/output/journal_result.h"
 #include "workbench/output/listing.h"
 #include "workbench/output/money.h"
 #include "workbench/output/spool.h"
@@ -324,6 +325,18 @@ void write_xlsx_listing(const Listing& listing, int decimals, std::FILE* out) {
     for (const auto& row : listing.totals) listing_row(sheet, listing, row, true);
   }
   book.finish(out);
+}
+
+void write_xlsx_journal(std::FILE* out, const JournalListing& journal) {
+  Listing listing;
+  listing.sheet = "Log";
+  for (const JournalField& f : kJournalFields) listing.columns.push_back({f.name, CellKind::kText});
+  for (const JournalRow& row : journal.rows) {
+    std::vector<Cell> cells;
+    for (const JournalField& f : kJournalFields) cells.push_back(text_cell(row.*f.value));
+    listing.rows.push_back(std::move(cells));
+  }
+  write_xlsx_listing(listing, 0, out);
 }
 
 std::unique_ptr<ResultSink> make_xlsx_run(const RunOutput& run) { return std::make_unique<XlsxRun>(run.decimals); }

@@ -69,13 +69,14 @@ const CommandLine kCommandLines[] = {
     {"NoCommand",
      {},
      2,
-     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare, "
-     "statement, journal (see zendra --help)"},
+     "zendra: no command given; the commands: init, import, export, run, report, explain, check, compare, upgrade, "
+     "log, "
+     "close, reopen, statement, journal (see zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
-     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare, "
-     "statement, journal (see zendra --help)"},
+     "zendra: unknown command frob; the commands: init, import, export, run, report, explain, check, compare, upgrade, "
+     "log, close, reopen, statement, journal (see zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
     {"UnknownOptionBeforeHelp",
@@ -150,7 +151,7 @@ const CommandLine kCommandLines[] = {
      R"(zendra: --format: one of table, csv, json, html or xlsx, not "xml" (see zendra report --help))"},
     // The surroundings: a full disk in the one wording.
     {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
-    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: No such file or directory"},
+    {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: no such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CommandLines, ::testing::ValuesIn(kCommandLines),
@@ -318,7 +319,7 @@ TEST_F(Cli, ExportAndImportRoundTripThroughFiles) {
 // anything is written; a scenario's name in any case, or none, is written.
 TEST_F(Cli, ExportWritesOnlyUnderAScenariosName) {
   const std::string book = book_with(testing::kExamples, "a.book");
-  for (const char* name : {"feb.csv", "feb.xlsx", "dir.json/feb.txt", "feb.json.csv"}) {
+  for (const char* name : {"feb.csv", "feb.xlsx", "FEB.TXT", "feb.json.csv"}) {
     const auto r = zendra({"export", book, path(name)});
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_EQ(r.err, "zendra: " + path(name) +

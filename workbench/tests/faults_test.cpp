@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/output/format.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
 
@@ -43,6 +44,7 @@ using testing::BookTest;
 using testing::Cli;
 using testing::file_bytes;
 using testing::lines_of;
+using testing::Terminal;
 
 // ---- what a book holds --------------------------------------------------------
 
@@ -99,7 +101,10 @@ void PrintTo(const BookFiles& f, std::ostream* os) {
 // Everything the book at PATH holds, canonically: its application id and
 // schema version, a digest of its schema, and each table as its row count and
 // a digest of its rows in rowid order (every value with its type, reals by
-// their bits). WITHOUT_TIMES leaves out the columns named "ran_at". Opening
+// their bits). WITHOUT_TIMES leaves out the columns named "ran_at", and of
+// the journal those that differ from one book or moment to another (its
+// time, command line, words, and the chain's digests), keeping the runs each
+// entry names with their digests. Opening
 // it recovers a log left by a killed writer, as any next user's opening does.
 using Dump = std::map<std::string, std::string>;
 
@@ -144,7 +149,10 @@ Dump dump_of(const std::string& path, bool without_times = false) {
     query("SELECT * FROM \"" + table + "\" ORDER BY rowid", [&](sqlite3_stmt* s) {
       ++rows;
       for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        if (without_times && std::string_view(sqlite3_column_name(s, i)) == "ran_at") continue;
+        const std::string_view column = sqlite3_column_name(s, i);
+        if (without_times && (column == "ran_at" || (table == "journal" && column != "runs" && column != "user"))) {
+          continue;
+        }
         const int type = sqlite3_column_type(s, i);
         std::string value(1, static_cast<char>('0' + type));
         if (type == SQLITE_INTEGER) {
@@ -201,39 +209,6 @@ LogFrames frames_of(const std::string& path) {
   }
   return f;
 }
-
-// A pseudo-terminal: a child with its standard error on it draws its
-// progress bar, which is read here from the master side.
-class Terminal {
- public:
-  Terminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 && ::ptsname(master_)) {
-      name_ = ::ptsname(master_);
-    }
-  }
-  ~Terminal() {
-    if (master_ >= 0) ::close(master_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  // The terminal's name; empty when there is none.
-  const std::string& name() const noexcept { return name_; }
-
-  // Adds what the terminal shows to SHOWN, waiting at most 10 ms for it.
-  void read_into(std::string& shown) const {
-    struct pollfd ready = {master_, POLLIN, 0};
-    if (::poll(&ready, 1, 10) != 1 || !(ready.revents & POLLIN)) return;
-    char chunk[4096];
-    const ssize_t n = ::read(master_, chunk, sizeof chunk);
-    if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
-  }
-
- private:
-  int master_ = -1;
-  std::string name_;
-};
 
 // The loans done of TOTAL that the progress bar last showed in SHOWN
 // ("\r[###...] 51456/200000 loans, ..."); 0 before it showed any.
@@ -453,6 +428,154 @@ TEST_F(Faults, ARunKilledPartWayLeavesTheBookAsItWasAndRunsAgainInFull) {
   EXPECT_EQ(dump_of(book, true), full);
 }
 
+// ---- a book moved or replaced during a run ------------------------------------
+
+// What SQLite's integrity check says of the book at PATH: "ok" when whole.
+std::string integrity_of(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string said = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+      said = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    } else {
+      said = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return said;
+}
+
+// What happens to the book's name while a run works on it.
+enum class WhileRunning { kMovedAway, kReplaced };
+
+void PrintTo(WhileRunning w, std::ostream* os) { *os << (w == WhileRunning::kMovedAway ? "moved away" : "replaced"); }
+
+class BookMovedDuringARun : public Faults, public ::testing::WithParamInterface<WhileRunning> {};
+
+TEST_P(BookMovedDuringARun, StoresNothingAndSaysSo) {
+  constexpr std::int64_t kLoans = 100000 / kScale;
+  const std::string book = path("run.book");
+  ASSERT_EQ(zendra({"init", book, "--loans", std::to_string(kLoans)}).status, 0);
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  sqlite3_close(hold(book, "UPDATE loans SET balance = balance * 2"));
+  const Dump before = dump_of(book);
+  // The book put in its place: another one, whole in its one file.
+  const std::string other = path("other.book");
+  ASSERT_EQ(zendra({"init", other, "--demo"}).status, 0);
+  const Dump other_before = dump_of(other);
+  ASSERT_FALSE(std::filesystem::exists(other + "-wal"));
+
+  const Terminal terminal;
+  ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal for the progress bar";
+  const pid_t pid = testing::start_zendra({"run", book}, folder_, "/dev/null", terminal.name());
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (loans_done(shown, kLoans) < kLoans / 4 && std::chrono::steady_clock::now() < give_up) {
+    terminal.read_into(shown);
+  }
+  ASSERT_GE(loans_done(shown, kLoans), kLoans / 4);
+  const std::string moved = path("moved.book");
+  if (GetParam() == WhileRunning::kMovedAway) {
+    ASSERT_EQ(std::rename(book.c_str(), moved.c_str()), 0);
+  } else {
+    ASSERT_EQ(std::rename(other.c_str(), book.c_str()), 0);
+  }
+  int status = -1;
+  while ((status = testing::wait_for_nohang(pid)) < 0 && std::chrono::steady_clock::now() < give_up) {
+    terminal.read_into(shown);
+  }
+  for (int i = 0; i < 10; ++i) terminal.read_into(shown);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(shown.find(book + " was moved or replaced while this command worked on it; nothing was stored"),
+            std::string::npos)
+      << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+  EXPECT_EQ(shown.find("stored the run"), std::string::npos);
+  if (GetParam() == WhileRunning::kMovedAway) {
+    EXPECT_EQ(dump_of(moved), before);
+  } else {
+    // The book put there keeps its rows and receives no log of the other.
+    EXPECT_EQ(integrity_of(book), "ok");
+    EXPECT_EQ(dump_of(book), other_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BookMovedDuringARun,
+                         ::testing::Values(WhileRunning::kMovedAway, WhileRunning::kReplaced),
+                         [](const ::testing::TestParamInfo<WhileRunning>& p) {
+                           return p.param == WhileRunning::kMovedAway ? "MovedAway" : "Replaced";
+                         });
+
+TEST_F(Faults, OnlyARunAgainSaysItRemovesTheRowsOfTheEarlierRun) {
+  const std::string book = path("rows.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first");
+    const Terminal terminal;
+    ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal for the progress bar";
+    const pid_t pid =
+        testing::start_zendra({"run", book, "--period", "2026-02"}, folder_, "/dev/null", terminal.name());
+    std::string shown;
+    int status = -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((status = testing::wait_for_nohang(pid)) < 0 && std::chrono::steady_clock::now() < give_up) {
+      terminal.read_into(shown);
+    }
+    for (int i = 0; i < 10; ++i) terminal.read_into(shown);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown.find("removing the rows of the earlier run") != std::string::npos, again) << shown;
+  }
+}
+
+// ---- a full device --------------------------------------------------------------
+
+TEST_F(Faults, AFullDeviceIsNamedSoInEveryFormatAndARunSaysItsRunIsStored) {
+  // Enough loans that every format's output is far past a stream's buffer.
+  const std::string book = path("full.book");
+  ASSERT_EQ(zendra({"init", book, "--loans", "3000"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  for (const FormatEntry& entry : formats()) {
+    const std::string format(entry.name);
+    const std::vector<std::vector<std::string>> commands = {
+        {"report", book, "--period", "2026-01", "--format", format},
+        {"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", format},
+        {"run", book, "--period", "2026-02", "--format", format, "--dry-run"},
+        {"run", book, "--period", "2026-02", "--format", format, "--trace"},
+        {"export", book},
+    };
+    for (const auto& command : commands) {
+      for (const bool named : {false, true}) {
+        // A format that writes only a named file refuses standard output first.
+        if (!named && entry.file_only && command[0] != "export") continue;
+        std::vector<std::string> args = command;
+        if (named && command[0] != "export") args.emplace_back("--output");
+        if (named) args.emplace_back("/dev/full");
+        std::string shown_args;
+        for (const std::string& a : args) shown_args += " " + a;
+        SCOPED_TRACE(shown_args);
+        const Cli r = named ? zendra(args) : testing::run_zendra_onto(args, folder_, "/dev/full");
+        EXPECT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        const std::string shown = named ? "/dev/full" : "standard output";
+        EXPECT_EQ(r.err.rfind("zendra: " + shown + ": cannot write: no space left on device", 0), 0u) << r.err;
+        const bool stored = command[0] == "run" && command.back() != "--dry-run";
+        const std::string reprint = "the run is stored all the same, print it again with: zendra report " + book +
+                                    " --period 2026-02 --type M" + (format == "table" ? "" : " --format " + format) +
+                                    " --trace" + (named ? " --output /dev/full" : "");
+        EXPECT_EQ(r.err.find(reprint) != std::string::npos, stored) << r.err;
+      }
+    }
+  }
+  // What the line says prints the run that was stored.
+  const Cli reprinted = zendra({"report", book, "--period", "2026-02", "--type", "M", "--format", "csv"});
+  EXPECT_EQ(reprinted.status, 0);
+  EXPECT_EQ(reprinted.out, zendra({"run", book, "--period", "2026-02", "--format", "csv", "--dry-run"}).out);
+}
+
 // ---- a locked book ------------------------------------------------------------
 
 TEST_F(Faults, ALockedBookMakesARunWaitABoundedTimeThenFailChangingNothing) {
@@ -478,6 +601,27 @@ TEST_F(Faults, ALockedBookMakesARunWaitABoundedTimeThenFailChangingNothing) {
       {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 0",
        {"run", book, "--dry-run", "--busy-timeout", "400"},
        400,
+       false},
+      // So every reader, each for the time it is given.
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 1",
+       {"report", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 2",
+       {"export", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 3",
+       {"check", book, "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 4",
+       {"explain", book, "--loan", "P-0000001", "--busy-timeout", "300"},
+       300,
+       false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE loans SET VALOR = 5",
+       {"compare", book, "--from", "2026-01", "--to", "2026-02", "--busy-timeout", "300"},
+       300,
        false},
   };
   for (const Case& c : cases) {
@@ -527,7 +671,7 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
   const std::string other = path("other.db");
   sqlite3_close(hold(other, "CREATE TABLE loans (PRESTAMO TEXT); INSERT INTO loans VALUES ('P-0000001')"));
   const std::string newer = demo_book("newer.book");
-  sqlite3_close(hold(newer, "PRAGMA user_version = 2"));
+  sqlite3_close(hold(newer, "PRAGMA user_version = 3"));
   const std::string older = demo_book("older.book");
   sqlite3_close(hold(older, "PRAGMA user_version = 0"));
   testing::write_file(path("new.json"), kNewPeriod);
@@ -542,8 +686,8 @@ TEST_F(Faults, AFileThatIsNoLoanBookIsRefusedByEveryCommandAndLeftAlone) {
       {nothing, "is not a loan book"},
       {empty, "is not a loan book"},
       {other, "is not a loan book"},
-      {newer, "is a loan book of schema version 2; this zendra reads version 1"},
-      {older, "is a loan book of schema version 0; this zendra reads version 1"},
+      {newer, "was made by a newer zendra (schema version 3); this one reads books up to version 2"},
+      {older, "is a loan book of schema version 0; this zendra reads versions 1 to 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.book);

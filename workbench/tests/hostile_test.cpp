@@ -36,6 +36,7 @@ using testing::BookTest;
 using testing::Cli;
 using testing::file_bytes;
 using testing::lines_of;
+using testing::Terminal;
 
 // The bytes of a file, or nothing when there is none.
 std::optional<std::string> bytes_if_any(const std::string& path) {
@@ -125,7 +126,18 @@ class Hostile : public BookTest {
 // ---- 1, 2, 8, 9: export's output --------------------------------------------
 
 // Where export is told to write over a loan book.
-enum class OntoBook { kItself, kItsHardLink, kASymlinkToIt, kAnotherBook };
+enum class OntoBook {
+  kItself,
+  kItsHardLink,
+  kASymlinkToIt,
+  kAnotherBook,
+  kItsLog,
+  kItsJournalNotThereYet,
+  kAHardLinkToItsLog,
+  kASymlinkToItsIndex,
+  kAnotherBooksLog,
+  kAHardLinkToAnotherBooksLog,
+};
 
 // Shown by number in test listings (the test's name tells which).
 void PrintTo(OntoBook o, std::ostream* os) { *os << static_cast<int>(o); }
@@ -134,31 +146,87 @@ class ExportOntoABook : public Hostile, public ::testing::WithParamInterface<Ont
 
 TEST_P(ExportOntoABook, IsRefusedAndBothBooksKeepTheirBytes) {
   const std::string book = demo_book();
+  // A log with a transaction committed into it by another program, and its
+  // index: what an output over either would lose.
+  edit_book(book, "UPDATE loans SET balance = balance + 1");
   std::string target = path("target");
   switch (GetParam()) {
     case OntoBook::kItself: target = book; break;
     case OntoBook::kItsHardLink: ASSERT_EQ(::link(book.c_str(), target.c_str()), 0); break;
     case OntoBook::kASymlinkToIt: ASSERT_EQ(::symlink(book.c_str(), target.c_str()), 0); break;
     case OntoBook::kAnotherBook: demo_book("target"); break;
+    case OntoBook::kItsLog: target = book + "-wal"; break;
+    case OntoBook::kItsJournalNotThereYet: target = book + "-journal"; break;
+    case OntoBook::kAHardLinkToItsLog: ASSERT_EQ(::link((book + "-wal").c_str(), target.c_str()), 0); break;
+    case OntoBook::kASymlinkToItsIndex: ASSERT_EQ(::symlink((book + "-shm").c_str(), target.c_str()), 0); break;
+    case OntoBook::kAnotherBooksLog:
+      edit_book(demo_book("other.book"), "UPDATE loans SET balance = balance + 1");
+      target = path("other.book-wal");
+      break;
+    case OntoBook::kAHardLinkToAnotherBooksLog:
+      edit_book(demo_book("other.book"), "UPDATE loans SET balance = balance + 1");
+      ASSERT_EQ(::link(path("other.book-wal").c_str(), target.c_str()), 0);
+      break;
   }
   const BookBytes other = bytes_of(target);
-  expect_refused({"export", book, target}, book, "export never writes over");
-  EXPECT_EQ(bytes_of(target).book, other.book);
+  expect_refused({"export", book, target}, book, "no output is ever written over");
+  // The log's index is shared memory that every reader writes its marks into.
+  if (GetParam() != OntoBook::kASymlinkToItsIndex) {
+    EXPECT_TRUE(bytes_of(target).book == other.book);
+  }
   EXPECT_EQ(zendra({"report", book}).status, 0);  // the stored run is still there
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ExportOntoABook,
                          ::testing::Values(OntoBook::kItself, OntoBook::kItsHardLink, OntoBook::kASymlinkToIt,
-                                           OntoBook::kAnotherBook),
+                                           OntoBook::kAnotherBook, OntoBook::kItsLog, OntoBook::kItsJournalNotThereYet,
+                                           OntoBook::kAHardLinkToItsLog, OntoBook::kASymlinkToItsIndex,
+                                           OntoBook::kAnotherBooksLog, OntoBook::kAHardLinkToAnotherBooksLog),
                          [](const ::testing::TestParamInfo<OntoBook>& p) {
                            switch (p.param) {
                              case OntoBook::kItself: return "Itself";
                              case OntoBook::kItsHardLink: return "ItsHardLink";
                              case OntoBook::kASymlinkToIt: return "ASymlinkToIt";
                              case OntoBook::kAnotherBook: return "AnotherBook";
+                             case OntoBook::kItsLog: return "ItsLog";
+                             case OntoBook::kItsJournalNotThereYet: return "ItsJournalNotThereYet";
+                             case OntoBook::kAHardLinkToItsLog: return "AHardLinkToItsLog";
+                             case OntoBook::kASymlinkToItsIndex: return "ASymlinkToItsIndex";
+                             case OntoBook::kAnotherBooksLog: return "AnotherBooksLog";
+                             case OntoBook::kAHardLinkToAnotherBooksLog: return "AHardLinkToAnotherBooksLog";
                            }
                            return "";
                          });
+
+TEST_F(Hostile, EveryOutputRefusesTheBookAndTheFilesBesideItAsFileOrStandardOutput) {
+  const std::string book = demo_book();
+  edit_book(book, "UPDATE loans SET balance = balance + 1");
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", book},           {"report", book}, {"compare", book, "--from", "2026-01", "--to", "2026-02"},
+      {"run", book, "--dry-run"}, {"run", book},
+  };
+  for (const auto& command : commands) {
+    for (const std::string& target : {book + "-wal", book + "-shm", book + "-journal", book}) {
+      SCOPED_TRACE(command[0] + (command.size() > 2 ? " " + command[2] : "") + " onto " + target);
+      std::vector<std::string> args = command;
+      if (command[0] == "export") {
+        args.push_back(target);
+      } else {
+        args.insert(args.end(), {"--output", target});
+      }
+      expect_refused(args, book, "no output is ever written over");
+      if (target != book + "-journal") {
+        const BookBytes before = bytes_of(book);
+        const Cli onto = testing::run_zendra_onto(command, folder_, target);
+        EXPECT_EQ(onto.status, 2) << onto.err;
+        EXPECT_EQ(lines_of(onto.err).size(), 1u) << onto.err;
+        EXPECT_NE(onto.err.find("standard output "), std::string::npos) << onto.err;
+        EXPECT_EQ(bytes_of(book), before);
+      }
+      EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
+    }
+  }
+}
 
 TEST_F(Hostile, ExportWritesIntoAFifoWithoutReplacingIt) {
   const std::string book = demo_book();
@@ -334,7 +402,7 @@ class TamperedSchema : public Hostile, public ::testing::WithParamInterface<Tamp
 TEST_P(TamperedSchema, IsRefusedByEveryCommandWithoutRunningIt) {
   const std::string book = demo_book();
   edit_book(book, GetParam().sql);
-  const std::string expected = book + ": not a loan book of version 1: " + GetParam().difference;
+  const std::string expected = book + ": not a loan book of version 2: " + GetParam().difference;
   for (const auto& args : every_command(book)) expect_refused(args, book, expected);
 }
 
@@ -451,6 +519,72 @@ TEST_F(Hostile, PathsAndOptionValuesAreEscapedInMessages) {
   }
 }
 
+TEST_F(Hostile, WhatAScenarioQuotesComesOutEscapedOnEveryLine) {
+  const std::string book = demo_book();
+  struct Case {
+    const char* what;
+    std::string scenario;
+    const char* shown;  // what stderr shows in place of the raw bytes
+  };
+  const Case cases[] = {
+      {"an unknown section", R"({"per\u001b]0;evil\u0007iods": []})", R"(per\x1B]0;evil\x07iods: unknown section)"},
+      {"an unknown field", R"({"periods": [{"id": "X", "i\u001b[2Jd": 1}]})", R"(i\x1B[2Jd: unknown field)"},
+      {"a syntax error's echo", "{\"periods\": [{\"id\": \"\xe2\x80\xae\x1b[2J", "\\u{202E}"},
+      {"a text with a zero-width space", "{\"periods\": [{\"id\": 5, \"x\xe2\x80\x8b\": 1}]}", "x\\u{200B}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(path("odd.json"), c.scenario);
+    const Cli r = zendra({"import", book, path("odd.json")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xe2\x80\xae"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Hostile, InvisibleAndReorderingTextIsShownInHumanFormatsAndKeptInMachineOnes) {
+  const std::string book = demo_book();
+  // An employee code that would clear the screen, a loan number that turns
+  // the text after it around, and two that look like others: a zero-width
+  // space in one, a combining mark with nothing to go on in the other.
+  edit_book(book,
+            "UPDATE loans SET EMPLEADO = char(27) || '[2J' || char(8203) WHERE PRESTAMO = 'P-0000001';"
+            "UPDATE loans SET PRESTAMO = char(8238) || 'P-1' WHERE PRESTAMO = 'P-0000002';"
+            "UPDATE loans SET PRESTAMO = 'P-00' || char(8203) || '3' WHERE PRESTAMO = 'P-0000003';"
+            "UPDATE loans SET PRESTAMO = char(769) || 'P-4' WHERE PRESTAMO = 'P-0000004';");
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  const char* raw[] = {"\x1b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xcc\x81"};
+  const char* shown[] = {"\\x1B[2J\\u{200B}", "\\u{202E}P-1", "P-00\\u{200B}3", "\\u{0301}P-4"};
+  for (const char* format : {"table", "html"}) {
+    SCOPED_TRACE(format);
+    const Cli r = zendra({"report", book, "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* bytes : raw) EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes;
+    for (const char* text : shown) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+  // JSON keeps every value, in escapes that show; CSV into a file or a pipe
+  // keeps every byte.
+  const Cli json = zendra({"report", book, "--format", "json"});
+  for (const char* bytes : raw) EXPECT_EQ(json.out.find(bytes), std::string::npos) << bytes;
+  EXPECT_NE(json.out.find("\"\\u202eP-1\""), std::string::npos) << json.out;
+  const auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_NE(json.out.find("\\u001b[2J\\u200b"), std::string::npos);
+  EXPECT_NE(parsed.dump().find("\xe2\x80\xaeP-1"), std::string::npos);
+  const Cli csv = zendra({"report", book, "--format", "csv"});
+  for (const char* bytes : raw) EXPECT_NE(csv.out.find(bytes), std::string::npos) << bytes;
+  // CSV onto a terminal shows what the terminal would obey.
+  const Terminal terminal;
+  ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal";
+  const Cli onto = testing::run_zendra_onto({"report", book, "--format", "csv"}, folder_, terminal.name());
+  EXPECT_EQ(onto.status, 0) << onto.err;
+  std::string seen;
+  for (int i = 0; i < 50 && seen.find("P-0000015") == std::string::npos; ++i) terminal.read_into(seen);
+  for (const char* bytes : raw) EXPECT_EQ(seen.find(bytes), std::string::npos) << bytes;
+  for (const char* text : shown) EXPECT_NE(seen.find(text), std::string::npos) << text << "\n" << seen;
+}
+
 // ---- 12, 14: bounded input and output -------------------------------------------
 
 TEST_F(Hostile, DeepNestingAndEndlessInputAreRefusedAtOnce) {
@@ -461,6 +595,34 @@ TEST_F(Hostile, DeepNestingAndEndlessInputAreRefusedAtOnce) {
                  "scenario: nested deeper than 64 levels, the most a scenario may be");
   expect_refused({"import", book, "/dev/zero"}, book, "scenario: not valid JSON: a NUL byte at line 1, column 1");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(Hostile, AHugeTokenIsRefusedAtItsLimitAndNoLineQuotesItWhole) {
+  const std::string book = demo_book();
+  constexpr std::size_t kHuge = std::size_t{64} << 20;  // far past any field's room
+  struct Case {
+    const char* what;
+    std::string scenario;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a text", R"({"periods": [{"id": ")" + std::string(kHuge, 'x') + R"("}]})",
+       "scenario: a text of more than 1048576 bytes at byte 21 (it starts \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"...)"},
+      {"a key", R"({"periods": [{")" + std::string(kHuge, 'k') + R"(": 1}]})",
+       "scenario: a text of more than 1048576 bytes at byte 15"},
+      {"a number", R"({"periods": [{"id": 1)" + std::string(kHuge, '0') + "}]}",
+       "scenario: a number of more than 1024 characters at byte 21"},
+      {"a long unknown key", R"({"periods": [{"id": "P", ")" + std::string(5000, 'k') + R"(": 1}]})",
+       "periods[0].kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(path("huge.json"), c.scenario);
+    const Cli r = zendra({"import", book, path("huge.json")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err.substr(0, 400);
+    for (const std::string& line : lines_of(r.err)) EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+  }
 }
 
 TEST_F(BookTest, AScenarioPastTheSizeLimitIsRefusedThereAndThen) {
@@ -533,6 +695,83 @@ TEST_F(Hostile, RowsThatBreakTheirRulesAreFindingsForCheckAndRefusalsElsewhere) 
   expect_refused({"explain", book, "--loan", "P-0000004", "--period", "2026-01"}, book,
                  "loan P-0000004: VALOR holds inf");
   expect_refused({"export", book}, book, "loan P-0000001: Per_I holds 4294967326");
+  // Texts that are no UTF-8 or hold a NUL: findings, and refusals with the
+  // row and field; export never changes their bytes.
+  edit_book(book,
+            "UPDATE loans SET Per_I = 0, EMPLEADO = '', VALOR = 0, F_Ult_Int = NULL, balance = 0 WHERE id <= 7;"
+            "UPDATE loans SET EMPLEADO = CAST(x'41ff42' AS TEXT) WHERE PRESTAMO = 'P-0000008';"
+            "UPDATE loans SET Calendar = CAST(x'4a00' AS TEXT) WHERE PRESTAMO = 'P-0000009';");
+  const Cli texts = zendra({"check", book});
+  EXPECT_NE(texts.out.find("loan P-0000008: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2\n"),
+            std::string::npos)
+      << texts.out;
+  EXPECT_NE(texts.out.find("loan P-0000009: Calendar holds a NUL byte at byte 2\n"), std::string::npos) << texts.out;
+  const std::string bad_text = "loan P-0000008: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2";
+  expect_refused({"export", book}, book, bad_text);
+  expect_refused({"run", book, "--period", "2026-01"}, book, bad_text);
+  expect_refused({"report", book, "--format", "json"}, book, bad_text);
+}
+
+// ---- a book tampered with behind the workbench's back -----------------------------
+
+TEST_F(Hostile, ATamperedBookIsListedByCheckRowByRowAndRefusedAlikeByTheReaders) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* finding;  // a line of check's, and the refusals' words
+    std::size_t rows;     // how many rows check lists with it
+  };
+  const Case cases[] = {
+      {"a run's row deleted", "DELETE FROM runs WHERE period = '2026-02'", "its run 1 is not in runs", 0},
+      {"a loan deleted", "DELETE FROM loans WHERE PRESTAMO = 'P-0000001'", "its loan 1 is not in loans", 0},
+      {"a loan's class gone", "UPDATE loans SET CODIGO = 'GONE' WHERE PRESTAMO = 'P-0000005'",
+       "loan P-0000005: its CODIGO \"GONE\" is not in loan_classes", 1},
+      {"an amount made text", "UPDATE deductions SET Valor = 'lots' WHERE rowid = 3",
+       "deduction row 3: Valor holds a text, not a number", 1},
+      {"an amount made a blob", "UPDATE deductions SET Valor = x'00ff' WHERE rowid = 3",
+       "deduction row 3: Valor holds a blob, not a number", 1},
+      {"an amount made infinite", "UPDATE deductions SET Valor = -9e999 WHERE rowid = 3",
+       "deduction row 3: Valor holds -inf, which is no finite number", 1},
+      {"a trace line made a blob", "UPDATE trace_lines SET Texto = x'41' WHERE rowid = 2",
+       "trace line row 2: Texto holds a blob, not a text", 1},
+      {"a trace line's bytes no UTF-8", "UPDATE trace_lines SET Texto = CAST(x'41fe' AS TEXT) WHERE rowid = 2",
+       "trace line row 2: Texto holds a byte that is no UTF-8 (\\xFE) at byte 2", 1},
+      {"a concept code with a NUL", "UPDATE deductions SET Concepto = CAST(x'410042' AS TEXT) WHERE rowid = 4",
+       "deduction row 4: Concepto holds a NUL byte at byte 2", 1},
+      {"an employee code's bytes no UTF-8", "UPDATE loans SET EMPLEADO = CAST(x'41ff42' AS TEXT) WHERE id = 4",
+       "loan P-0000004: EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2", 1},
+      {"an employee code with a NUL", "UPDATE loans SET EMPLEADO = CAST(x'410042' AS TEXT) WHERE id = 4",
+       "loan P-0000004: EMPLEADO holds a NUL byte at byte 2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    const std::string book = demo_book();
+    ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+    edit_book(book, c.sql);
+    const Cli check = zendra({"check", book});
+    EXPECT_EQ(check.status, 1);
+    std::size_t listed = 0;
+    std::vector<std::string> lines = lines_of(check.out);
+    for (const std::string& line : lines) listed += line.find(c.finding) != std::string::npos;
+    if (c.rows) {
+      EXPECT_EQ(listed, c.rows) << check.out;
+    } else {
+      EXPECT_GT(listed, 0u) << check.out;
+    }
+    // Each row once.
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << check.out;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"report", book, "--period", "2026-02"},
+                                               {"report", book, "--period", "2026-02", "--format", "json"},
+                                               {"compare", book, "--from", "2026-01", "--to", "2026-02"},
+                                               {"explain", book, "--loan", "P-0000002", "--period", "2026-02"}}) {
+      expect_refused(args, book, c.finding);
+      EXPECT_NE(zendra(args).err.find("zendra check lists"), std::string::npos);
+    }
+  }
 }
 
 // ---- 17: refused commands on a book whose log holds committed frames ----------

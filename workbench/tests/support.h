@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,14 @@ inline int wait_for(pid_t pid) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// The exit status of process PID (as wait_for() gives it) when it has ended;
+// -1 while it runs.
+inline int wait_for_nohang(pid_t pid) {
+  int wstatus = 0;
+  if (pid <= 0 || waitpid(pid, &wstatus, WNOHANG) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 // What a zendra that has ended left in FOLDER, with its STATUS.
 inline Cli finished(int status, const std::string& folder) {
   return {status, file_bytes(folder + "/.stdout"), file_bytes(folder + "/.stderr")};
@@ -136,6 +145,55 @@ inline Cli run_zendra(const std::vector<std::string>& args, const std::string& f
                       const std::string& stdin_path = "/dev/null") {
   return finished(wait_for(start_zendra(args, folder, stdin_path)), folder);
 }
+
+// Runs the built zendra with ARGS, its standard output the file at TARGET
+// opened for reading and writing (as a shell's 1<> does), its standard error
+// into FOLDER's .stderr, and waits for it; OUT is left empty.
+inline Cli run_zendra_onto(const std::vector<std::string>& args, const std::string& folder, const std::string& target) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_RDWR | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ZendraArgv argv(args);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, ZENDRA_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return {wait_for(pid), "", file_bytes(folder + "/.stderr")};
+}
+
+// A pseudo-terminal: what a child writes onto it (its progress bar, or
+// its output) is read here from the master side.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 && ::ptsname(master_)) {
+      name_ = ::ptsname(master_);
+    }
+  }
+  ~Terminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // The terminal's name; empty when there is none.
+  const std::string& name() const noexcept { return name_; }
+
+  // Adds what the terminal shows to SHOWN, waiting at most 10 ms for it.
+  void read_into(std::string& shown) const {
+    struct pollfd ready = {master_, POLLIN, 0};
+    if (::poll(&ready, 1, 10) != 1 || !(ready.revents & POLLIN)) return;
+    char chunk[4096];
+    const ssize_t n = ::read(master_, chunk, sizeof chunk);
+    if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+  }
+
+ private:
+  int master_ = -1;
+  std::string name_;
+};
 
 // The lines of TEXT.
 inline std::vector<std::string> lines_of(const std::string& text) {

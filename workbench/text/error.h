@@ -51,13 +51,19 @@ inline constexpr const char* kReadOnlyRefusal = " is read-only: cannot store any
   throw Error(ErrorKind::kReadOnly, shown + kReadOnlyRefusal);
 }
 
+// The system's words for errno ERROR as a message says them, starting in
+// lower case: "no space left on device".
+inline std::string errno_text(int error) {
+  std::string why = std::strerror(error);
+  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  return why;
+}
+
 // The one wording of a write that failed with errno ERROR, into the file
 // SHOWN names (as a message shows it; "standard output"): "SHOWN: cannot
 // write: no space left on device".
 inline std::string cannot_write_message(const std::string& shown, int error) {
-  std::string why = std::strerror(error);
-  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
-  return shown + ": cannot write: " + why;
+  return shown + ": cannot write: " + errno_text(error);
 }
 
 // Throws the Error of the surroundings for a write into SHOWN that failed

@@ -3,12 +3,106 @@
 
 #include <cstring>
 
+#include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string older_book_message(const std::string& shown, std::int64_t version) {
+  return shown + " is a loan book of version " + std::to_string(version) +
+         ", which this zendra reads but does not change; upgrade it first with: zendra upgrade " + shown;
+}
+
+std::string newer_book_message(const std::string& shown, std::int64_t version, std::int64_t newest) {
+  return shown + " was made by a newer zendra (schema version " + std::to_string(version) +
+         "); this one reads books up to version " + std::to_string(newest);
+}
+
+std::string already_upgraded_message(const std::string& shown, std::int64_t version) {
+  return shown + " is of version " + std::to_string(version) + " already; nothing to upgrade";
+}
+
+std::string upgraded_message(std::int64_t from, std::int64_t to, const std::string& backup, std::int64_t runs) {
+  return "schema version " + std::to_string(from) + " to " + std::to_string(to) + "; the version " +
+         std::to_string(from) + " book kept in " + backup + "; " + plural(runs, "stored run", "stored runs") +
+         " taken as they were";
+}
+
+std::string upgrade_done_message(std::string_view book, std::int64_t from, const std::string& backup,
+                                 std::int64_t runs) {
+  return name_of(book) + ": upgraded from version " + std::to_string(from) + ", with " +
+         plural(runs, "stored run", "stored runs") + "; the book as it was is kept in " + name_of(backup);
+}
+
+namespace {
+
+// "period P, payroll type T".
+std::string run_named(std::string_view period, std::string_view type) {
+  return "period " + name_of(period) + ", payroll type " + name_of(type);
+}
+
+}  // namespace
+
+std::string nothing_to_close_message(std::string_view book, std::string_view period, std::string_view type) {
+  return name_of(book) + ": no stored run of " + run_named(period, type) + " to close (zendra run stores one)";
+}
+
+std::string already_closed_message(std::string_view period, std::string_view type, std::string_view since) {
+  return run_named(period, type) + " is closed already, since " + std::string(since);
+}
+
+std::string closed_run_message(std::string_view book, std::string_view period, std::string_view type,
+                               std::string_view since) {
+  return run_named(period, type) + " is closed since " + std::string(since) +
+         " and is not run again; reopen it first with: zendra reopen " + name_of(book) + " --period " +
+         name_of(period) + " --type " + name_of(type) + " --reason TEXT";
+}
+
+std::string not_closed_message(std::string_view period, std::string_view type) {
+  return run_named(period, type) + " is not closed: nothing to reopen";
+}
+
+std::string no_reason_message() { return "--reason is empty: say why the period is reopened"; }
+
+std::string later_run_message(std::string_view period, std::string_view type, std::string_view later) {
+  return run_named(period, type) + " cannot be reopened: period " + name_of(later) +
+         ", a later period of the type, has run since it was closed";
+}
+
+std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
+                              std::string_view reason) {
+  if (closed) return run_named(period, type) + ": closed since " + std::string(since);
+  return run_named(period, type) + ": open, reopened " + std::string(since) + " because " + in_quotes(reason);
+}
+
+std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved) {
+  return "closed " + run_named(period, type) + "; " + plural(moved, "loan's", "loans'") +
+         " last interest date moved on to the last interest day counted";
+}
+
+std::string reopened_message(std::string_view period, std::string_view type, std::int64_t moved,
+                             std::string_view reason) {
+  return "reopened " + run_named(period, type) + " because " + in_quotes(reason) + "; " +
+         plural(moved, "loan's", "loans'") + " last interest date put back";
+}
+
+std::string replaced_run_message(const std::string& ran_at, std::int64_t deductions, const std::string& digest) {
+  return "replaced the run stored at " + ran_at + ": " + plural(deductions, "deduction", "deductions") + ", digest " +
+         digest;
+}
+
+std::string not_a_digest_message(std::string_view text) {
+  return "--head " + in_quotes(text) + " is no journal digest (64 hexadecimal digits, as zendra log --head prints)";
+}
+
+std::string loans_run_message(const std::vector<std::string>& loans) {
+  std::string names;
+  for (const std::string& loan : loans) names += (names.empty() ? "" : ", ") + name_of(loan);
+  return "loans run: " + names;
 }
 
 std::string usage_message(std::string_view command, const std::string& what) {
@@ -49,7 +143,7 @@ std::string unmapped_concepts_message(std::string_view file, const std::vector<s
          in_quotes(period) + "; nothing was written";
 }
 
-std::string journal_message(std::string_view period, std::string_view type, std::int64_t entries) {
+std::string accounts_journal_message(std::string_view period, std::string_view type, std::int64_t entries) {
   return "wrote the journal of period " + name_of(period) + ", payroll type " + name_of(type) + ": " +
          plural(entries, "entry", "entries") + ", debits equal to credits";
 }
@@ -82,7 +176,7 @@ std::string already_exists_message(const std::string& shown) {
 }
 
 std::string cannot_read_message(std::string_view file, int error) {
-  return name_of(file) + ": cannot read: " + std::strerror(error);
+  return name_of(file) + ": cannot read: " + errno_text(error);
 }
 
 std::string new_book_message(std::string_view book, bool demo, std::int64_t loans) {
@@ -109,6 +203,10 @@ std::string run_message(bool stored, std::string_view period, std::string_view t
          ", payroll type " + name_of(type) + ": " + plural(loans, "loan", "loans") + ", " +
          plural(deductions, "deduction", "deductions") + ", " + plural(trace_lines, "trace line", "trace lines") +
          ", " + plural(filled, "loan with fields filled in", "loans with fields filled in");
+}
+
+std::string stored_not_written_message(const std::string& what, const std::string& reprint) {
+  return what + "; the run is stored all the same, print it again with: " + reprint;
 }
 
 std::string read_only_run_message(const std::string& what) { return what + " (run --dry-run stores nothing)"; }

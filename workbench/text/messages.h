@@ -15,6 +15,74 @@ namespace zendra::workbench {
 // N and ONE or MANY: "1 loan", "2 loans".
 std::string plural(std::int64_t n, const char* one, const char* many);
 
+// ---- book versions -----------------------------------------------------------
+
+// The book SHOWN is of the older schema VERSION: read as it is, written only
+// once upgraded with zendra upgrade.
+std::string older_book_message(const std::string& shown, std::int64_t version);
+
+// The book SHOWN is of schema VERSION, newer than NEWEST, this program's.
+std::string newer_book_message(const std::string& shown, std::int64_t version, std::int64_t newest);
+
+// The book SHOWN is of VERSION already: nothing to upgrade.
+std::string already_upgraded_message(const std::string& shown, std::int64_t version);
+
+// What an upgrade did, for its journal entry: from version FROM to TO, the
+// copy kept in BACKUP, and RUNS runs taken as they were.
+std::string upgraded_message(std::int64_t from, std::int64_t to, const std::string& backup, std::int64_t runs);
+
+// The book BOOK was upgraded from version FROM, its copy kept in BACKUP, with
+// RUNS stored runs.
+std::string upgrade_done_message(std::string_view book, std::int64_t from, const std::string& backup,
+                                 std::int64_t runs);
+
+// ---- closing and reopening -------------------------------------------------------
+
+// The book BOOK holds no stored run of PERIOD and TYPE to close.
+std::string nothing_to_close_message(std::string_view book, std::string_view period, std::string_view type);
+
+// PERIOD and TYPE are closed since SINCE already.
+std::string already_closed_message(std::string_view period, std::string_view type, std::string_view since);
+
+// A run of PERIOD and TYPE of the book BOOK refused: closed since SINCE, and
+// how to reopen it.
+std::string closed_run_message(std::string_view book, std::string_view period, std::string_view type,
+                               std::string_view since);
+
+// PERIOD and TYPE are not closed: nothing to reopen.
+std::string not_closed_message(std::string_view period, std::string_view type);
+
+// A reopen without a reason (empty or blank).
+std::string no_reason_message();
+
+// PERIOD and TYPE cannot be reopened: LATER, a later period of the type, has
+// run since it was closed.
+std::string later_run_message(std::string_view period, std::string_view type, std::string_view later);
+
+// The state of the run of PERIOD and TYPE, for its report: closed or open
+// (reopened for REASON) since SINCE.
+std::string run_state_message(std::string_view period, std::string_view type, bool closed, std::string_view since,
+                              std::string_view reason);
+
+// PERIOD and TYPE closed, MOVED loans' last interest dates moved on.
+std::string closed_message(std::string_view period, std::string_view type, std::int64_t moved);
+
+// PERIOD and TYPE reopened for REASON, MOVED loans' dates put back.
+std::string reopened_message(std::string_view period, std::string_view type, std::int64_t moved,
+                             std::string_view reason);
+
+// ---- the journal -------------------------------------------------------------
+
+// The figures of the stored run of RAN_AT that a run replaced: its
+// DEDUCTIONS and their DIGEST.
+std::string replaced_run_message(const std::string& ran_at, std::int64_t deductions, const std::string& digest);
+
+// TEXT, given as a journal head, is no digest.
+std::string not_a_digest_message(std::string_view text);
+
+// The loans a run of some loans ran, by PRESTAMO.
+std::string loans_run_message(const std::vector<std::string>& loans);
+
 // ---- the command line ------------------------------------------------------
 
 // WHAT, a mistake on the command line of COMMAND (empty: the top level),
@@ -58,7 +126,7 @@ std::string unmapped_concepts_message(std::string_view file, const std::vector<s
                                       std::string_view period);
 
 // The journal of PERIOD and TYPE was written: ENTRIES entries.
-std::string journal_message(std::string_view period, std::string_view type, std::int64_t entries);
+std::string accounts_journal_message(std::string_view period, std::string_view type, std::int64_t entries);
 
 // FILE, named for the export of BOOK, has an extension export does not
 // write: what export writes, and the command that gives the deductions as CSV.
@@ -104,6 +172,10 @@ std::string nothing_imported_message(std::string_view file, std::int64_t problem
 // the module filled in.
 std::string run_message(bool stored, std::string_view period, std::string_view type, std::int64_t loans,
                         std::int64_t deductions, std::int64_t trace_lines, std::int64_t filled);
+
+// A run stored whose output could not be written (WHAT says why), with the
+// command REPRINT that prints it again.
+std::string stored_not_written_message(const std::string& what, const std::string& reprint);
 
 // A read-only book's refusal WHAT, with the way to run it all the same.
 std::string read_only_run_message(const std::string& what);

@@ -4,10 +4,30 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 #include "zendra/runtime.hpp"
 
 namespace zendra::workbench {
+
+std::string shell_word(std::string_view word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789-_./=:,+@%") == std::string_view::npos;
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
 namespace {
 
 // The number of the DIGITS decimal digits at TEXT[AT], or -1 when one is not a digit.
@@ -137,11 +157,11 @@ std::string in_quotes(std::string_view text) {
 }
 
 std::string name_of(std::string_view text) {
-  bool plain = !text.empty();
-  for (std::size_t i = 0; plain && i < text.size();) {
-    const Utf8Char c = decode_utf8(text, i);
-    plain = !escaped_for_terminal(c) && c.code_point != ' ' && c.code_point != '"' && c.code_point != '\\';
-    i += c.bytes;
+  bool plain = !text.empty() && text.find_first_of(" \"\\") == std::string_view::npos;
+  if (plain) {
+    std::string shown;
+    append_for_terminal(shown, text, false);
+    plain = shown == text;
   }
   return plain ? std::string(text) : in_quotes(text);
 }

@@ -46,6 +46,14 @@ std::string display_date(std::string_view host_text);
 // The shortest text that reads back as exactly VALUE ("180", "0.6", "1e+16").
 std::string exact_real(double value);
 
+// WORD as a POSIX shell would need it to read it back as one word: as it is
+// when it holds only letters, digits and "-_./=:,+@%", else in single quotes
+// (a quote in it as '\'').
+std::string shell_word(std::string_view word);
+
+// Now, in UTC, as YYYY-MM-DDTHH:MM:SSZ.
+std::string utc_now();
+
 // VALUE as the host shows a real: 15 significant digits ("0.6", "180").
 std::string host_real(double value);
 

@@ -34,8 +34,25 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept {
 }
 
 bool escaped_on_terminal(char32_t c) noexcept {
-  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+  // The format characters: the marks, embeddings, overrides and isolates
+  // that reorder text, and the invisible ones (zero-width space and joiners,
+  // word joiner, soft hyphen, byte order mark, ...).
+  return c >= 0xA0 && utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_CF;
+}
+
+bool carries_marks(char32_t c) noexcept {
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (c <= 0x9F) return false;
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) ||
+         (category >= UTF8PROC_CATEGORY_ND && category <= UTF8PROC_CATEGORY_NO);
+}
+
+bool is_combining_mark(char32_t c) noexcept {
+  if (c < 0x300) return false;
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
 }
 
 bool escaped_for_terminal(const Utf8Char& c) noexcept {
@@ -44,12 +61,16 @@ bool escaped_for_terminal(const Utf8Char& c) noexcept {
 
 void append_for_terminal(std::string& out, std::string_view text, bool quoted) {
   char escape[16];
+  bool after_base = false;  // a combining mark here has a character to go on
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
+    const bool mark = c.valid && is_combining_mark(c.code_point);
+    const bool lone_mark = mark && !after_base;
+    after_base = c.valid && (mark ? after_base : carries_marks(c.code_point));
     if (quoted && (c.code_point == '"' || c.code_point == '\\')) {
       out += '\\';
       out += text[i];
-    } else if (!escaped_for_terminal(c)) {
+    } else if (!lone_mark && !escaped_for_terminal(c)) {
       out.append(text, i, c.bytes);
     } else if (!c.valid || c.code_point < 0x80) {
       std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
@@ -60,6 +81,20 @@ void append_for_terminal(std::string& out, std::string_view text, bool quoted) {
     }
     i += c.bytes;
   }
+}
+
+std::string text_fault(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (!c.valid) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+      return std::string("a byte that is no UTF-8 (") + hex + ") at byte " + std::to_string(i + 1);
+    }
+    if (c.code_point == 0) return "a NUL byte at byte " + std::to_string(i + 1);
+    i += c.bytes;
+  }
+  return {};
 }
 
 int char_width(char32_t code_point) noexcept {

@@ -28,19 +28,36 @@ struct Utf8Char {
 Utf8Char decode_utf8(std::string_view text, std::size_t at) noexcept;
 
 // True for the characters beyond ASCII that a terminal must not get as they
-// are: C1 controls (U+0080 to U+009F), the line and paragraph separators, and
-// the marks, embeddings, overrides and isolates that reorder the text around
-// them (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+// are: C1 controls (U+0080 to U+009F), the line and paragraph separators,
+// and every format character (Unicode's Cf): the marks, embeddings,
+// overrides and isolates that reorder the text around them (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069) and the invisible ones
+// (U+00AD, U+200B to U+200D, U+2060, U+FEFF, ...), so that two texts that
+// look the same can be told apart.
 bool escaped_on_terminal(char32_t code_point) noexcept;
+
+// True for a combining mark (Unicode's Mn, Mc, Me). One with no letter or
+// digit before it to go on (first in a text, or after a space, a sign or an
+// escaped character; marks may follow marks) is shown escaped too.
+bool is_combining_mark(char32_t code_point) noexcept;
+
+// True for the characters a combining mark may go on: letters and digits.
+bool carries_marks(char32_t code_point) noexcept;
 
 // True for a character a terminal must not get as it is: a byte that is no
 // UTF-8, a control byte, or a character escaped_on_terminal.
 bool escaped_for_terminal(const Utf8Char& c) noexcept;
 
 // Appends TEXT to OUT as a terminal may get it: control bytes and bytes that
-// are no UTF-8 as \xNN, the characters escaped_on_terminal as \u{XXXX};
+// are no UTF-8 as \xNN, the characters escaped_on_terminal and the lone
+// combining marks as \u{XXXX};
 // with QUOTED, a backslash also goes before each quote and backslash.
 void append_for_terminal(std::string& out, std::string_view text, bool quoted);
+
+// What is wrong with TEXT as the text of a field: empty when it is UTF-8
+// with no NUL; else, for a message after "holds", its first NUL byte or
+// first byte that is no UTF-8 and where it lies ("a NUL byte at byte 3").
+std::string text_fault(std::string_view text);
 
 // The columns CODE_POINT takes: 0, 1 or 2.
 int char_width(char32_t code_point) noexcept;

@@ -141,8 +141,8 @@ AccountsReading read_accounts(std::string_view text, std::string_view shown) {
   return reading;
 }
 
-JournalSummary journal(const JournalOptions& options, Console& console) {
-  JournalSummary summary;
+AccountsJournalSummary accounts_journal(const AccountsJournalOptions& options, Console& console) {
+  AccountsJournalSummary summary;
   // The mapping first: a refused mapping opens no book and writes nothing.
   std::ifstream in(options.accounts, std::ios::binary);
   if (!in) failed(cannot_read_message(options.accounts, errno));
@@ -222,7 +222,7 @@ JournalSummary journal(const JournalOptions& options, Console& console) {
       {text_cell(period.id), text_cell("all"), empty_cell(), empty_cell(), sum_cell(debits), sum_cell(credits)});
   summary.period = period.id;
   summary.type = type.id;
-  write_output(options.output, OutputGuard{book.file_id(), holds_loan_book},
+  write_output(options.output, output_guard(book),
                [&](std::FILE* out) { write_listing(options.format, listing, options.decimals, out); });
   return summary;
 }

@@ -118,7 +118,7 @@ TEST_F(Journal, AConceptWithoutAccountsOrABadMappingWritesNothing) {
                              "\n"},
       {path("bad.csv"), path("bad.csv") + ": row 2: 2 fields, not 3 (concept,debit,credit)\nzendra: " +
                             path("bad.csv") + ": 1 problem; nothing was written\n"},
-      {path("none.csv"), "zendra: " + path("none.csv") + ": cannot read: No such file or directory\n"},
+      {path("none.csv"), "zendra: " + path("none.csv") + ": cannot read: no such file or directory\n"},
   };
   for (const Case& c : cases) {
     const auto r = zendra({"journal", book_, "--period", "2026-01", "--accounts", c.accounts, "--output",
