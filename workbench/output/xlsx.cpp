@@ -333,6 +333,7 @@ void write_xlsx_journal(std::FILE* out, const JournalListing& journal) {
   for (const JournalField& f : kJournalFields) listing.columns.push_back({f.name, CellKind::kText});
   for (const JournalRow& row : journal.rows) {
     std::vector<Cell> cells;
+    cells.reserve(kJournalFields.size());
     for (const JournalField& f : kJournalFields) cells.push_back(text_cell(row.*f.value));
     listing.rows.push_back(std::move(cells));
   }
