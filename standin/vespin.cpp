@@ -4,7 +4,7 @@
 //
 // Balances are kept per (loan-class code, loan number) and variables per
 // (concept, key); an unknown balance answers 0 and an unknown variable "".
-// A lookup joins the two texts into one key on the stack and hashes it once;
+// A lookup hashes and compares the two texts where they lie, with no copy;
 // with the log off, the texts logged only are not even measured. The tables
 // and the log are one for the process and guarded by a lock; the text
 // VARCPTGEN returns is the calling thread's own copy.
@@ -24,31 +24,92 @@
 
 namespace {
 
-// A cheap hash of a short key: eight bytes at a time, each mixed in by a
-// multiplication (keys are a few to a few dozen bytes).
+// A lookup's key: the two texts where they lie, never joined into a copy.
+struct KeyParts {
+  std::string_view outer;
+  std::string_view inner;
+};
+
+// The two texts of a stored key, OUTER then a NUL then INNER (no C text
+// holds a NUL, so the first one parts them).
+KeyParts parts_of(std::string_view key) noexcept {
+  const std::size_t nul = key.find('\0');
+  if (nul == std::string_view::npos) return {key, {}};
+  return {key.substr(0, nul), key.substr(nul + 1)};
+}
+
+// The eight bytes of S at I, as one number.
+std::uint64_t chunk_at(std::string_view s, std::size_t i) noexcept {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, s.data() + i, sizeof chunk);
+  return chunk;
+}
+
+// The bytes of S from I on, fewer than eight, as one number (0 when none):
+// read by loads of fixed size that may overlap (from I to the end when the
+// text is long enough, else two halves or three single bytes), as a copy of
+// a length known only at run time would be a call.
+std::uint64_t tail_at(std::string_view s, std::size_t i) noexcept {
+  const std::size_t n = s.size() - i;
+  if (n == 0) return 0;
+  if (s.size() >= 8) return chunk_at(s, s.size() - 8);
+  const char* p = s.data() + i;
+  if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    return (std::uint64_t{last} << 32) | first;
+  }
+  const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+  return (byte(n - 1) << 16) | (byte(n / 2) << 8) | byte(0);
+}
+
+// A cheap hash of a short text, mixed into H: eight bytes at a time, each
+// mixed in by a multiplication (texts are a few to a few dozen bytes).
+std::uint64_t mix_text(std::uint64_t h, std::string_view s) noexcept {
+  h ^= s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) h = (h ^ chunk_at(s, i)) * 0xFF51AFD7ED558CCDu;
+  if (i < s.size()) h = (h ^ tail_at(s, i)) * 0xFF51AFD7ED558CCDu;
+  return h;
+}
+
+// True when A and B, of the same length, hold the same bytes: eight at a
+// time, then the rest.
+bool same_bytes(std::string_view a, std::string_view b) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    if (chunk_at(a, i) != chunk_at(b, i)) return false;
+  }
+  return tail_at(a, i) == tail_at(b, i);
+}
+
+// The hash of a key, the same for a stored key and for its two texts.
 struct Hash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, s.data() + i, sizeof chunk);
-      h = (h ^ chunk) * 0xFF51AFD7ED558CCDu;
-    }
-    if (i < s.size()) {
-      std::uint64_t chunk = 0;
-      std::memcpy(&chunk, s.data() + i, s.size() - i);
-      h = (h ^ chunk) * 0xFF51AFD7ED558CCDu;
-    }
+  std::size_t operator()(KeyParts k) const noexcept {
+    const std::uint64_t h = mix_text(mix_text(0x9E3779B97F4A7C15u, k.outer), k.inner);
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
+  std::size_t operator()(std::string_view key) const noexcept { return (*this)(parts_of(key)); }
+};
+
+// A stored key equals the two texts that join into it.
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  bool operator()(KeyParts k, std::string_view key) const noexcept {
+    return key.size() == k.outer.size() + 1 + k.inner.size() && key[k.outer.size()] == '\0' &&
+           same_bytes(k.outer, key.substr(0, k.outer.size())) && same_bytes(k.inner, key.substr(k.outer.size() + 1));
+  }
+  bool operator()(std::string_view key, KeyParts k) const noexcept { return (*this)(k, key); }
 };
 
 // One table per service, keyed by the two texts joined by a NUL (which no C
 // text holds, so every pair of texts has a key of its own).
 template <class Value>
-using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
+using Table = std::unordered_map<std::string, Value, Hash, KeyEqual>;
 
 struct Services {
   zendra::standin::SpinLock lock;
@@ -93,26 +154,6 @@ std::string joined(const char* outer, const char* inner) {
   return key;
 }
 
-// The key of (OUTER, INNER) in KEY, a stack buffer of ROOM bytes, when it fits;
-// else in SPILL. Returns the key. The texts are copied as they are read, so
-// each is gone through once.
-template <std::size_t Room>
-std::string_view join(const char* outer, const char* inner, char (&key)[Room], std::string& spill) {
-  std::size_t n = 0;
-  const char* p = outer ? outer : "";
-  while (*p && n < Room) key[n++] = *p++;
-  if (!*p && n < Room) {
-    key[n++] = '\0';
-    p = inner ? inner : "";
-    while (*p && n < Room) key[n++] = *p++;
-    if (!*p) return {key, n};
-  }
-  spill = joined(outer, inner);
-  return spill;
-}
-
-constexpr std::size_t kKeyRoom = 128;  // longer keys take a heap string
-
 // The calling thread's VARCPTGEN answer when it is shorter than this buffer.
 constinit thread_local char short_answer[64] = {};
 
@@ -128,14 +169,8 @@ double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, un
   } catch (...) {
     // Out of memory: the call goes unlogged.
   }
-  try {
-    char key[kKeyRoom];
-    std::string spill;
-    const auto found = s.balances.find(join(codigo, prestamo, key, spill));
-    return found == s.balances.end() ? 0.0 : found->second;
-  } catch (...) {
-    return 0.0;  // out of memory for a long key: not found
-  }
+  const auto found = s.balances.find(KeyParts{text(codigo), text(prestamo)});
+  return found == s.balances.end() ? 0.0 : found->second;
 }
 
 const char* VARCPTGEN(const char* key, const char* a, const char* b, const char* concept_code, unsigned char opt) {
@@ -147,14 +182,8 @@ const char* VARCPTGEN(const char* key, const char* a, const char* b, const char*
     // Out of memory: the call goes unlogged.
   }
   std::string_view value;
-  try {
-    char joined_key[kKeyRoom];
-    std::string spill;
-    const auto found = s.variables.find(join(concept_code, key, joined_key, spill));
-    if (found != s.variables.end()) value = found->second;
-  } catch (...) {
-    // Out of memory for a long key: not found.
-  }
+  const auto found = s.variables.find(KeyParts{text(concept_code), text(key)});
+  if (found != s.variables.end()) value = found->second;
   // The answer is the calling thread's copy, which lives until the thread
   // ends, past any caller's use: a short one in a plain buffer, a longer one
   // in a string of the thread's.

@@ -4,6 +4,7 @@
 #include "workbench/commands/report_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -37,11 +38,14 @@ class LoanFindings {
   // Notes the finding at OFFSET (LENGTH bytes) in the file on the loan that
   // check names NAME.
   void add(std::string_view name, long offset, std::size_t length) {
-    places_.push_back({std::hash<std::string_view>{}(name), offset, length});
+    places_.push_back({hash_of(name), static_cast<std::uint32_t>(length), offset});
   }
-  // Ready for take() once every finding is added.
+  // Ready for take() once every finding is added: by hash, and the findings
+  // of one hash in check's order (the order of their offsets), sorted in
+  // place with no buffer beside the places.
   void sort() {
-    std::stable_sort(places_.begin(), places_.end(), [](const Place& a, const Place& b) { return a.hash < b.hash; });
+    std::sort(places_.begin(), places_.end(),
+              [](const Place& a, const Place& b) { return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset; });
   }
   // True when loan PRESTAMO has a finding not yet taken.
   bool has(std::string_view prestamo) { return !take(prestamo, false).empty(); }
@@ -50,7 +54,7 @@ class LoanFindings {
   std::vector<std::string> take(std::string_view prestamo, bool mark = true) {
     const std::string name = name_of(prestamo);
     const std::string head = finding_head("loan", prestamo);
-    const Place key{std::hash<std::string_view>{}(name), 0, 0};
+    const Place key{hash_of(name), 0, 0};
     auto [from, to] = std::equal_range(places_.begin(), places_.end(), key,
                                        [](const Place& a, const Place& b) { return a.hash < b.hash; });
     std::vector<std::string> found;
@@ -69,11 +73,19 @@ class LoanFindings {
   }
 
  private:
+  // The place of one finding in 16 bytes: a line is far shorter than 4 GiB,
+  // and a name that shares the 32-bit hash of another is told apart by its
+  // line.
   struct Place {
-    std::size_t hash;
+    std::uint32_t hash;
+    std::uint32_t length;  // 0: taken
     long offset;
-    std::size_t length;  // 0: taken
   };
+  // The hash of loan name NAME in a place.
+  static std::uint32_t hash_of(std::string_view name) {
+    const std::size_t h = std::hash<std::string_view>{}(name);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
   std::FILE* lines_;
   std::vector<Place> places_;
 };

@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Measures everything BENCHMARKS.md shows and writes it again from its
+# template (bench/report/BENCHMARKS.md.in) with this run's figures; prints the
+# performance targets side by side (operation, figure, target, met or not).
+#
+#   bench/report.sh            full sizes; writes BENCHMARKS.md (about 15 minutes)
+#   bench/report.sh --quick    small sizes; writes nothing unless --output is given (about 3 minutes)
+#   bench/report.sh --output FILE
+#
+# What it runs, after a Release build in build/ (or $BUILD_DIR):
+#   build/bench/zendra_bench          the module (Google Benchmark; --quick: the traced call and its copy only)
+#   bench/instructions.sh             instructions per call, module, stand-ins and the C version (callgrind)
+#   bench/workbench.sh SIZES          `zendra run` against its baseline and SQLite's floor script
+# and the workbench's own targets, on demo books (`zendra init --demo --loans N`):
+#   callgrind over `zendra run` and over `zendra compare` (instructions per loan, all threads)
+#   `zendra report` (table, csv, json) against bench/report/plain_read.sql in the sqlite3 shell
+#   `zendra export` against bench/report/scan_json.sql (a scan plus the JSON text, sqlite3 shell)
+#   `zendra import` of the export against `zendra run` of as many loans
+#   the peak memory (/usr/bin/time) of every command at a small and a large book
+# Sizes (full / --quick): callgrind books 100,000 / 10,000 loans; timed books
+# 1,000,000 / 50,000; memory 100,000 and 3,000,000 / 10,000 and 100,000.
+# Times are medians of REPEAT runs (default 3, --quick 1), each on a fresh copy.
+# Needs valgrind, the sqlite3 shell and /usr/bin/time (scripts/setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+quick=0
+output=
+while (($#)); do
+  case $1 in
+    --quick) quick=1 ;;
+    --output) output=$2; shift ;;
+    *) echo "report.sh: unknown argument $1 (--quick, --output FILE)" >&2; exit 2 ;;
+  esac
+  shift
+done
+if ((quick)); then
+  count_n=10000 timed_n=50000 small_n=10000 large_n=100000 repeat=${REPEAT:-1}
+else
+  count_n=100000 timed_n=1000000 small_n=100000 large_n=3000000 repeat=${REPEAT:-3}
+  output=${output:-BENCHMARKS.md}
+fi
+zendra=$build_dir/zendra
+for tool in valgrind callgrind_annotate sqlite3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "report.sh: $tool is missing (scripts/setup.sh)" >&2; exit 2; }
+done
+started=$SECONDS
+BUILD_DIR=$build_dir BUILD_TYPE=Release scripts/build.sh >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+note() { echo "report.sh: $*" >&2; }
+
+# Runs "$@" with its output to /dev/null and sets TAKEN (wall seconds) and PEAK (peak resident memory, KiB).
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+    { echo "report.sh: failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
+  read -r TAKEN PEAK <"$work/time"
+}
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# The median wall time of REPEAT runs of "$@", each on a fresh copy of book $1 in $work/copy.book (the
+# command names the copy as @BOOK@); sets TAKEN and PEAK (the largest).
+timed_on() {
+  local pristine=$1 times=() peak=0 args
+  shift
+  for ((r = 0; r < repeat; ++r)); do
+    rm -f "$work"/copy.book*
+    cp "$pristine" "$work/copy.book"
+    args=("${@//@BOOK@/$work/copy.book}")
+    measure "${args[@]}"
+    times+=("$TAKEN")
+    ((PEAK > peak)) && peak=$PEAK
+  done
+  TAKEN=$(median "${times[@]}") PEAK=$peak
+}
+
+# The instructions callgrind counts for "$@" (every thread), divided by $1.
+instructions_per() {
+  local n=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/stderr" ||
+    { echo "report.sh: failed under callgrind: $*" >&2; cat "$work/stderr" >&2; exit 1; }
+  callgrind_annotate "$work/cg.out" | awk -v n="$n" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f\n", $1 / n }'
+}
+
+# A demo book of $2 loans at $1, with January's run stored (and February's too when $3 is "both").
+book_of() {
+  quiet "$zendra" init "$1" --demo --loans "$2"
+  quiet "$zendra" run "$1" --period 2026-01
+  if [ "${3:-}" = both ]; then quiet "$zendra" run "$1" --period 2026-02; fi
+}
+
+# Runs "$@" with its output out of the way; shows what it wrote to stderr and stops when it fails.
+quiet() { "$@" >/dev/null 2>"$work/stderr" || { echo "report.sh: failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+targets=()
+# Adds a row to the target table: operation, figure, target, and whether it is met (awk condition on x).
+target() {
+  local met
+  met=$(awk -v x="$4" "BEGIN { print ($5) ? \"met\" : \"missed\" }")
+  targets+=("| $1 | $2 | $3 | $met |")
+}
+
+# --- The module -------------------------------------------------------------
+note "the module (zendra_bench)"
+if ((quick)); then
+  "$build_dir/bench/zendra_bench" --benchmark_filter='TraceOn|TraceCopy' >"$work/module.txt" 2>&1
+else
+  "$build_dir/bench/zendra_bench" >"$work/module.txt" 2>&1
+fi
+trace_ratio=$(awk '/trace on \/ plain trace copy/ { sub(/x$/, "", $7); print $7 }' "$work/module.txt")
+target "traced call against the record copy (\`BM_Zendra_TraceOn\` / \`BM_Baseline_TraceCopy\`)" "${trace_ratio}x" \
+  "≤ 3x" "$trace_ratio" "x <= 3"
+
+note "instructions per call (bench/instructions.sh)"
+BUILD_DIR=$build_dir bench/instructions.sh >"$work/instructions.txt" 2>&1
+for loan in by-dates by-period traced; do
+  read -r own host < <(awk -v l="$loan" '$1 == l { print $2, $7 }' "$work/instructions.txt")
+  target "stand-ins' instructions against the module's own, $loan" "$host vs $own" "≤ own" "$host" "x <= $own"
+done
+
+# --- The workbench ----------------------------------------------------------
+note "zendra run against its baseline and floor (bench/workbench.sh $timed_n)"
+REPEAT=$repeat BUILD_DIR=$build_dir bench/workbench.sh "$timed_n" >"$work/workbench.txt" 2>&1
+floor_ratio=$(awk -v n="$timed_n" '$1 == n { sub(/x$/, "", $12); print $12 }' "$work/workbench.txt")
+target "\`run\` $(printf "%'d" "$timed_n"), wall against the floor script, same run" "${floor_ratio}x" "≤ 0.6x" \
+  "$floor_ratio" "x <= 0.6"
+
+note "instructions per loan, run and compare ($count_n loans, callgrind)"
+book_of "$work/count.book" "$count_n"
+cp "$work/count.book" "$work/count-run.book"
+run_ir=$(instructions_per "$count_n" "$zendra" run "$work/count-run.book" --period 2026-01)
+target "\`run\`, instructions per loan ($(printf "%'d" "$count_n") book)" "$(printf "%'d" "$run_ir")" "≤ 12,000" \
+  "$run_ir" "x <= 12000"
+quiet "$zendra" run "$work/count.book" --period 2026-02
+compare_ir=$(instructions_per "$count_n" "$zendra" compare "$work/count.book" --from 2026-01 --to 2026-02 --format csv)
+target "\`compare\`, instructions per loan ($(printf "%'d" "$count_n") book)" "$(printf "%'d" "$compare_ir")" \
+  "≤ 20,000" "$compare_ir" "x <= 20000"
+
+note "report, export and import against their plain forms ($timed_n loans)"
+book_of "$work/timed.book" "$timed_n"
+timed_on "$work/timed.book" sqlite3 @BOOK@ ".read bench/report/plain_read.sql"
+plain_s=$TAKEN
+for format in csv table json; do
+  timed_on "$work/timed.book" "$zendra" report @BOOK@ --period 2026-01 --format "$format"
+  r=$(ratio "$TAKEN" "$plain_s")
+  case $format in json) limit=2 ;; *) limit=1.3 ;; esac
+  target "\`report --format $format\` against a plain read of the same rows" "${r}x ($TAKEN s / $plain_s s)" \
+    "≤ ${limit}x" "$r" "x <= $limit"
+done
+timed_on "$work/timed.book" sqlite3 @BOOK@ ".read bench/report/scan_json.sql"
+scan_s=$TAKEN
+timed_on "$work/timed.book" "$zendra" export @BOOK@ "$work/scenario.json"
+r=$(ratio "$TAKEN" "$scan_s")
+target "\`export\` against a scan plus the JSON text" "${r}x ($TAKEN s / $scan_s s)" "≤ 2x" "$r" "x <= 2"
+quiet "$zendra" init "$work/empty.book"
+timed_on "$work/empty.book" "$zendra" import @BOOK@ "$work/scenario.json"
+import_s=$TAKEN
+rm -f "$work"/imported.book*
+quiet "$zendra" init "$work/imported.book"
+quiet "$zendra" import "$work/imported.book" "$work/scenario.json"
+timed_on "$work/imported.book" "$zendra" run @BOOK@ --period 2026-01
+r=$(ratio "$import_s" "$TAKEN")
+target "\`import\` $(printf "%'d" "$timed_n") (JSON) against \`run\` $(printf "%'d" "$timed_n")" \
+  "${r}x ($import_s s / $TAKEN s)" "≤ 1.2x" "$r" "x <= 1.2"
+targets+=("| \`import\` $(printf "%'d" "$timed_n") (CSV) against \`run\` | not measured: no CSV import yet | ≤ 1.2x | |")
+rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/copy.book*
+
+note "peak memory of every command ($small_n and $large_n loans)"
+memory_rows=()
+declare -A peak_small
+for n in "$small_n" "$large_n"; do
+  note "  book of $n loans"
+  rm -f "$work"/mem.book* "$work"/mem-new.book*
+  book_of "$work/mem.book" "$n" both
+  commands=(
+    "run|$zendra run @BOOK@ --period 2026-01"
+    "report table|$zendra report @BOOK@ --period 2026-01"
+    "report csv|$zendra report @BOOK@ --period 2026-01 --format csv"
+    "report json|$zendra report @BOOK@ --period 2026-01 --format json"
+    "report html|$zendra report @BOOK@ --period 2026-01 --format html --output $work/page.html"
+    "check|$zendra check @BOOK@"
+    "compare|$zendra compare @BOOK@ --from 2026-01 --to 2026-02 --format csv"
+    "export|$zendra export @BOOK@ $work/mem.json"
+  )
+  for entry in "${commands[@]}"; do
+    name=${entry%%|*}
+    read -r -a argv <<<"${entry#*|}"
+    rm -f "$work/page.html" "$work/mem.json"
+    cp "$work/mem.book" "$work/copy.book"
+    args=("${argv[@]//@BOOK@/$work/copy.book}")
+    /usr/bin/time -f '%M' -o "$work/time" "${args[@]}" >/dev/null 2>"$work/stderr" || true  # check exits 1 on findings
+    kib=$(tail -n 1 "$work/time")
+    rm -f "$work"/copy.book*
+    if [ "$n" = "$small_n" ]; then peak_small[$name]=$kib; else
+      memory_rows+=("| $name | $(mib "${peak_small[$name]}") MiB | $(mib "$kib") MiB |")
+      d=$(awk -v a="$kib" -v b="${peak_small[$name]}" 'BEGIN { printf "%+.1f", (a - b) / 1024 }')
+      target "peak memory, \`$name\`, $(printf "%'d" "$large_n") against $(printf "%'d" "$small_n") loans" \
+        "$(mib "${peak_small[$name]}") -> $(mib "$kib") MiB ($d)" "within 1 MiB" "$d" "x <= 1"
+    fi
+  done
+  quiet "$zendra" init "$work/mem-new.book"
+  quiet "$zendra" export "$work/mem.book" "$work/mem.json"
+  /usr/bin/time -f '%M' -o "$work/time" "$zendra" import "$work/mem-new.book" "$work/mem.json" >/dev/null 2>"$work/stderr"
+  kib=$(tail -n 1 "$work/time")
+  if [ "$n" = "$small_n" ]; then peak_small[import]=$kib; else
+    memory_rows+=("| import | $(mib "${peak_small[import]}") MiB | $(mib "$kib") MiB |")
+    d=$(awk -v a="$kib" -v b="${peak_small[import]}" 'BEGIN { printf "%+.1f", (a - b) / 1024 }')
+    target "peak memory, \`import\`, $(printf "%'d" "$large_n") against $(printf "%'d" "$small_n") loans" \
+      "$(mib "${peak_small[import]}") -> $(mib "$kib") MiB ($d)" "within 1 MiB" "$d" "x <= 1"
+  fi
+  rm -f "$work"/mem.json "$work"/mem-new.book*
+done
+rm -f "$work"/mem.book*
+
+minutes=$(((SECONDS - started + 59) / 60))
+{
+  echo "| operation | this run | target | |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${targets[@]}"
+} >"$work/targets.md"
+echo
+cat "$work/targets.md"
+echo
+echo "$( ((quick)) && echo quick || echo full ) mode, $minutes min; instructions from callgrind, times medians of $repeat runs"
+
+[ -n "$output" ] || exit 0
+{
+  echo "| command | $(printf "%'d" "$small_n") loans | $(printf "%'d" "$large_n") loans |"
+  echo "|---|---:|---:|"
+  printf '%s\n' "${memory_rows[@]}"
+} >"$work/memory.md"
+# The benchmark binary's own lines, without the lines about this machine's name and load.
+grep -vE '^(Running |Run on|CPU Caches|  L[123] |Load Average|[0-9]{4}-[0-9]{2}-[0-9]{2}T)' "$work/module.txt" \
+  >"$work/module-table.txt"
+sed -n '1,/^instructions per call/p' "$work/instructions.txt" >"$work/instructions-table.txt"
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+awk -v when="$(date -u '+%Y-%m-%d')" -v mode="$( ((quick)) && echo "--quick" || echo "full")" -v minutes="$minutes" \
+  -v cpus="$(nproc)" -v cpu="$cpu" -v memory="$memory" \
+  -v targets="$work/targets.md" -v memtable="$work/memory.md" -v module="$work/module-table.txt" \
+  -v instructions="$work/instructions-table.txt" -v workbench="$work/workbench.txt" '
+  function include(file,   line) { while ((getline line < file) > 0) print line; close(file) }
+  /^@TARGETS@$/ { include(targets); next }
+  /^@MEMORY@$/ { include(memtable); next }
+  /^@MODULE@$/ { include(module); next }
+  /^@INSTRUCTIONS@$/ { include(instructions); next }
+  /^@WORKBENCH@$/ { include(workbench); next }
+  { gsub(/@DATE@/, when); gsub(/@MODE@/, mode); gsub(/@MINUTES@/, minutes); gsub(/@CPUS@/, cpus)
+    gsub(/@CPU@/, cpu); gsub(/@MEMORY_TOTAL@/, memory); print }
+' bench/report/BENCHMARKS.md.in >"$output"
+note "wrote $output"
