@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/output/money.h"
+
 namespace zendra::workbench {
 
 inline constexpr std::int64_t kDefaultRowCap = 10000;
@@ -33,6 +35,7 @@ struct ReportHeader {
 // What the HTML sink is given besides the rows.
 struct HtmlInputs {
   std::int64_t row_cap = kDefaultRowCap;  // 0: every row
+  int decimals = kDefaultDecimals;        // the places amounts show with
   // The header; asked for once, when the page is written.
   std::function<ReportHeader()> header;
   // The findings of `check` on loan PRESTAMO, each given once: asked for when
