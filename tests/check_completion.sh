@@ -62,7 +62,7 @@ help_options() {
 
 want=$(help_options)
 expect "$want" -
-for command in init import export template run report explain check compare; do
+for command in init import export template run report explain check compare statement journal; do
   want=$(help_options "$command")
   [ -n "$want" ] || { echo "zendra $command --help lists no option"; failed=1; }
   expect "$want" "$command" --
@@ -73,13 +73,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.book b.book s.json sheet.csv notes.txt
 mkdir folder
-expect "check close compare explain export import init log reopen report run template upgrade" ""
+expect "check close compare explain export import init journal log reopen report run statement template upgrade" ""
 expect "reopen report run" r
 expect "a.book b.book folder" run ""
 expect "a.book b.book folder" run --trace ""
 expect "a.book" explain --loan P-1 a
 expect "" run a.book --period ""
-expect "csv html json table" run a.book --format ""
+expect "csv html json table xlsx" run a.book --format ""
 expect "folder s.json sheet.csv" import a.book ""
 expect "concept_variables loan_classes loans payroll_types periods" import a.book s.csv --table ""
 expect ", ." import a.book s.csv --decimal ""

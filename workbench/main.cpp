@@ -7,18 +7,22 @@
 //                [--update] [--errors FILE.csv] [--busy-timeout MS]
 //   zendra template BOOK|- [--table T] [--format csv|json] [--output FILE]
 //   zendra export BOOK [FILE.json] [--busy-timeout MS]
-//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F]
+//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F] [--decimals N]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
-//   zendra report BOOK [--period ID] [--type ID] [--format F] [--trace] [--output FILE] [--all-rows]
-//              [--busy-timeout MS]
+//   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
+//              [--by concept|class|employee] [--busy-timeout MS]
 //   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
-//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--changed-only] [--output FILE]
+//   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only] [--output
+//   FILE]
 //              [--busy-timeout MS]
 //   zendra check BOOK [--head HASH] [--busy-timeout MS]
 //   zendra upgrade BOOK [--busy-timeout MS]
 //   zendra log BOOK [--format F] [--head] [--output FILE]
 //   zendra close BOOK [--period ID] [--type ID] [--busy-timeout MS]
 //   zendra reopen BOOK --period ID [--type ID] --reason TEXT [--busy-timeout MS]
+//   zendra statement BOOK --loan PRESTAMO | --employee EMPLEADO [--format F] [--decimals N] [--output FILE]
+//   zendra journal BOOK [--period ID] [--type ID] --accounts ACCOUNTS.csv [--format F] [--decimals N]
+//                  [--output FILE]
 //
 // The command line is data: one table of commands, each with its arguments
 // and options, declares every name once. It builds the parser, its help and
@@ -85,9 +89,13 @@ struct Options {
   bool all_rows = false;
   std::string from, to;
   bool changed_only = false;
-  bool head_only = false;                                    // log: only the last entry's digest
-  bool update = false;                                       // import: rows in the book change
-  std::string busy_timeout;                                  // empty: the default
+  bool head_only = false;    // log: only the last entry's digest
+  bool update = false;       // import: rows in the book change
+  std::string busy_timeout;  // empty: the default
+  std::string decimals;      // checked and read by whole_number; empty: the default
+  std::string by;            // a grouping's name; empty: none
+  std::string employee;
+  std::string accounts;
   std::string head;                                          // check: a journal digest
   std::string reason;                                        // reopen: why
   std::string table, columns, date_format, decimal, errors;  // import of a sheet
@@ -111,6 +119,8 @@ enum class Kind {
   kTable,         // an input table of the book
   kDateForm,      // a date form of a CSV file
   kDecimal,       // the decimal mark of a CSV file: "." or ","
+  kDecimals,      // a whole number from 0 to kMaxDecimals
+  kGrouping,      // one of the groupings of report --by
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -139,6 +149,8 @@ int upgrade_command(const Options& o);
 int log_command(const Options& o);
 int close_command(const Options& o);
 int reopen_command(const Options& o);
+int statement_command(const Options& o);
+int journal_command(const Options& o);
 
 struct Command {
   const char* name;
@@ -159,6 +171,8 @@ const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most
 const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds, "How long to wait for a book another process is writing",
                        false, &Options::busy_timeout};
 const Arg kFormatArg{"--format", Kind::kFormat, "", false, &Options::format};  // help: from the formats
+const Arg kDecimals{"--decimals", Kind::kDecimals, "The decimals amounts show with in table, html and xlsx", false,
+                    &Options::decimals};
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
@@ -209,6 +223,7 @@ const std::vector<Command>& commands() {
         {"--trace", Kind::kFlag, "Switch the trace on for every interest concept", false, nullptr, &Options::trace},
         {"--dry-run", Kind::kFlag, "Store nothing", false, nullptr, &Options::dry_run},
         kFormatArg,
+        kDecimals,
         kOutput,
         kAllRows,
         kBusyTimeout},
@@ -219,9 +234,12 @@ const std::vector<Command>& commands() {
         kPeriod,
         kType,
         kFormatArg,
+        kDecimals,
         kOutput,
         kAllRows,
         {"--trace", Kind::kFlag, "Add the stored trace lines to the table", false, nullptr, &Options::trace},
+        {"--by", Kind::kGrouping,
+         "The register: totals and loans per concept code, or per class or employee and concept", false, &Options::by},
         kBusyTimeout},
        report_command},
       {"explain",
@@ -242,6 +260,7 @@ const std::vector<Command>& commands() {
         {"--to", Kind::kText, "The later period", true, &Options::to},
         kType,
         kFormatArg,
+        kDecimals,
         kOutput,
         {"--changed-only", Kind::kFlag, "Leave out the rows that are the same", false, nullptr, &Options::changed_only},
         kBusyTimeout},
@@ -269,6 +288,26 @@ const std::vector<Command>& commands() {
         {"--reason", Kind::kText, "Why it is reopened (kept in the book)", true, &Options::reason},
         kBusyTimeout},
        reopen_command},
+      {"statement",
+       "Every stored run of a loan, or of an employee's loans, period by period, with the totals",
+       {kBookArg,
+        {"--loan", Kind::kText, "The loan (PRESTAMO)", false, &Options::loan},
+        {"--employee", Kind::kText, "The employee (EMPLEADO): all their loans", false, &Options::employee},
+        kFormatArg,
+        kDecimals,
+        kOutput},
+       statement_command},
+      {"journal",
+       "The accountant's journal of a stored run: a balanced entry per concept code, accounts from a mapping file",
+       {kBookArg,
+        kPeriod,
+        kType,
+        {"--accounts", Kind::kFile, "The mapping file (CSV: concept,debit,credit, with that header row)", true,
+         &Options::accounts},
+        kFormatArg,
+        kDecimals,
+        kOutput},
+       journal_command},
   };
   return all;
 }
@@ -322,6 +361,25 @@ bool is_milliseconds(std::string_view text) {
   return digits || (whole_number(text) && *whole_number(text) >= 0);
 }
 
+// True when TEXT is a number of decimals.
+bool is_decimals(std::string_view text) {
+  const auto n = whole_number(text);
+  return n && *n >= 0 && *n <= wb::kMaxDecimals;
+}
+
+// The decimals O gives: the default when none.
+int decimals_of(const Options& o) {
+  return o.decimals.empty() ? wb::kDefaultDecimals : static_cast<int>(*whole_number(o.decimals));
+}
+
+// The grouping NAME names; none for the empty name.
+wb::Grouping grouping_named(std::string_view name) {
+  for (const wb::GroupingName& g : wb::groupings()) {
+    if (g.name == name) return g.grouping;
+  }
+  return wb::Grouping::kNone;
+}
+
 // True when TEXT names a format.
 bool is_format(std::string_view text) {
   for (const wb::FormatEntry& f : wb::formats()) {
@@ -351,6 +409,8 @@ std::string form_of(Kind kind) {
   switch (kind) {
     case Kind::kLoans: return wb::loan_count_form(kMaxLoans);
     case Kind::kMilliseconds: return wb::milliseconds_form();
+    case Kind::kDecimals: return wb::decimals_form(wb::kMaxDecimals);
+    case Kind::kGrouping: return wb::one_of_form(wb::grouping_names());
     case Kind::kFormat: return wb::one_of_form(wb::format_names());
     case Kind::kTable:
     case Kind::kDateForm:
@@ -365,6 +425,8 @@ std::string problem_with(const Arg& arg, std::string_view value) {
   switch (arg.kind) {
     case Kind::kLoans: good = is_loan_count(value); break;
     case Kind::kMilliseconds: good = is_milliseconds(value); break;
+    case Kind::kDecimals: good = is_decimals(value); break;
+    case Kind::kGrouping: good = grouping_named(value) != wb::Grouping::kNone; break;
     case Kind::kFormat: good = is_format(value); break;
     case Kind::kTable:
     case Kind::kDateForm:
@@ -592,8 +654,13 @@ int busy_timeout_ms(const Options& o) {
   return ms && *ms <= std::numeric_limits<int>::max() ? static_cast<int>(*ms) : std::numeric_limits<int>::max();
 }
 
-// Where a command's output goes: standard output unless --output names a file.
-std::string output_of(const Options& o) { return o.output.empty() ? std::string(wb::kToStandardOutput) : o.output; }
+// Where a command's output goes: standard output unless --output names a
+// file; refused for a format that writes only into a named file.
+std::string output_of(const Options& o) {
+  std::string output = o.output.empty() ? std::string(wb::kToStandardOutput) : o.output;
+  wb::check_output_of(wb::format_named(o.format), output);
+  return output;
+}
 
 // Says LINE on stderr after everything printed on standard output.
 void say_after_output(const std::string& line) {
@@ -647,6 +714,7 @@ int run_command(const Options& o) {
   options.run.format = wb::format_named(o.format);
   options.run.progress = wb::stderr_is_terminal();
   options.run.all_rows = o.all_rows;
+  options.run.decimals = decimals_of(o);
   options.output = output_of(o);
   options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::RunSummary s = wb::run(options, terminal);
@@ -656,9 +724,9 @@ int run_command(const Options& o) {
 
 // report: prints the stored run.
 int report_command(const Options& o) {
-  wb::report(
-      {o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, busy_timeout_ms(o)},
-      terminal);
+  wb::report({o.book, o.period, o.type, wb::format_named(o.format), o.trace, output_of(o), o.all_rows, decimals_of(o),
+              grouping_named(o.by), busy_timeout_ms(o)},
+             terminal);
   return kExitOk;
 }
 
@@ -684,6 +752,7 @@ int compare_command(const Options& o) {
   options.runs.type = o.type;
   options.runs.format = wb::format_named(o.format);
   options.runs.changed_only = o.changed_only;
+  options.runs.decimals = decimals_of(o);
   options.output = output_of(o);
   options.busy_timeout_ms = busy_timeout_ms(o);
   const wb::CompareSummary s = wb::compare(options, terminal);
@@ -718,6 +787,25 @@ int reopen_command(const Options& o) {
   return kExitOk;
 }
 
+// statement: writes the statement of a loan or an employee.
+int statement_command(const Options& o) {
+  wb::statement({o.book, o.loan, o.employee, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
+  return kExitOk;
+}
+
+// journal: writes the journal and says what it wrote, or lists the mapping
+// file's problems.
+int journal_command(const Options& o) {
+  const wb::AccountsJournalSummary s = wb::accounts_journal(
+      {o.book, o.period, o.type, o.accounts, wb::format_named(o.format), decimals_of(o), output_of(o)}, terminal);
+  if (!s.problems.empty()) {
+    for (const auto& problem : s.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    wb::bad_input(wb::accounts_refused_message(o.accounts, static_cast<std::int64_t>(s.problems.size())));
+  }
+  say_after_output(wb::accounts_journal_message(s.period, s.type, s.entries));
+  return kExitOk;
+}
+
 // ---- the parser ---------------------------------------------------------------------
 
 // Declares ARG of SUB, bound to its place in O, with its help, the name of
@@ -725,7 +813,10 @@ int reopen_command(const Options& o) {
 // REJECTED.
 void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, Parse& p) {
   std::string help = arg.kind == Kind::kFormat && !*arg.help ? format_help() : arg.help;
-  if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds) help += ": " + form_of(arg.kind);
+  if (arg.kind == Kind::kLoans || arg.kind == Kind::kMilliseconds || arg.kind == Kind::kDecimals) {
+    help += ": " + form_of(arg.kind);
+  }
+  if (arg.kind == Kind::kDecimals) help += " (default " + std::to_string(wb::kDefaultDecimals) + ")";
   if (arg.kind == Kind::kMilliseconds) help += " (default " + std::to_string(wb::kDefaultBusyTimeoutMs) + ")";
   CLI::Option* option = nullptr;
   if (arg.flag) {
@@ -750,6 +841,8 @@ void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, 
   switch (arg.kind) {
     case Kind::kLoans: option->type_name("N"); break;
     case Kind::kMilliseconds: option->type_name("MS"); break;
+    case Kind::kDecimals: option->type_name("N"); break;
+    case Kind::kGrouping: option->type_name("GROUPING"); break;
     case Kind::kFormat: option->type_name("FORMAT"); break;
     case Kind::kFile: option->type_name("FILE"); break;
     case Kind::kText: option->type_name("ID"); break;

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/history.h"
 #include "workbench/book/journal.h"
 #include "workbench/book/scenario.h"
 #include "workbench/book/upgrade.h"
 #include "workbench/commands/compare.h"
+#include "workbench/host/deduction_kind.h"
 #include "workbench/host/run_driver.h"
 #include "workbench/output/file.h"
 #include "workbench/output/format.h"
+#include "workbench/output/listing.h"
 #include "workbench/text/messages.h"
 #include "workbench/text/notices.h"
 
@@ -124,9 +127,10 @@ struct RunBookOptions {
   bool trace = false;              // trace switch on for every interest concept
   bool dry_run = false;            // store nothing
   Format format = Format::kTable;
-  bool progress = false;  // progress bar on stderr
-  bool all_rows = false;  // html: every row, no cap
-  JournalNote journal;    // the command line and user of the run's entry
+  bool progress = false;            // progress bar on stderr
+  bool all_rows = false;            // html: every row, no cap
+  JournalNote journal;              // the command line and user of the run's entry
+  int decimals = kDefaultDecimals;  // the places amounts show with in table and html
 };
 
 struct RunSummary : RunCounts {
@@ -156,9 +160,24 @@ RunSummary run(const RunOptions& options, Console& console);
 
 // Prints the stored run of PERIOD and TYPE (empty: the book's only one) to
 // OUT; WITH_TRACE adds the trace lines to a table; ALL_ROWS lifts the HTML
-// row cap. How the period was taken, when it was, goes to NOTICES.
+// row cap; amounts show with DECIMALS places in table and html. How the
+// period was taken, when it was, goes to NOTICES.
 void report_run(Book& book, const std::string& period, const std::string& type, Format format, bool with_trace,
-                std::FILE* out, bool all_rows, Notices& notices);
+                std::FILE* out, bool all_rows, Notices& notices, int decimals = kDefaultDecimals);
+
+// What `report --by` totals the deductions by: nothing (the run itself), the
+// concept code, the loan class and concept, or the employee and concept.
+enum class Grouping { kNone, kConcept, kClass, kEmployee };
+
+// The groupings --by names, each with its name.
+struct GroupingName {
+  std::string_view name;
+  Grouping grouping;
+};
+const std::vector<GroupingName>& groupings();
+
+// The names of the groupings as a sentence lists them: "concept, class or employee".
+std::string grouping_names();
 
 struct ReportOptions {
   std::string book;
@@ -168,11 +187,106 @@ struct ReportOptions {
   bool trace = false;
   std::string output = kToStandardOutput;
   bool all_rows = false;
+  int decimals = kDefaultDecimals;
+  Grouping by = Grouping::kNone;
   int busy_timeout_ms = kDefaultBusyTimeoutMs;
 };
 
-// Prints the stored run OPTIONS names into OPTIONS.output.
+// Prints the register of the stored run OPTIONS names (OPTIONS.by not
+// kNone) to OUT: per concept code, and per class or employee, the count of
+// loans, of entries and the exact total; then the totals per concept and of
+// all. How the period was taken, when it was, goes to NOTICES.
+void report_register(Book& book, const ReportOptions& options, std::FILE* out, Notices& notices);
+
+// Prints the stored run OPTIONS names into OPTIONS.output; with OPTIONS.by,
+// its register.
 void report(const ReportOptions& options, Console& console);
+
+// ---- statement -------------------------------------------------------------
+
+struct StatementOptions {
+  std::string book;
+  std::string loan;      // PRESTAMO; or
+  std::string employee;  // EMPLEADO: all their loans
+  Format format = Format::kTable;
+  int decimals = kDefaultDecimals;
+  std::string output = kToStandardOutput;
+};
+
+// The balance and last interest date (MSP:F_Ult_Int, a day number, 0 for
+// none) a loan ran with in a stored run, and where they come from.
+struct LoanRunInputs {
+  enum class Source { kAsRun, kLoanNow };
+  double balance = 0;
+  std::int32_t F_Ult_Int = 0;
+  Source source = Source::kLoanNow;
+};
+
+// The inputs LOAN ran with in RUN: the one place a statement takes them
+// from. The book keeps none per run, so they are the loan's fields as the
+// book holds them now (source kLoanNow).
+LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& run);
+
+// The kinds of the postings RUN made for LOAN, in queue order: the one
+// place a statement tells interest from insurance. The book keeps no kind
+// per posting, so they follow from the module's order and the insurance's
+// gates on the loan's data as the book holds it (posting_kinds).
+std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run);
+
+// The statement OPTIONS asks for (one of --loan and --employee): a row per
+// stored run of each loan, in the order of the periods, then the totals per
+// loan and, for several loans, of all. Bad input for an unknown loan, an
+// employee without loans, or neither or both named.
+Listing loan_statement(Book& book, const StatementOptions& options);
+
+// Writes the statement OPTIONS asks for into OPTIONS.output.
+void statement(const StatementOptions& options, Console& console);
+
+// ---- journal ---------------------------------------------------------------
+
+struct AccountsJournalOptions {
+  std::string book;
+  std::string period;    // empty: the book's only period, or the latest
+  std::string type;      // empty: the book's only payroll type
+  std::string accounts;  // the mapping file: concept,debit,credit
+  Format format = Format::kTable;
+  int decimals = kDefaultDecimals;
+  std::string output = kToStandardOutput;
+};
+
+// The accounts of one concept code, from row ROW of the mapping file.
+struct ConceptAccounts {
+  std::string concept_code, debit, credit;
+  std::size_t row = 0;
+};
+
+// A mapping file read: its concepts' accounts, or the problems of its rows
+// ("FILE: row N: WHAT"), each a line.
+struct AccountsReading {
+  std::vector<ConceptAccounts> accounts;
+  std::vector<std::string> problems;
+};
+
+// The mapping TEXT of the file SHOWN: CSV, a header row concept,debit,credit
+// (any case), then a row per concept code: the code, the account debited,
+// the account credited; every row checked (three fields, none empty or with
+// spaces at an end or control characters, two accounts that differ, each
+// concept once). Empty lines are passed over.
+AccountsReading read_accounts(std::string_view text, std::string_view shown);
+
+struct AccountsJournalSummary {
+  std::string period, type;
+  std::int64_t entries = 0;           // one per concept code
+  std::vector<std::string> problems;  // of the mapping file; then nothing was written
+};
+
+// Writes the journal of the stored run OPTIONS names into OPTIONS.output:
+// per concept code, in the order the codes first come in the run, a debit
+// line and a credit line of the concept's exact total (reversed when it is
+// below zero), each with the period and the reference PERIOD/TYPE/CONCEPT;
+// then the totals of debits and credits, which are equal. Bad input, with
+// nothing written, for a concept of the run the mapping does not name.
+AccountsJournalSummary accounts_journal(const AccountsJournalOptions& options, Console& console);
 
 // ---- explain, check, compare -------------------------------------------------
 

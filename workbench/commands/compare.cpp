@@ -398,7 +398,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   h.to_run = stored_run(book, h.to.id, type.id);
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
-  auto form = make_compare_sink(options.format);
+  auto form = make_compare_sink(options.format, options.decimals);
   const EntryKinds kinds(book, type);
   Reasons reasons(book, h, type, kinds, h.from_run.id, h.to_run.id);
   // The totals of each code as posted: what the payroll sees under that

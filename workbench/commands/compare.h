@@ -16,13 +16,14 @@
 // both values. Then the totals per concept code of each run and their
 // difference.
 //
-//   table  aligned columns, values as the host shows reals, then the totals
+//   table  aligned columns, amounts to the cent (--decimals), then the totals
 //   csv    the rows with a header, values exact
 //   json   {"from", "to", "type", "rows": [{"PRESTAMO", "EMPLEADO",
 //          "Concepto", "from", "to", "change", "status", "reason"}],
 //          "totals": {CONCEPT: {"from", "to", "change"}}}; values as JSON
 //          numbers that read back as the same double, null where absent
-//   html   one page in the run report's look, rows by the size of the change
+//   html   one page in the run report's look, rows by the size of the change,
+//          amounts as in the table
 //
 // The runs stream side by side in loan order (one cursor each, on the run's
 // index) beside the loans, one loan at a time, and the rows are spooled to a
@@ -46,7 +47,8 @@ struct CompareOptions {
   std::string to;    // the later period
   std::string type;  // empty: the book's only payroll type
   Format format = Format::kTable;
-  bool changed_only = false;  // leave out the rows that are the same
+  bool changed_only = false;        // leave out the rows that are the same
+  int decimals = kDefaultDecimals;  // the places amounts show with in table and html
 };
 
 struct CompareSummary {

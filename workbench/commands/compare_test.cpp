@@ -133,16 +133,16 @@ TEST_F(CompareTest, TheDemoAgreesWithFiguresWorkedOutByHandInEveryForm) {
   EXPECT_NE(csv.out.find("\nP-0000007,E000007,INTF,,287,287,,new,"), std::string::npos);
   EXPECT_NE(csv.out.find("\nP-0000003,E000003,INTP,200,200,0,0,same,\n"), std::string::npos);
 
-  // The table: values as the host shows them, then the totals.
+  // The table: amounts to the cent, then the totals.
   const auto table = compare({});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "compared period 2026-02 against 2026-01, payroll type M: 1 new, 0 ended, 22 changed, 1 same\n");
   const auto shown = lines_of(table.out);
   EXPECT_EQ(shown[0], "Period 2026-02 against 2026-01, payroll type M: 1 new, 0 ended, 22 changed, 1 same");
   const std::regex row_1(
-      R"(P-0000001 +E000001 +INTP +197 +184 +-13 +-6\.60% +changed +period days DiaPrd# 30 -> 28.*)");
+      R"(P-0000001 +E000001 +INTP +197\.00 +184\.00 +-13\.00 +-6\.60% +changed +period days DiaPrd# 30 -> 28.*)");
   EXPECT_TRUE(std::regex_match(shown[3], row_1)) << shown[3];
-  const std::regex total(R"(INTP +1117 +1056 +-61)");
+  const std::regex total(R"(INTP +1117\.00 +1056\.00 +-61\.00)");
   const std::regex insurance_total(R"(SEGV +16\.35 +15\.26 +-1\.09)");
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& l) {
     return std::regex_match(l, insurance_total);
@@ -215,7 +215,7 @@ TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
        "zendra: " + half + R"(: no stored run of period "2026-02" and payroll type "M" (zendra run stores one))"},
       {{"compare", book_, "--from", "2026-01"}, "zendra: --to is required (see zendra compare --help)"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--format", "xml"},
-       R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra compare --help))"},
+       R"(zendra: --format: one of table, csv, json, html or xlsx, not "xml" (see zendra compare --help))"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

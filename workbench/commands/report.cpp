@@ -11,7 +11,7 @@
 namespace zendra::workbench {
 
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
-                std::FILE* out, bool all_rows, Notices& notices) {
+                std::FILE* out, bool all_rows, Notices& notices, int decimals) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
   refuse_damaged_book(book);    // what it shows is what was stored, or nothing
   const PeriodChoice choice = book.select_period(period_id);
@@ -21,7 +21,7 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   const std::int64_t run = stored_run(book, period.id, type.id).id;
   auto sink = make_sink(
       format, period.id, type.id, with_trace,
-      [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); },
+      [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); }, decimals,
       stored_run_state(book, period.id, type.id));
 
   DeductionReader deductions(book, run, WithLoan::kNames);
@@ -40,9 +40,18 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 }
 
 void report(const ReportOptions& options, Console& console) {
+  if (options.by != Grouping::kNone && (options.trace || options.all_rows)) {
+    bad_input(std::string(options.trace ? "--trace" : "--all-rows") +
+              " is for the run's own rows; the register of --by has none to add");
+  }
   Book book(options.book, Access::kRead, options.busy_timeout_ms);
   write_output(options.output, output_guard(book), [&](std::FILE* out) {
-    report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console);
+    if (options.by != Grouping::kNone) {
+      report_register(book, options, out, console);
+      return;
+    }
+    report_run(book, options.period, options.type, options.format, options.trace, out, options.all_rows, console,
+               options.decimals);
   });
 }
 

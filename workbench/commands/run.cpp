@@ -90,10 +90,13 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   const std::vector<LoanClass> classes = book.loan_classes();
   const std::vector<ConceptVariable> variables = book.concept_variables();
-  auto sink = make_sink(options.format, period.id, type.id, options.trace, [&] {
-    return report_page_inputs(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
-                              options.all_rows);
-  });
+  auto sink = make_sink(
+      options.format, period.id, type.id, options.trace,
+      [&] {
+        return report_page_inputs(book, period, type, options.dry_run ? HtmlRun::kDryRun : HtmlRun::kStoring,
+                                  options.all_rows);
+      },
+      options.decimals);
 
   std::optional<RunWriter> writer;
   std::int64_t run = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "workbench/output/money.h"
 #include "workbench/text/values.h"
 
 namespace zendra::workbench {
@@ -18,7 +19,9 @@ const char* status_name(CompareStatus s) {
   return "";
 }
 
-std::string shown_value(const std::optional<double>& v) { return v ? host_real(*v) : std::string("-"); }
+std::string shown_value(const std::optional<double>& v, int decimals) {
+  return v ? money_text(*v, decimals) : std::string("-");
+}
 
 std::string percent_text(const std::optional<double>& p) {
   if (!p) return "-";

@@ -76,9 +76,9 @@ struct CompareHeading {
   std::int64_t added = 0, ended = 0, changed = 0, same = 0;
 };
 
-// A value as a table or page shows it: as the host shows a real, "-" when
-// absent.
-std::string shown_value(const std::optional<double>& v);
+// A value as a table or page shows it: to DECIMALS places (money_text),
+// "-" when absent.
+std::string shown_value(const std::optional<double>& v, int decimals);
 
 // A change in percent, signed, with two decimals ("+12.50%"); "-" when there
 // is none.

@@ -88,6 +88,6 @@ class CsvCompare final : public CompareSink {
 
 std::unique_ptr<ResultSink> make_csv_sink(const RunOutput&) { return std::make_unique<CsvRun>(); }
 
-std::unique_ptr<CompareSink> make_csv_compare() { return std::make_unique<CsvCompare>(); }
+std::unique_ptr<CompareSink> make_csv_compare(int /*decimals: values exact*/) { return std::make_unique<CsvCompare>(); }
 
 }  // namespace zendra::workbench

@@ -43,12 +43,23 @@ class ExactSum {
     partials_.push_back(value);
   }
 
+  // Adds everything OTHER holds, exactly.
+  void add(const ExactSum& other) {
+    for (const double partial : other.partials_) add(partial);
+    if (other.has_special_) add(other.special_);
+  }
+
   // Takes away everything OTHER holds, exactly: the sum becomes the exact
   // difference.
   void subtract(const ExactSum& other) {
     for (const double partial : other.partials_) add(-partial);
     if (other.has_special_) add(-other.special_);
   }
+
+  // The partials whose exact total is the sum (empty for none), and whether
+  // a NaN or an infinity made the sum value(): then the partials mean nothing.
+  const std::vector<double>& partials() const noexcept { return partials_; }
+  bool special() const noexcept { return has_special_; }
 
   // The exact sum of the values added, correctly rounded; 0 for none.
   double value() const {

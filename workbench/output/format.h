@@ -5,14 +5,17 @@
 //
 //   table  aligned columns: the deductions (the columns of
 //          kDeductionColumns, deduction_row.h), the totals per concept, the loan fields filled in, and
-//          the trace lines when asked for; values exact, in plain decimal
-//          notation, each column of numbers aligned on the decimal point;
+//          the trace lines when asked for; amounts to DECIMALS places
+//          (money.h), each column of numbers aligned on the decimal point;
 //          columns padded by the columns their texts take on a terminal
 //   csv    the deductions only, with a header row; values exact
 //   json   {"period", "type", "state" (a report's), "deductions", "loans",
 //          "trace", "totals"};
 //          values are JSON numbers that read back as the same double
-//   html   one self-contained page (workbench/output/html.h)
+//   html   one self-contained page (workbench/output/html.h), amounts
+//          to DECIMALS places
+//   xlsx   a spreadsheet, a sheet per table, typed numbers and dates, the
+//          header row frozen (workbench/output/xlsx.cpp); only into a file
 //
 // A writer takes the rows in any order and holds them in temporary files, so
 // memory stays flat however large the result; write() prints the whole
@@ -35,11 +38,13 @@
 #include "workbench/output/escape.h"
 #include "workbench/output/html_inputs.h"
 #include "workbench/output/journal_result.h"
+#include "workbench/output/listing.h"
+#include "workbench/output/money.h"
 #include "workbench/output/run_state.h"
 
 namespace zendra::workbench {
 
-enum class Format { kTable, kCsv, kJson, kHtml };
+enum class Format { kTable, kCsv, kJson, kHtml, kXlsx };
 
 // The writer of a run's results.
 class ResultSink {
@@ -69,7 +74,8 @@ class CompareSink {
 // What a run's writer is told: the run of PERIOD and TYPE; WITH_TRACE: the
 // table shows the trace lines too (the JSON always has them; the CSV never);
 // PAGE: the HTML page's header, findings and explanations, asked for once
-// when an HTML writer is made (empty: a page without them); STATE: the
+// when an HTML writer is made (empty: a page without them); DECIMALS: the
+// places amounts show with where people read them (money.h); STATE: the
 // stored run's state, which a report shows in its heading (nothing: a run
 // being made, which shows none).
 struct RunOutput {
@@ -77,6 +83,7 @@ struct RunOutput {
   std::string_view type;
   bool with_trace = false;
   std::function<HtmlInputs()> page;
+  int decimals = kDefaultDecimals;
   std::optional<RunState> state;
 };
 
@@ -87,8 +94,13 @@ struct FormatEntry {
   std::string_view name;
   std::string_view help;
   std::unique_ptr<ResultSink> (*run)(const RunOutput& run);
-  std::unique_ptr<CompareSink> (*compare)();
+  std::unique_ptr<CompareSink> (*compare)(int decimals);
+  // Writes a book's journal of commands (`log`) to OUT.
   void (*journal)(std::FILE* out, const JournalListing& journal);
+  // Writes a listing (listing.h) to OUT, amounts people read to DECIMALS places.
+  void (*listing)(const Listing& listing, int decimals, std::FILE* out);
+  // True when the format writes only into a file named with --output.
+  bool file_only = false;
 };
 
 // Every format, the default (table) first.
@@ -102,10 +114,19 @@ Format format_named(std::string_view name);
 
 // The writer in FORMAT of the run of PERIOD and TYPE (see RunOutput).
 std::unique_ptr<ResultSink> make_sink(Format format, std::string_view period, std::string_view type, bool with_trace,
-                                      std::function<HtmlInputs()> page = {}, std::optional<RunState> state = {});
+                                      std::function<HtmlInputs()> page = {}, int decimals = kDefaultDecimals,
+                                      std::optional<RunState> state = {});
 
-// The writer in FORMAT of a comparison of two runs.
-std::unique_ptr<CompareSink> make_compare_sink(Format format);
+// Refuses (bad input) FORMAT into OUTPUT ("-": standard output) when the
+// format writes only into a named file.
+void check_output_of(Format format, std::string_view output);
+
+// Writes LISTING in FORMAT to OUT, amounts people read to DECIMALS places.
+void write_listing(Format format, const Listing& listing, int decimals, std::FILE* out);
+
+// The writer in FORMAT of a comparison of two runs, amounts that people read
+// to DECIMALS places.
+std::unique_ptr<CompareSink> make_compare_sink(Format format, int decimals = kDefaultDecimals);
 
 // Writes the journal JOURNAL in FORMAT to OUT.
 void write_journal(Format format, std::FILE* out, const JournalListing& journal);

@@ -56,11 +56,11 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
     const char* row;   // the row's cells, in order
   };
   const Case cases[] = {
-      {Format::kTable, "PRESTAMO  EMPLEADO  CODIGO  Concepto  Valor", "L1        E1        K1      INT         2.5"},
+      {Format::kTable, "PRESTAMO  EMPLEADO  CODIGO  Concepto  Valor", "L1        E1        K1      INT        2.50"},
       {Format::kCsv, "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor", "L1,E1,K1,INT,2.5"},
       {Format::kJson, "", R"({"PRESTAMO": "L1", "EMPLEADO": "E1", "CODIGO": "K1", "Concepto": "INT", "Valor": 2.5})"},
       {Format::kHtml, R"(<th>PRESTAMO</th><th>EMPLEADO</th><th>CODIGO</th><th>Concepto</th><th class="n")",
-       R"(<tr><td>L1</td><td>E1</td><td>K1</td><td>INT</td><td class="n" data-v="2.5">2.5</td></tr>)"},
+       R"(<tr><td>L1</td><td>E1</td><td>K1</td><td>INT</td><td class="n" data-v="2.5">2.50</td></tr>)"},
   };
   for (const Case& c : cases) {
     auto run = make_sink(c.format, "P", "T", false, [] {
@@ -78,7 +78,7 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
 
 TEST(Formats, EachNameIsItsFormatAndAnyOtherIsBadInput) {
   for (const FormatEntry& f : formats()) EXPECT_EQ(format_named(f.name), f.format) << f.name;
-  EXPECT_EQ(format_names(), "table, csv, json or html");
+  EXPECT_EQ(format_names(), "table, csv, json, html or xlsx");
   try {
     format_named("xml");
     ADD_FAILURE() << "xml is no format";

@@ -8,6 +8,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "workbench/output/money.h"
 #include "workbench/output/spool.h"
 #include "workbench/output/writers.h"
 #include "workbench/text/messages.h"
@@ -141,11 +142,11 @@ class HtmlSink final : public ResultSink {
     row_.assign("<tr>");
     for (const DeductionColumn& c : kDeductionColumns) {
       if (c.amount()) {
-        // The exact value to sort by, the value as the host shows it to read.
+        // The exact value to sort by, the value to the cent to read.
         row_ += R"(<td class="n" data-v=")";
         append_exact_real(row_, row.Valor);
         row_ += "\">";
-        append_host_real(row_, row.Valor);
+        row_ += money_text(row.Valor, in_.decimals);
       } else {
         row_ += "<td>";
         append_html_escaped(row_, row.*c.text);
@@ -375,7 +376,7 @@ class HtmlSink final : public ResultSink {
       page += "<tr><td>";
       append_html_escaped(page, t.concept_code);
       page += "</td><td class=\"n\">" + std::to_string(t.entries) + "</td><td class=\"n\">";
-      append_host_real(page, t.value);
+      page += money_text(t.sum, in_.decimals);
       page += "</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
@@ -398,7 +399,7 @@ class HtmlSink final : public ResultSink {
     for (const auto& t : all) {
       const double share = largest > 0 && std::isfinite(t.value) ? std::fabs(t.value) / largest : 0;
       const int length = std::max(1, static_cast<int>(std::lround(share * kBars)));
-      const std::string value = host_real(t.value);
+      const std::string value = money_text(t.sum, in_.decimals);
       const std::string middle = std::to_string(y + kBar / 2 + 4);
       page += R"(<g><text x="0" y=")" + middle + "\">";
       append_html_escaped(page, t.concept_code);
@@ -470,7 +471,9 @@ std::unique_ptr<ResultSink> make_html_sink(HtmlInputs inputs) { return std::make
 std::unique_ptr<ResultSink> make_html_run(const RunOutput& run) {
   // A page without the book's findings and explanations when the command
   // gives none.
-  return make_html_sink(run.page ? run.page() : HtmlInputs{});
+  HtmlInputs inputs = run.page ? run.page() : HtmlInputs{};
+  inputs.decimals = run.decimals;
+  return make_html_sink(std::move(inputs));
 }
 
 }  // namespace zendra::workbench

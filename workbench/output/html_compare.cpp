@@ -29,6 +29,7 @@ class HtmlCompare final : public CompareSink {
   };
 
  public:
+  explicit HtmlCompare(int decimals) : decimals_(decimals) {}
   void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
     ++rows_;
     const double size = std::isfinite(r.change()) ? std::fabs(r.change()) : std::numeric_limits<double>::infinity();
@@ -49,7 +50,7 @@ class HtmlCompare final : public CompareSink {
         html += "\"";
       }
       html += '>';
-      html += shown_value(v);
+      html += shown_value(v, decimals_);
       html += "</td>";
     }
     html += "<td class=\"n\">";
@@ -96,7 +97,7 @@ class HtmlCompare final : public CompareSink {
   }
 
   // The totals per concept of both runs and their difference.
-  static void write_totals(std::string& page, const std::vector<ConceptTotal>& totals) {
+  void write_totals(std::string& page, const std::vector<ConceptTotal>& totals) {
     page += "<section id=\"totals\">\n<h2>Totals per concept</h2>\n";
     if (totals.empty()) {
       page += "<p>No deductions in either run.</p>\n";
@@ -107,8 +108,9 @@ class HtmlCompare final : public CompareSink {
       for (const auto& c : totals) {
         page += "<tr><td>";
         append_html_escaped(page, c.Concepto);
-        page += "</td><td class=\"n\">" + host_real(c.from) + "</td><td class=\"n\">" + host_real(c.to) +
-                "</td><td class=\"n\">" + host_real(c.change()) + "</td></tr>\n";
+        page += "</td><td class=\"n\">" + money_text(c.from_sum, decimals_) + "</td><td class=\"n\">" +
+                money_text(c.to_sum, decimals_) + "</td><td class=\"n\">" + money_text(c.change(), decimals_) +
+                "</td></tr>\n";
       }
       page += "</tbody>\n</table>\n";
     }
@@ -156,11 +158,12 @@ class HtmlCompare final : public CompareSink {
     bool operator()(const Kept& a, const Kept& b) const { return smaller(b, a); }
   };
   std::priority_queue<Kept, std::vector<Kept>, After> kept_;
+  int decimals_;
   std::int64_t rows_ = 0, seq_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<CompareSink> make_html_compare() { return std::make_unique<HtmlCompare>(); }
+std::unique_ptr<CompareSink> make_html_compare(int decimals) { return std::make_unique<HtmlCompare>(decimals); }
 
 }  // namespace zendra::workbench

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/output/money.h"
 #include "workbench/output/run_state.h"
 
 namespace zendra::workbench {
@@ -38,6 +39,7 @@ struct ReportHeader {
 // What the HTML sink is given besides the rows.
 struct HtmlInputs {
   std::int64_t row_cap = kDefaultRowCap;  // 0: every row
+  int decimals = kDefaultDecimals;        // the places amounts show with
   // The header; asked for once, when the page is written.
   std::function<ReportHeader()> header;
   // The findings of `check` on loan PRESTAMO, each given once: asked for when

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "workbench/output/money.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
 
@@ -90,7 +91,7 @@ TEST(HtmlSink, TheRowCapLeavesRowsOutButNeverTheTotals) {
       sink->deduction({.PRESTAMO = loan, .EMPLEADO = "E", .Concepto = "INT", .Valor = 4.5});
     const std::string page = printed([&](std::FILE* out) { sink->write(out); });
     EXPECT_EQ(table_rows(page, "deductions-table").size(), c.shown) << c.cap;
-    EXPECT_EQ(table_rows(page, "totals-table"), std::vector<std::string>{"INT|5|22.5"}) << c.cap;
+    EXPECT_EQ(table_rows(page, "totals-table"), std::vector<std::string>{"INT|5|22.50"}) << c.cap;
     if (*c.left_out) {
       EXPECT_NE(page.find(c.left_out), std::string::npos) << page;
       EXPECT_NE(page.find("zendra report b --format html --all-rows shows them all"), std::string::npos);
@@ -266,7 +267,7 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
   for (const auto& d : json["deductions"]) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
                        d["CODIGO"].get<std::string>() + "|" + d["Concepto"].get<std::string>() + "|" +
-                       host_real(d["Valor"].get<double>()));
+                       money_text(d["Valor"].get<double>(), kDefaultDecimals));
   }
   ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);

@@ -124,6 +124,8 @@ std::unique_ptr<ResultSink> make_json_sink(const RunOutput& run) {
   return std::make_unique<JsonRun>(run.period, run.type, run.state);
 }
 
-std::unique_ptr<CompareSink> make_json_compare() { return std::make_unique<JsonCompare>(); }
+std::unique_ptr<CompareSink> make_json_compare(int /*decimals: values exact*/) {
+  return std::make_unique<JsonCompare>();
+}
 
 }  // namespace zendra::workbench

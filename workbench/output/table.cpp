@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "workbench/output/money.h"
 #include "workbench/output/spool.h"
 #include "workbench/output/table_spool.h"
 #include "workbench/output/text_forms.h"
@@ -31,12 +32,11 @@ std::vector<bool> deduction_amounts() {
 // A run's deductions, totals, filled fields and trace lines as tables.
 class TableRun final : public ResultSink {
  public:
-  TableRun(std::string_view period, std::string_view type, bool with_trace, std::optional<RunState> state)
-      : period_(period), type_(type), with_trace_(with_trace), state_(std::move(state)) {}
+  TableRun(std::string_view period, std::string_view type, bool with_trace, int decimals, std::optional<RunState> state)
+      : period_(period), type_(type), with_trace_(with_trace), decimals_(decimals), state_(std::move(state)) {}
 
   void deduction(const DeductionRow& row) override {
-    value_.clear();
-    append_plain_real(value_, row.Valor);
+    value_ = money_text(row.Valor, decimals_);
     std::array<std::string_view, std::size(kDeductionColumns)> cells;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const DeductionColumn& c = kDeductionColumns[i];
@@ -61,7 +61,8 @@ class TableRun final : public ResultSink {
       std::fputs("No deductions.\n", out);
     }
     TableSpool totals({"Concepto", "Entries", "Valor"}, {false, true, true});
-    for (const auto& t : totals_.all()) totals.row({t.concept_code, std::to_string(t.entries), plain_real(t.value)});
+    for (const auto& t : totals_.all())
+      totals.row({t.concept_code, std::to_string(t.entries), money_text(t.sum, decimals_)});
     if (totals.rows()) {
       std::fputs("\nTotals\n", out);
       totals.write(out);
@@ -79,6 +80,7 @@ class TableRun final : public ResultSink {
  private:
   std::string period_, type_;
   bool with_trace_;
+  int decimals_;
   std::optional<RunState> state_;
   TableSpool deductions_{deduction_header(), deduction_amounts()};
   TableSpool filled_{{"PRESTAMO", "F_Ult_Int", "Per_I"}, {false, false, true}};
@@ -87,12 +89,13 @@ class TableRun final : public ResultSink {
   std::string value_;
 };
 
-// A comparison's rows and totals as tables, values as the host shows them.
+// A comparison's rows and totals as tables, amounts to DECIMALS places.
 class TableCompare final : public CompareSink {
  public:
+  explicit TableCompare(int decimals) : decimals_(decimals) {}
   void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
-    rows_.row({prestamo, empleado, r.Concepto, shown_value(r.from), shown_value(r.to), host_real(r.change()),
-               percent_text(r.percent()), status_name(r.status), r.reason});
+    rows_.row({prestamo, empleado, r.Concepto, shown_value(r.from, decimals_), shown_value(r.to, decimals_),
+               money_text(r.change(), decimals_), percent_text(r.percent()), status_name(r.status), r.reason});
   }
   void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
     std::fprintf(out, "Period %s against %s, payroll type %s: %s\n\n", cell(h.to.period).c_str(),
@@ -103,7 +106,10 @@ class TableCompare final : public CompareSink {
       std::fputs("No rows.\n", out);
     }
     TableSpool t({"Concepto", "from", "to", "change"}, {false, true, true, true});
-    for (const auto& c : totals) t.row({c.Concepto, host_real(c.from), host_real(c.to), host_real(c.change())});
+    for (const auto& c : totals) {
+      t.row({c.Concepto, money_text(c.from_sum, decimals_), money_text(c.to_sum, decimals_),
+             money_text(c.change(), decimals_)});
+    }
     if (t.rows()) {
       std::fputs("\nTotals\n", out);
       t.write(out);
@@ -111,6 +117,7 @@ class TableCompare final : public CompareSink {
   }
 
  private:
+  int decimals_;
   TableSpool rows_{{"PRESTAMO", "EMPLEADO", "Concepto", "from", "to", "change", "change %", "status", "reason"},
                    {false, false, false, true, true, true, true, false, false}};
 };
@@ -118,10 +125,10 @@ class TableCompare final : public CompareSink {
 }  // namespace
 
 std::unique_ptr<ResultSink> make_table_sink(const RunOutput& run) {
-  return std::make_unique<TableRun>(run.period, run.type, run.with_trace, run.state);
+  return std::make_unique<TableRun>(run.period, run.type, run.with_trace, run.decimals, run.state);
 }
 
-std::unique_ptr<CompareSink> make_table_compare() { return std::make_unique<TableCompare>(); }
+std::unique_ptr<CompareSink> make_table_compare(int decimals) { return std::make_unique<TableCompare>(decimals); }
 
 std::string finding_head(std::string_view kind, std::string_view name) {
   std::string head(kind);

@@ -3,6 +3,7 @@
 // width, numbers lined up on the decimal point, long cells cut whole.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ std::size_t point_column(const std::string& line) {
   return point == std::string::npos ? line.size() : point;
 }
 
-TEST_F(DemoTable, ShowsValorExactAndLinedUpOnThePoint) {
+TEST_F(DemoTable, ShowsValorToTheCentAndLinedUpOnThePoint) {
   const std::string book = path("demo.book");
   ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
   const auto r = zendra({"run", book, "--period", "2026-01"});
@@ -134,17 +135,43 @@ TEST_F(DemoTable, ShowsValorExactAndLinedUpOnThePoint) {
   const auto lines = testing::lines_of(r.out);
   ASSERT_GE(lines.size(), 4u);
   ASSERT_EQ(lines[2].substr(0, 8), "PRESTAMO");
-  std::size_t with_point = 0, whole = 0;
+  static const std::regex cents(R"(.* -?[0-9]+\.[0-9]{2})");
   for (std::size_t i = 3; i < lines.size() && !lines[i].empty(); ++i) {
     EXPECT_EQ(point_column(lines[i]), point_column(lines[3])) << lines[i];
-    (lines[i].find('.') == std::string::npos ? whole : with_point) += 1;
+    EXPECT_TRUE(std::regex_match(lines[i], cents)) << lines[i];
   }
-  EXPECT_GT(with_point, 0u);
-  EXPECT_GT(whole, 0u);
   // The SEGV total is the exact sum, 16.35, in the table and the JSON.
   EXPECT_NE(r.out.find("\nSEGV           11    16.35\n"), std::string::npos) << r.out;
   const auto json = zendra({"report", book, "--period", "2026-01", "--format", "json"});
   EXPECT_NE(json.out.find("\"SEGV\": 16.35,"), std::string::npos) << json.out;
+}
+
+// One total shows the same in every command that shows it to people, to
+// the decimals asked for; CSV and JSON keep the exact sum.
+TEST_F(DemoTable, ATotalShowsTheSameInRunReportAndCompareToTheDecimalsAsked) {
+  const std::string book = path("demo.book");
+  ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  struct Case {
+    const char* decimals;
+    const char* total;  // the SEGV total of 2026-01, 16.35 exactly summed
+  };
+  for (const Case& c : {Case{"0", "16"}, Case{"2", "16.35"}, Case{"4", "16.3500"}}) {
+    // The totals' line of SEGV: its entries in a report, then the total
+    // (first of a comparison's two).
+    const std::string escaped = std::regex_replace(c.total, std::regex("\\."), "\\.");
+    const std::regex line("\nSEGV +(11 +)?" + escaped + "( |\n)");
+    const auto report = zendra({"report", book, "--period", "2026-01", "--decimals", c.decimals});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(std::regex_search(report.out, line)) << report.out;
+    const auto compare = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02", "--decimals", c.decimals});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    EXPECT_TRUE(std::regex_search(compare.out, line)) << compare.out;
+  }
+  const auto csv = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", "csv"});
+  EXPECT_NE(csv.out.find(",SEGV,1.8,1.68,"), std::string::npos) << csv.out;
+  EXPECT_EQ(zendra({"report", book, "--decimals", "21"}).status, 2);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ using testing::lines_of;
 class Cli : public BookTest {};
 
 TEST_F(Cli, EveryCommandHasHelp) {
-  for (const char* command : {"init", "import", "export", "run", "report", "explain", "check", "compare"}) {
+  for (const char* command :
+       {"init", "import", "export", "run", "report", "explain", "check", "compare", "statement", "journal"}) {
     const auto r = zendra({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << command << ": " << r.out;
@@ -71,13 +72,12 @@ const CommandLine kCommandLines[] = {
      "zendra: no command given; the commands: init, import, export, template, run, report, explain, check, compare, "
      "upgrade, "
      "log, "
-     "close, reopen (see zendra --help)"},
+     "close, reopen, statement, journal (see zendra --help)"},
     {"UnknownCommand",
      {"frob"},
      2,
      "zendra: unknown command frob; the commands: init, import, export, template, run, report, explain, check, "
-     "compare, upgrade, "
-     "log, close, reopen (see zendra --help)"},
+     "compare, upgrade, log, close, reopen, statement, journal (see zendra --help)"},
     {"UnknownTopOption", {"--bogus"}, 2, "zendra: unknown option --bogus (see zendra --help)"},
     {"UnknownOption", {"run", "{book}", "--bogus"}, 2, "zendra: unknown option --bogus (see zendra run --help)"},
     {"UnknownOptionBeforeHelp",
@@ -149,7 +149,7 @@ const CommandLine kCommandLines[] = {
     {"UnknownFormat",
      {"report", "{book}", "--format", "xml"},
      2,
-     R"(zendra: --format: one of table, csv, json or html, not "xml" (see zendra report --help))"},
+     R"(zendra: --format: one of table, csv, json, html or xlsx, not "xml" (see zendra report --help))"},
     // The surroundings: a full disk in the one wording.
     {"FullDisk", {"export", "{book}", "/dev/full"}, 1, "zendra: /dev/full: cannot write: no space left on device"},
     {"NoFolder", {"init", "no-folder/x.book"}, 1, "zendra: no-folder/x.book: cannot create: no such file or directory"},
@@ -314,6 +314,25 @@ TEST_F(Cli, ExportAndImportRoundTripThroughFiles) {
           .find(
               R"("PRESTAMO": "LDF", "CODIGO": "KD", "F_Ini_Int": "2026-01-31", "VALOR": 10000, "Pag_Interes": "A", "I": 24, "Per_I": 28, "F_Ult_Int": "2026-01-31")"),
       std::string::npos);
+}
+
+// A name with an extension export does not write is refused before
+// anything is written; a scenario's name in any case, or none, is written.
+TEST_F(Cli, ExportWritesOnlyUnderAScenariosName) {
+  const std::string book = book_with(testing::kExamples, "a.book");
+  for (const char* name : {"feb.csv", "feb.xlsx", "FEB.TXT", "feb.json.csv"}) {
+    const auto r = zendra({"export", book, path(name)});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err, "zendra: " + path(name) +
+                         ": export writes the book as a scenario, JSON (a name ending .json, or none); the period's "
+                         "deductions as CSV come of zendra report " +
+                         book + " --format csv\n");
+    EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+  }
+  for (const char* name : {"feb.JSON", "feb", ".scenario"}) {
+    EXPECT_EQ(zendra({"export", book, path(name)}).status, 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+  }
 }
 
 TEST_F(Cli, ALockedBookMakesTheRunWaitThenFail) {

@@ -549,6 +549,8 @@ TEST_F(Faults, AFullDeviceIsNamedSoInEveryFormatAndARunSaysItsRunIsStored) {
     };
     for (const auto& command : commands) {
       for (const bool named : {false, true}) {
+        // A format that writes only a named file refuses standard output first.
+        if (!named && entry.file_only && command[0] != "export") continue;
         std::vector<std::string> args = command;
         if (named && command[0] != "export") args.emplace_back("--output");
         if (named) args.emplace_back("/dev/full");

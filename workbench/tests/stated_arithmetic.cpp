@@ -18,6 +18,8 @@
 #include <regex>
 #include <sstream>
 
+#include "workbench/output/money.h"
+
 namespace zendra::workbench::testing {
 
 void Checked::count(const std::string& kind, int numbers_in_it, bool holds, const std::string& line) {
@@ -413,6 +415,9 @@ std::string shortest(double value) {
   return g15(value);
 }
 
+// VALUE as a table shows an amount: to the cent.
+std::string cents(double value) { return money_text(value, kDefaultDecimals); }
+
 // The words of a table line split at runs of spaces.
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
@@ -487,10 +492,11 @@ void check_comparison(const std::string& csv, const std::string& json, const std
     checked.count("row in JSON", 3, json_is("from", from) && json_is("to", to) && json_is("change", change), line);
     const std::vector<std::string> w =
         at + i < table_lines.size() ? words(table_lines[at + i]) : std::vector<std::string>{};
-    const auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : g15(num(text)); };
+    // The table shows amounts to the cent.
+    const auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : cents(num(text)); };
     checked.count("row in the table", 4,
                   w.size() >= 8 && w[0] == f[0] && w[3] == shown(from) && w[4] == shown(to) &&
-                      w[5] == g15(num(change)) && w[6] == percent_shown(percent) && w[7] == status,
+                      w[5] == cents(num(change)) && w[6] == percent_shown(percent) && w[7] == status,
                   line);
     auto& sum = sums[f[2]];
     if (!from.empty()) sum.first.push_back(num(from));
@@ -521,8 +527,8 @@ void check_comparison(const std::string& csv, const std::string& json, const std
     bool in_table = false;
     for (std::size_t i = totals_at; i < table_lines.size(); ++i) {
       const std::vector<std::string> w = words(table_lines[i]);
-      in_table = in_table || (w.size() == 4 && w[0] == code && w[1] == g15(from) && w[2] == g15(to) &&
-                              w[3] == g15(total["change"].get<double>()));
+      in_table = in_table || (w.size() == 4 && w[0] == code && w[1] == cents(from) && w[2] == cents(to) &&
+                              w[3] == cents(total["change"].get<double>()));
     }
     checked.count("total in the table", 3, in_table, line);
   }

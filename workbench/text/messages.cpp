@@ -131,11 +131,37 @@ std::string needs_value_message(std::string_view name, const std::string& form) 
   return std::string(name) + " needs a value" + (form.empty() ? "" : ": " + form);
 }
 
+std::string accounts_refused_message(std::string_view file, std::int64_t problems) {
+  return name_of(file) + ": " + plural(problems, "problem", "problems") + "; nothing was written";
+}
+
+std::string unmapped_concepts_message(std::string_view file, const std::vector<std::string>& names,
+                                      std::string_view period) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return name_of(file) + " maps no accounts for concept" + (names.size() == 1 ? " " : "s ") + list + " of period " +
+         in_quotes(period) + "; nothing was written";
+}
+
+std::string accounts_journal_message(std::string_view period, std::string_view type, std::int64_t entries) {
+  return "wrote the journal of period " + name_of(period) + ", payroll type " + name_of(type) + ": " +
+         plural(entries, "entry", "entries") + ", debits equal to credits";
+}
+
+std::string export_not_scenario_message(std::string_view file, std::string_view book) {
+  return name_of(file) +
+         ": export writes the book as a scenario, JSON (a name ending .json, or none); the period's deductions as "
+         "CSV come of zendra report " +
+         name_of(book) + " --format csv";
+}
+
 std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value) {
   return std::string(name) + ": " + form + ", not " + in_quotes(value);
 }
 
 std::string loan_count_form(std::int64_t most) { return "a whole number from 1 to " + std::to_string(most); }
+
+std::string decimals_form(int most) { return "a whole number from 0 to " + std::to_string(most); }
 
 std::string milliseconds_form() { return "a whole number of milliseconds, 0 or more"; }
 

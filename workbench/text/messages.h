@@ -116,6 +116,22 @@ std::string required_message(std::string_view name);
 // empty: any text).
 std::string needs_value_message(std::string_view name, const std::string& form);
 
+// The mapping file FILE had PROBLEMS problems, each said on a line of its
+// own; nothing was written.
+std::string accounts_refused_message(std::string_view file, std::int64_t problems);
+
+// The mapping file FILE names no accounts for the concept codes NAMES
+// (each as name_of gives it) of PERIOD; nothing was written.
+std::string unmapped_concepts_message(std::string_view file, const std::vector<std::string>& names,
+                                      std::string_view period);
+
+// The journal of PERIOD and TYPE was written: ENTRIES entries.
+std::string accounts_journal_message(std::string_view period, std::string_view type, std::int64_t entries);
+
+// FILE, named for the export of BOOK, has an extension export does not
+// write: what export writes, and the command that gives the deductions as CSV.
+std::string export_not_scenario_message(std::string_view file, std::string_view book);
+
 // VALUE, given for NAME, is not of FORM.
 std::string not_of_form_message(std::string_view name, const std::string& form, std::string_view value);
 
@@ -123,6 +139,7 @@ std::string not_of_form_message(std::string_view name, const std::string& form, 
 // in milliseconds; one of NAMES (a list as a sentence gives it).
 std::string loan_count_form(std::int64_t most);
 std::string milliseconds_form();
+std::string decimals_form(int most);
 std::string one_of_form(const std::string& names);
 
 // The book NAME was given as the empty text.

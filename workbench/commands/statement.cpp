@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: Apache-2.0
+// `zendra statement`: every stored run of a loan, or of each loan of an
+// employee, period by period: the interest and insurance it posted, the
+// balance and last interest date it ran with, what it wrote back into the
+// loan, and the totals, exact.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbench/book/book.h"
+#include "workbench/book/history.h"
+#include "workbench/book/runs.h"
+#include "workbench/commands/commands.h"
+#include "workbench/output/file.h"
+#include "workbench/output/listing.h"
+#include "workbench/text/error.h"
+#include "workbench/text/values.h"
+
+namespace zendra::workbench {
+
+LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& /*run*/) {
+  // The book keeps no inputs per run: the loan's own fields as they are now.
+  return {loan.balance, loan.F_Ult_Int, LoanRunInputs::Source::kLoanNow};
+}
+
+std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run) {
+  const std::optional<LoanClass> loan_class = book.find_loan_class(loan.CODIGO);
+  const std::optional<Period> period = book.find_period(run.period);
+  const std::optional<PayrollType> type = book.find_payroll_type(run.type);
+  if (!loan_class || !period || !type) {
+    bad_input("loan " + name_of(loan.PRESTAMO) + " or the run of period " + in_quotes(run.period) +
+              " names what the book no longer holds");
+  }
+  return posting_kinds(loan, *loan_class, *period, *type, book.concept_variables(), run.posted.size());
+}
+
+namespace {
+
+// The statement's columns, in order.
+enum StatementColumn : std::size_t {
+  kPrestamo,
+  kPeriod,
+  kType,
+  kInterest,
+  kInsurance,
+  kBalance,
+  kLastInterest,
+  kFilledLastInterest,
+  kFilledPerI,
+  kColumns
+};
+
+std::vector<ListingColumn> statement_columns() {
+  return {{"PRESTAMO", CellKind::kText},   {"period", CellKind::kText},           {"type", CellKind::kText},
+          {"interest", CellKind::kAmount}, {"insurance", CellKind::kAmount},      {"balance", CellKind::kAmount},
+          {"F_Ult_Int", CellKind::kDate},  {"filled F_Ult_Int", CellKind::kDate}, {"filled Per_I", CellKind::kCount}};
+}
+
+// A totals row: LABEL in the period column, the sums of interest and
+// insurance, the rest empty.
+std::vector<Cell> totals_row(const std::string& prestamo, const ExactSum& interest, const ExactSum& insurance) {
+  std::vector<Cell> row(kColumns, empty_cell());
+  row[kPrestamo] = prestamo.empty() ? text_cell("all") : text_cell(prestamo);
+  row[kPeriod] = text_cell("all");
+  row[kInterest] = sum_cell(interest);
+  row[kInsurance] = sum_cell(insurance);
+  return row;
+}
+
+// What the JSON says of where the balance and the last interest date come from.
+const char* source_text(LoanRunInputs::Source source) {
+  return source == LoanRunInputs::Source::kAsRun ? "as run" : "the loan's fields as the book holds them now";
+}
+
+}  // namespace
+
+Listing loan_statement(Book& book, const StatementOptions& options) {
+  if (options.loan.empty() == options.employee.empty()) bad_input("statement takes one of --loan and --employee");
+  ReadSnapshot snapshot(book);
+  std::vector<std::string> loans;
+  if (!options.loan.empty()) {
+    loan_ids(book, {options.loan});  // refuses a loan the book does not hold
+    loans.push_back(options.loan);
+  } else {
+    loans = employee_loans(book, options.employee);
+    if (loans.empty()) bad_input(name_of(book.path()) + ": no loan of employee " + in_quotes(options.employee));
+  }
+
+  Listing listing;
+  listing.columns = statement_columns();
+  listing.sheet = "Statement";
+  if (!options.loan.empty()) {
+    listing.title = "Statement of loan " + options.loan;
+    listing.about = {{"loan", options.loan}};
+  } else {
+    listing.title = "Statement of employee " + options.employee + ", " + std::to_string(loans.size()) +
+                    (loans.size() == 1 ? " loan" : " loans");
+    listing.about = {{"employee", options.employee}};
+  }
+  ExactSum all_interest, all_insurance;
+  LoanRunInputs::Source source = LoanRunInputs::Source::kLoanNow;
+  for (const std::string& prestamo : loans) {
+    const Loan loan = *book.find_loan(prestamo);
+    ExactSum interest, insurance;
+    for (const LoanRun& run : loan_runs(book, loan.id)) {
+      ExactSum run_interest, run_insurance;
+      const std::vector<DeductionKind> kinds = kinds_posted(book, loan, run);
+      for (std::size_t i = 0; i < run.posted.size(); ++i) {
+        const PostedEntry& e = run.posted[i];
+        const bool is_insurance = kinds[i] == DeductionKind::kInsurance;
+        (is_insurance ? run_insurance : run_interest).add(e.Valor);
+        (is_insurance ? insurance : interest).add(e.Valor);
+        (is_insurance ? all_insurance : all_interest).add(e.Valor);
+      }
+      const LoanRunInputs inputs = inputs_ran_with(loan, run);
+      source = inputs.source;
+      std::vector<Cell> row(kColumns, empty_cell());
+      row[kPrestamo] = text_cell(prestamo);
+      row[kPeriod] = text_cell(run.period);
+      row[kType] = text_cell(run.type);
+      row[kInterest] = sum_cell(run_interest);
+      row[kInsurance] = sum_cell(run_insurance);
+      row[kBalance] = amount_cell(inputs.balance);
+      row[kLastInterest] = date_cell(inputs.F_Ult_Int);
+      if (run.filled) {
+        row[kFilledLastInterest] = date_cell(run.filled_F_Ult_Int);
+        row[kFilledPerI] = count_cell(run.filled_Per_I);
+      }
+      listing.rows.push_back(std::move(row));
+    }
+    listing.totals.push_back(totals_row(prestamo, interest, insurance));
+  }
+  if (loans.size() > 1) listing.totals.push_back(totals_row("", all_interest, all_insurance));
+  listing.about.emplace_back("balance and F_Ult_Int", source_text(source));
+  listing.note = std::string("balance and F_Ult_Int: ") + source_text(source);
+  snapshot.finish();
+  return listing;
+}
+
+void statement(const StatementOptions& options, Console& /*console*/) {
+  if (options.loan.empty() == options.employee.empty()) bad_input("statement takes one of --loan and --employee");
+  Book book(options.book, Access::kRead);
+  const Listing listing = loan_statement(book, options);
+  write_output(options.output, output_guard(book),
+               [&](std::FILE* out) { write_listing(options.format, listing, options.decimals, out); });
+}
+
+}  // namespace zendra::workbench

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: Apache-2.0
+// Amounts rounded for display: exact decimal expansions, added digit by
+// digit, rounded once.
+#include "workbench/output/money.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zendra::workbench {
+namespace {
+
+// A finite decimal number: a sign, the digits before the point and after.
+struct Decimal {
+  bool negative = false;
+  std::string whole = "0";  // no leading zeros but a lone "0"
+  std::string fraction;     // as many digits as the value has
+};
+
+// The exact decimal value of the finite double VALUE.
+Decimal exact_decimal(double value) {
+  Decimal d;
+  d.negative = std::signbit(value);
+  // A double m x 2^e with |m| < 2^53 has at most 53 - e digits after the point.
+  int exponent = 0;
+  std::frexp(value, &exponent);
+  // The digits below 10^-1100 of a subnormal are left out: they never
+  // reach the places shown.
+  const int digits = std::clamp(53 - exponent, 0, 1100);
+  std::array<char, 1500> buffer{};  // 309 digits, the point, 1100 digits
+  const int size = std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, std::fabs(value));
+  std::string text(buffer.data(), static_cast<std::size_t>(std::max(size, 0)));
+  const std::size_t point = text.find('.');
+  d.whole = text.substr(0, point);
+  if (point != std::string::npos) d.fraction = text.substr(point + 1);
+  return d;
+}
+
+// The digits of D's magnitude, WHOLE digits before the point and FRACTION
+// after, padded with zeros.
+std::string aligned(const Decimal& d, std::size_t whole, std::size_t fraction) {
+  std::string digits(whole - d.whole.size(), '0');
+  digits += d.whole;
+  digits += d.fraction;
+  digits.append(fraction - d.fraction.size(), '0');
+  return digits;
+}
+
+// A + B or A - B of two digit strings of one length (A >= B for the
+// difference).
+std::string add_digits(const std::string& a, const std::string& b, bool subtract) {
+  std::string out(a.size(), '0');
+  int carry = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    int digit = (a[i] - '0') + (subtract ? -(b[i] - '0') : (b[i] - '0')) + carry;
+    carry = 0;
+    if (digit < 0) {
+      digit += 10;
+      carry = -1;
+    } else if (digit > 9) {
+      digit -= 10;
+      carry = 1;
+    }
+    out[i] = static_cast<char>('0' + digit);
+  }
+  return out;
+}
+
+// The exact sum of A and B.
+Decimal plus(const Decimal& a, const Decimal& b) {
+  const std::size_t whole = std::max(a.whole.size(), b.whole.size()) + 1;
+  const std::size_t fraction = std::max(a.fraction.size(), b.fraction.size());
+  const std::string x = aligned(a, whole, fraction);
+  const std::string y = aligned(b, whole, fraction);
+  Decimal sum;
+  std::string digits;
+  if (a.negative == b.negative) {
+    sum.negative = a.negative;
+    digits = add_digits(x, y, false);
+  } else if (x >= y) {
+    sum.negative = a.negative;
+    digits = add_digits(x, y, true);
+  } else {
+    sum.negative = b.negative;
+    digits = add_digits(y, x, true);
+  }
+  sum.whole = digits.substr(0, whole);
+  sum.fraction = digits.substr(whole);
+  const std::size_t first = sum.whole.find_first_not_of('0');
+  sum.whole = first == std::string::npos ? "0" : sum.whole.substr(first);
+  return sum;
+}
+
+// D rounded to DECIMALS places, a half away from zero, as text.
+std::string rounded(Decimal d, int decimals) {
+  const auto places = static_cast<std::size_t>(decimals);
+  const bool up = d.fraction.size() > places && d.fraction[places] >= '5';
+  d.fraction.resize(places, '0');
+  std::string digits = "0" + d.whole + d.fraction;  // room for a carry
+  if (up) {
+    std::size_t i = digits.size();
+    while (i-- > 0) {
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      break;
+    }
+  }
+  std::string whole = digits.substr(0, digits.size() - places);
+  const std::size_t first = whole.find_first_not_of('0');
+  whole = first == std::string::npos ? "0" : whole.substr(first);
+  const std::string fraction = digits.substr(digits.size() - places);
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string text = d.negative && !zero ? "-" : "";
+  text += whole;
+  if (places > 0) text += "." + fraction;
+  return text;
+}
+
+// The text of a value that is not finite.
+std::string not_finite(double value) {
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
+}  // namespace
+
+std::string money_text(double value, int decimals) {
+  if (!std::isfinite(value)) return not_finite(value);
+  return rounded(exact_decimal(value), decimals);
+}
+
+std::string money_text(const ExactSum& sum, int decimals) {
+  if (sum.special()) return not_finite(sum.value());
+  Decimal total;
+  for (const double partial : sum.partials()) total = plus(total, exact_decimal(partial));
+  return rounded(total, decimals);
+}
+
+}  // namespace zendra::workbench
