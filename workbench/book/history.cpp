@@ -55,4 +55,12 @@ std::vector<std::string> employee_loans(Book& book, std::string_view empleado) {
   return loans;
 }
 
+std::optional<RanWith> ran_with(Book& book, std::int64_t run, std::int64_t loan) {
+  if (book.version() < 2) return std::nullopt;
+  Statement s(book, "SELECT balance, F_Ult_Int FROM run_inputs WHERE run = ? AND loan = ?");
+  s.bind(1, run).bind(2, loan);
+  if (!s.step()) return std::nullopt;
+  return RanWith{s.real(0), s.date(1, "run_inputs.F_Ult_Int")};
+}
+
 }  // namespace zendra::workbench

@@ -6,6 +6,7 @@
 #define ZENDRA_WORKBENCH_BOOK_HISTORY_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ struct LoanRun {
 // The stored runs that hold a deduction or a fill of the loan LOAN (its
 // id), by their periods' first day, then last day, then period and type.
 std::vector<LoanRun> loan_runs(Book& book, std::int64_t loan);
+
+// What a loan ran with in a stored run, as the run kept it.
+struct RanWith {
+  double balance = 0;          // the balance the service answered
+  std::int32_t F_Ult_Int = 0;  // the last interest date, a day number (0: none)
+};
+
+// What loan LOAN ran with in the stored run RUN; nothing when the run kept
+// no inputs (a book of version 1, or a run stored before it was upgraded).
+std::optional<RanWith> ran_with(Book& book, std::int64_t run, std::int64_t loan);
 
 // The PRESTAMO of every loan of the employee EMPLEADO, in book order.
 std::vector<std::string> employee_loans(Book& book, std::string_view empleado);

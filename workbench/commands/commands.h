@@ -223,9 +223,10 @@ struct LoanRunInputs {
 };
 
 // The inputs LOAN ran with in RUN: the one place a statement takes them
-// from. The book keeps none per run, so they are the loan's fields as the
-// book holds them now (source kLoanNow).
-LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& run);
+// from. As the run kept them (source kAsRun); for a run that kept none (one
+// stored before its book was upgraded), the loan's fields as the book holds
+// them now (source kLoanNow).
+LoanRunInputs inputs_ran_with(Book& book, const Loan& loan, const LoanRun& run);
 
 // The kinds of the postings RUN made for LOAN, in queue order: the one
 // place a statement tells interest from insurance. The book keeps no kind

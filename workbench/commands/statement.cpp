@@ -18,8 +18,11 @@
 
 namespace zendra::workbench {
 
-LoanRunInputs inputs_ran_with(const Loan& loan, const LoanRun& /*run*/) {
-  // The book keeps no inputs per run: the loan's own fields as they are now.
+LoanRunInputs inputs_ran_with(Book& book, const Loan& loan, const LoanRun& run) {
+  // As the run kept them; a run that kept none: the loan's fields as they are now.
+  if (const auto kept = ran_with(book, run.run, loan.id)) {
+    return {kept->balance, kept->F_Ult_Int, LoanRunInputs::Source::kAsRun};
+  }
   return {loan.balance, loan.F_Ult_Int, LoanRunInputs::Source::kLoanNow};
 }
 
@@ -112,7 +115,7 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
         (is_insurance ? insurance : interest).add(e.Valor);
         (is_insurance ? all_insurance : all_interest).add(e.Valor);
       }
-      const LoanRunInputs inputs = inputs_ran_with(loan, run);
+      const LoanRunInputs inputs = inputs_ran_with(book, loan, run);
       source = inputs.source;
       std::vector<Cell> row(kColumns, empty_cell());
       row[kPrestamo] = text_cell(prestamo);

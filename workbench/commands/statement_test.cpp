@@ -58,7 +58,10 @@ TEST_F(Statement, ALoanOverTwoMonthsShowsEachRunItsFillsAndExactTotals) {
   ASSERT_EQ(j["totals"].size(), 1u);
   EXPECT_EQ(j["totals"][0]["interest"], 584);
   EXPECT_EQ(j["totals"][0]["insurance"].get<double>(), insurance.value());
-  EXPECT_EQ(j["balance and F_Ult_Int"], "the loan's fields as the book holds them now");
+  // Each run as it ran: January before it filled the date in, February after.
+  EXPECT_TRUE(j["rows"][0]["F_Ult_Int"].is_null()) << j["rows"][0];
+  EXPECT_EQ(j["rows"][1]["F_Ult_Int"], "2025-12-20");
+  EXPECT_EQ(j["balance and F_Ult_Int"], "as run");
 
   const auto table = zendra({"statement", book, "--loan", "P-0000008"});
   EXPECT_TRUE(std::regex_search(table.out, std::regex("\\nP-0000008 +all +- +584\\.00 +2\\.32 "))) << table.out;
