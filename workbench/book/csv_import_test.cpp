@@ -153,7 +153,7 @@ TEST_F(CsvImportTest, TheHeaderIsCheckedBeforeAnyRow) {
                 "row 1, column B (\"Loan no.\"): a second column for PRESTAMO",
                 "row 1, column C (Nombre): \"Nombre\" is no field of loans and not in the column map (the fields: "
                 "EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, "
-                "Calendar, balance; \"-\" in the column map leaves a column out)",
+                "Calendar, balance, name, closed; \"-\" in the column map leaves a column out)",
                 "row 1: no column for CODIGO, which every row needs",
             }));
 }

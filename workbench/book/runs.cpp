@@ -242,7 +242,7 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   for (const auto& name : names) {
     find.reset();
     find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
+    if (!find.step()) book.refuse_unknown(IdKind::kLoan, name);
     ids.push_back(find.whole(0));
   }
   std::sort(ids.begin(), ids.end());

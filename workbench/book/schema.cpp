@@ -28,6 +28,7 @@ SchemaColumn schema_column(const Column<Row>& c) {
   s.form = c.form;
   s.room = c.max_chars;
   s.host_field = c.room > 0;
+  s.since = c.since;
   const std::string& n = s.name;
   const std::string bytes = "length(CAST(" + n + " AS BLOB))";
   const std::string room = std::to_string(c.max_chars);
@@ -300,8 +301,18 @@ std::string column_list(const SchemaTable& table, bool with_rowid) {
   return out;
 }
 
-std::string select_sql(const SchemaTable& table, std::string_view tail) {
-  return "SELECT " + column_list(table, true) + " FROM " + table.name + " " + std::string(tail);
+std::string select_sql(const SchemaTable& table, std::string_view tail, int version) {
+  std::string out;
+  for (const auto& c : table.columns) {
+    if (!out.empty()) out += ", ";
+    // A column the book's version lacks reads as the value an upgrade gives it.
+    if (c.since > version) {
+      out += (c.fallback.empty() ? std::string("NULL") : c.fallback) + " AS " + c.name;
+    } else {
+      out += c.name;
+    }
+  }
+  return "SELECT " + out + " FROM " + table.name + " " + std::string(tail);
 }
 
 std::string insert_sql(const SchemaTable& table) {

@@ -91,8 +91,9 @@ std::string table_sql(const SchemaTable& table);
 std::string column_list(const SchemaTable& table, bool with_rowid = false);
 
 // SELECT of every column of TABLE, row id included, then TAIL (a WHERE or
-// an ORDER BY).
-std::string select_sql(const SchemaTable& table, std::string_view tail);
+// an ORDER BY), from a book of VERSION: a column that came later reads as its
+// default (NULL when it has none).
+std::string select_sql(const SchemaTable& table, std::string_view tail, int version = kSchemaVersion);
 
 // INSERT of every column of TABLE but the row id, each a parameter.
 std::string insert_sql(const SchemaTable& table);

@@ -378,7 +378,7 @@ class Reasons {
 Period named_period(Book& book, const std::string& id, const char* option) {
   if (id.empty()) bad_input(std::string(option) + " names no period");
   const auto period = book.find_period(id);
-  if (!period) bad_input(name_of(book.path()) + ": no period " + in_quotes(id));
+  if (!period) book.refuse_unknown(IdKind::kPeriod, id);
   return *period;
 }
 

@@ -86,7 +86,7 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
     loans.push_back(options.loan);
   } else {
     loans = employee_loans(book, options.employee);
-    if (loans.empty()) bad_input(name_of(book.path()) + ": no loan of employee " + in_quotes(options.employee));
+    if (loans.empty()) book.refuse_unknown(IdKind::kEmployee, options.employee);
   }
 
   Listing listing;
