@@ -35,9 +35,13 @@ constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GRO
 // The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
 // own fields NULL when only the ids are read.
 constexpr const char* kDeductionsWithIds =
-    "SELECT loan, NULL, NULL, Concepto, Valor, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
+    "SELECT loan, NULL, NULL, Concepto, Valor, NULL, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
 constexpr const char* kDeductionsWithNames =
-    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO FROM deductions d "
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, l.name FROM deductions d "
+    "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
+// The same of a version 1 book, whose loans have no name.
+constexpr const char* kDeductionsWithNamesV1 =
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, '' FROM deductions d "
     "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
 constexpr const char* kTraceLines =
     "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
@@ -268,7 +272,9 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 // ---- the readers --------------------------------------------------------------
 
 DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with)
-    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds)) {
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kIds ? kDeductionsWithIds
+                                           : book.version() < 2   ? kDeductionsWithNamesV1
+                                                                  : kDeductionsWithNames)) {
   s_->bind(1, run);
 }
 
@@ -282,6 +288,7 @@ bool DeductionReader::next(StoredDeduction& row) {
   row.Concepto = s_->text(3);
   row.Valor = s_->real(4);
   row.CODIGO = s_->text(5);
+  row.name = s_->text(6);
   return true;
 }
 

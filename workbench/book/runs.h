@@ -93,11 +93,11 @@ void refuse_damaged_book(Book& book);
 
 // ---- reading a stored run back ------------------------------------------------
 
-// One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO and
-// class CODIGO) and the queue entry.
+// One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO, the
+// employee's name and class CODIGO) and the queue entry.
 struct StoredDeduction {
   std::int64_t loan = 0;
-  std::string_view PRESTAMO, EMPLEADO, CODIGO;
+  std::string_view PRESTAMO, EMPLEADO, CODIGO, name;
   std::string_view Concepto;
   double Valor = 0;
 };

@@ -206,7 +206,8 @@ TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
     std::string line;
   };
   const Case cases[] = {
-      {{"compare", book_, "--from", "2026-13", "--to", "2026-02"}, "zendra: " + book_ + R"(: no period "2026-13")"},
+      {{"compare", book_, "--from", "2026-13", "--to", "2026-02"},
+       "zendra: " + book_ + R"(: no period "2026-13" (the book's periods: "2026-01", "2026-02"))"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--type", "Z"},
        "zendra: " + book_ + R"(: no payroll type "Z")"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-01"},

@@ -95,7 +95,7 @@ TEST_F(RunTest, JsonHasExactlyTheFixedKeys) {
   };
   ASSERT_EQ(j["deductions"].size(), 1u);
   EXPECT_EQ(keys_of(j["deductions"][0]),
-            (std::vector<std::string>{"PRESTAMO", "EMPLEADO", "CODIGO", "Concepto", "Valor"}));
+            (std::vector<std::string>{"PRESTAMO", "EMPLEADO", "name", "CODIGO", "Concepto", "Valor"}));
   EXPECT_EQ(j["deductions"][0]["EMPLEADO"], "E6");
   // One loans row per loan run, in book order, with the fields after the call.
   ASSERT_EQ(j["loans"].size(), 2u);
@@ -208,10 +208,10 @@ TEST_F(RunTest, TableAlignsColumnsAndTotals) {
   const std::vector<std::string> expected = {
       "Period 2026-02, payroll type M",
       "",
-      "PRESTAMO  EMPLEADO  CODIGO  Concepto   Valor",
-      "LDX       E4        KD      INTD      180.00",
-      "LDF       E6        KD      INTD      180.00",
-      "LS        E7        KS      SEG         0.42",
+      "PRESTAMO  EMPLEADO  name  CODIGO  Concepto   Valor",
+      "LDX       E4              KD      INTD      180.00",
+      "LDF       E6              KD      INTD      180.00",
+      "LS        E7              KS      SEG         0.42",
       "",
       "Totals",
       "Concepto  Entries   Valor",
@@ -231,7 +231,7 @@ TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
   o.dry_run = true;
   o.format = Format::kCsv;
   EXPECT_EQ(printed([&](std::FILE* out) { run_book(book, o, out, testing::ignored_notices); }),
-            "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor\nLPJ,E1,KP,INTP,131\nLS,E7,KS,SEG,0.6\n");
+            "PRESTAMO,EMPLEADO,name,CODIGO,Concepto,Valor\nLPJ,E1,,KP,INTP,131\nLS,E7,,KS,SEG,0.6\n");
 }
 
 TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {

@@ -92,13 +92,23 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
   Listing listing;
   listing.columns = statement_columns();
   listing.sheet = "Statement";
+  // The employee beside their name, when the book holds one: for an
+  // employee, the name their first loan with one gives.
+  const auto named = [](const std::string& empleado, const std::string& name) {
+    return name.empty() ? empleado : empleado + " (" + name + ")";
+  };
   if (!options.loan.empty()) {
-    listing.title = "Statement of loan " + options.loan;
-    listing.about = {{"loan", options.loan}};
+    const Loan loan = *book.find_loan(options.loan);
+    listing.title = "Statement of loan " + options.loan + ", employee " + named(loan.EMPLEADO, loan.name);
+    listing.about = {{"loan", options.loan}, {"EMPLEADO", loan.EMPLEADO}, {"name", loan.name}};
   } else {
-    listing.title = "Statement of employee " + options.employee + ", " + std::to_string(loans.size()) +
+    std::string name;
+    for (const std::string& prestamo : loans) {
+      if (name.empty()) name = book.find_loan(prestamo)->name;
+    }
+    listing.title = "Statement of employee " + named(options.employee, name) + ", " + std::to_string(loans.size()) +
                     (loans.size() == 1 ? " loan" : " loans");
-    listing.about = {{"employee", options.employee}};
+    listing.about = {{"employee", options.employee}, {"name", name}};
   }
   ExactSum all_interest, all_insurance;
   LoanRunInputs::Source source = LoanRunInputs::Source::kLoanNow;

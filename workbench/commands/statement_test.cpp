@@ -97,7 +97,7 @@ TEST_F(Statement, RefusesWhatItCannotStateAndWritesNothing) {
       {{}, "zendra: statement takes one of --loan and --employee\n"},
       {{"--loan", "LS1", "--employee", "E7"}, "zendra: statement takes one of --loan and --employee\n"},
       {{"--loan", "L404"}, "zendra: " + book + ": no loan \"L404\"\n"},
-      {{"--employee", "E404"}, "zendra: " + book + ": no loan of employee \"E404\"\n"},
+      {{"--employee", "E404"}, "zendra: " + book + ": no employee \"E404\"\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"statement", book, "--output", path("out.txt")};

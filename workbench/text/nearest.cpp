@@ -59,7 +59,7 @@ std::size_t folded_distance(std::string_view a, std::string_view b, std::size_t 
 }
 
 NearestNames::NearestNames(std::string_view wanted)
-    : wanted_(fold(wanted)), limit_(wanted.size() <= 4 ? 1 : 2), best_(limit_ + 2) {}
+    : wanted_(fold(wanted)), limit_(std::min<std::size_t>(wanted.size() / 4, 2)), best_(limit_ + 2) {}
 
 void NearestNames::offer(std::string_view candidate) {
   // 0: equal but for case; 1 + n: n steps off.

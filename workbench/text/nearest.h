@@ -9,7 +9,10 @@
 //   2. Otherwise the ids at the least edit distance from it, counted on the
 //      bytes with A to Z taken as a to z (one byte put in, taken out, changed,
 //      or two neighbours swapped, each one step), when that distance is at
-//      most 1 for an id of up to 4 bytes and at most 2 for a longer one.
+//      most one step for every 4 bytes of the id typed, and at most 2: an id
+//      of up to 3 bytes is matched only but for case, one of 4 to 7 bytes one
+//      step off, a longer one two ("L-2025-09" finds "L-2025-009", "2026-13"
+//      does not find "2026-01").
 //
 // At most kMostNearest ids are named, in the order they were offered (book
 // order). An id further off than that is named by nothing: a message then
