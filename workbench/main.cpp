@@ -7,7 +7,8 @@
 //                [--update] [--errors FILE.csv] [--busy-timeout MS]
 //   zendra template BOOK|- [--table T] [--format csv|json] [--output FILE]
 //   zendra export BOOK [FILE.json] [--busy-timeout MS]
-//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--employee EMPLEADO]... [--trace] [--dry-run] [--format F] [--decimals N]
+//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--employee EMPLEADO]... [--trace] [--dry-run]
+//   [--format F] [--decimals N]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
 //              [--by concept|class|employee] [--busy-timeout MS]
@@ -917,7 +918,8 @@ int zendra_main(int argc, char** argv) {
   app.footer(
       "Exit status: 0 done; 1 a failure of the surroundings (a locked or read-only book, a full disk) or findings "
       "of check; 2 bad input (a wrong option or value, a missing or foreign book, an unknown period, type or loan, "
-      "a scenario with problems). Each command has its own --help.");
+      "a scenario with problems). Each command has its own --help. What every field of a loan book means to a "
+      "clerk (Fac_Seg_N, Pag_Interes, Per_I, the concept variables' values): docs/fields.md in zendra's sources.");
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   // Every word the parser cannot place is kept, to be named in our words.

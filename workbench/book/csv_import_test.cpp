@@ -244,6 +244,17 @@ TEST_F(CsvImportTest, AnUpdateChangesOnlyTheGivenFieldsAndAddsTheNewIds) {
   EXPECT_EQ(added.loans, 1U);
   EXPECT_EQ(rows(p, "SELECT PRESTAMO, CODIGO, balance FROM loans ORDER BY id"),
             (std::vector<std::string>{"L1|NEW|1.0", "L2|PER|150.0", "L3|PER|250.0", "L4|PER|5.0"}));
+
+  // The employee's name and the end date, the book's own columns, come in
+  // under the clerk's names and date form like any other; an empty cell
+  // still leaves them as they are.
+  form.columns = {{"Prestamo", "PRESTAMO"}, {"Nombre", "name"}, {"Baja", "closed"}};
+  form.dates = DateForm::kDayMonthSlash;
+  const ImportReport named = import(p, "Prestamo,Nombre,Baja\nL2,\"Núñez, Ana\",31/01/2026\nL3,Luis,\n", form);
+  ASSERT_TRUE(named.problems.empty()) << named.problems.front();
+  EXPECT_EQ(named.changed_fields, (std::map<std::string, std::size_t>{{"closed", 1}, {"name", 2}}));
+  EXPECT_EQ(rows(p, "SELECT PRESTAMO, name, closed FROM loans ORDER BY id"),
+            (std::vector<std::string>{"L1||", "L2|Núñez, Ana|2026-01-31", "L3|Luis|", "L4||"}));
 }
 
 TEST_F(CsvImportTest, AnUpdateOfASmallTableChangesItsRowsByTheirIds) {

@@ -53,6 +53,7 @@ struct SchemaColumn {
   bool host_field = false;  // a field of a host record
   bool rowid = false;       // the row id: given by the book, never inserted
   int since = 1;            // the schema version that brought it
+  std::string meaning;      // what it means to a clerk, in plain words (input tables)
 };
 
 struct SchemaIndex {
@@ -74,6 +75,22 @@ const std::vector<SchemaTable>& book_tables();
 
 // The table NAME of the book; it must be one.
 const SchemaTable& book_table(std::string_view name);
+
+// A concept variable's key the module reads, and what its values mean.
+struct KeyMeaning {
+  std::string_view key;
+  std::string_view of;       // "the interest concept"
+  std::string_view meaning;  // what its values do, in plain words
+};
+
+// The keys of the concept variables the module reads, in the order it reads
+// them.
+const std::vector<KeyMeaning>& concept_key_meanings();
+
+// The page that says what every field of the book's input tables means to a
+// clerk, and what the concept variables' values do (docs/fields.md): made
+// from the meanings of the table of tables, so that it cannot drift from it.
+std::string fields_page();
 
 // The CREATE statements of the whole schema, one column a line, each table's
 // column names padded to its longest; a line break before the first.

@@ -121,8 +121,8 @@ std::vector<std::string> loan_date_findings(const Loan& loan, const Period* last
                   iso_date(last->F_Fin) + ") of the book's last period " + name_of(last->id) + ": none is due");
   }
   if (own && loan.F_Ini_Int >= 1 && loan.F_Ult_Int < loan.F_Ini_Int) {
-    out.push_back("interest counted from F_Ult_Int " + iso_date(loan.F_Ult_Int) + ", before the loan's start (F_Ini_Int " +
-                  iso_date(loan.F_Ini_Int) + ")");
+    out.push_back("interest counted from F_Ult_Int " + iso_date(loan.F_Ult_Int) +
+                  ", before the loan's start (F_Ini_Int " + iso_date(loan.F_Ini_Int) + ")");
   }
   return out;
 }

@@ -108,16 +108,19 @@ TEST_F(BookTest, CheckFindsAClerksSlipsAndNotTheirNeighbours) {
     std::vector<std::string> findings;
   };
   const Case cases[] = {
-      {"rate 0 where the interest runs", R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
+      {"rate 0 where the interest runs",
+       R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
        R"([{"PRESTAMO": "ZERO", "CODIGO": "KP", "Pag_Interes": "A", "I": 0},
            {"PRESTAMO": "SHUT", "CODIGO": "KP", "Pag_Interes": "", "I": 0},
            {"PRESTAMO": "RATE", "CODIGO": "KP", "Pag_Interes": "A", "I": 0.5}])",
        {"loan ZERO: interest rate (I) is 0 in class KP, whose interest runs: its interest is always 0"}},
-      {"balance above the value", R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
+      {"balance above the value",
+       R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
        R"([{"PRESTAMO": "OVER", "CODIGO": "KP", "VALOR": 1000, "balance": 1000.01},
            {"PRESTAMO": "EVEN", "CODIGO": "KP", "VALOR": 1000, "balance": 1000}])",
        {"loan OVER: balance 1000.01 is above the loan's value (VALOR) 1000"}},
-      {"interest counted from after the last period", R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
+      {"interest counted from after the last period",
+       R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
        R"([{"PRESTAMO": "LATE", "CODIGO": "KD", "F_Ult_Int": "2026-03-01"},
            {"PRESTAMO": "STARTLATE", "CODIGO": "KD", "F_Ini_Int": "2026-03-01"},
            {"PRESTAMO": "LASTDAY", "CODIGO": "KD", "F_Ult_Int": "2026-02-28"},
@@ -126,11 +129,13 @@ TEST_F(BookTest, CheckFindsAClerksSlipsAndNotTheirNeighbours) {
         "2026-02: none is due",
         "loan STARTLATE: interest counted from F_Ini_Int 2026-03-01, after the end (2026-02-28) of the book's last "
         "period 2026-02: none is due"}},
-      {"interest counted from before the loan's start", R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
+      {"interest counted from before the loan's start",
+       R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
        R"([{"PRESTAMO": "EARLY", "CODIGO": "KD", "F_Ini_Int": "2026-01-10", "F_Ult_Int": "2026-01-09"},
            {"PRESTAMO": "SAMEDAY", "CODIGO": "KD", "F_Ini_Int": "2026-01-10", "F_Ult_Int": "2026-01-10"}])",
        {"loan EARLY: interest counted from F_Ult_Int 2026-01-09, before the loan's start (F_Ini_Int 2026-01-10)"}},
-      {"an end before the start", R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
+      {"an end before the start",
+       R"([{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}])",
        R"([{"PRESTAMO": "BACK", "CODIGO": "KP", "F_Ini_Int": "2026-01-10", "closed": "2026-01-09"},
            {"PRESTAMO": "ONEDAY", "CODIGO": "KP", "F_Ini_Int": "2026-01-10", "closed": "2026-01-10"},
            {"PRESTAMO": "NOSTART", "CODIGO": "KP", "closed": "2026-01-09"}])",
@@ -149,7 +154,8 @@ TEST_F(BookTest, CheckFindsAClerksSlipsAndNotTheirNeighbours) {
     const std::string p = book_with(std::string(R"({
       "periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
                   {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
-      "payroll_types": )") + c.payroll_types + R"(,
+      "payroll_types": )") + c.payroll_types +
+                                        R"(,
       "loan_classes": [{"CODIGO": "KD", "Cpt_Int": "INTD"}, {"CODIGO": "KP", "Cpt_Int": "INTP"}],
       "concept_variables": [{"concept": "INTP", "key": "MSP:TpCalcInt", "value": "N"}],
       "loans": )" + c.loans + "}",

@@ -121,12 +121,12 @@ void write_template(const TemplateOptions& options, Console& console);
 
 // A run of an open book.
 struct RunBookOptions {
-  std::string period;              // empty: the book's only period
-  std::string type;                // empty: the book's only payroll type
+  std::string period;                  // empty: the book's only period
+  std::string type;                    // empty: the book's only payroll type
   std::vector<std::string> loans;      // PRESTAMO of each loan to run; empty: all
   std::vector<std::string> employees;  // EMPLEADO of each employee whose loans run too
-  bool trace = false;              // trace switch on for every interest concept
-  bool dry_run = false;            // store nothing
+  bool trace = false;                  // trace switch on for every interest concept
+  bool dry_run = false;                // store nothing
   Format format = Format::kTable;
   bool progress = false;            // progress bar on stderr
   bool all_rows = false;            // html: every row, no cap

@@ -6,8 +6,10 @@
 namespace zendra::workbench {
 
 void complete_ids(const std::string& book_path, std::string_view kind, std::string_view prefix, std::FILE* out) {
-  static constexpr std::pair<std::string_view, IdKind> kKinds[] = {
-      {"period", IdKind::kPeriod}, {"type", IdKind::kPayrollType}, {"loan", IdKind::kLoan}, {"employee", IdKind::kEmployee}};
+  static constexpr std::pair<std::string_view, IdKind> kKinds[] = {{"period", IdKind::kPeriod},
+                                                                   {"type", IdKind::kPayrollType},
+                                                                   {"loan", IdKind::kLoan},
+                                                                   {"employee", IdKind::kEmployee}};
   for (const auto& [name, id_kind] : kKinds) {
     if (name != kind) continue;
     Book book(book_path, Access::kRead);

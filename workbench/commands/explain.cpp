@@ -579,7 +579,8 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
 void explain(const ExplainOptions& options, Console& console) {
   if (options.loan.empty() == options.employee.empty()) bad_input("explain takes one of --loan and --employee");
   Book book(options.book, Access::kRead, options.busy_timeout_ms);
-  if (!options.loan.empty()) return explain_loan(book, options.loan, options.period, options.type, console.out(), console);
+  if (!options.loan.empty())
+    return explain_loan(book, options.loan, options.period, options.type, console.out(), console);
   // Each of the employee's loans in book order, a blank line between them.
   std::vector<std::string> loans;
   {
@@ -594,7 +595,8 @@ void explain(const ExplainOptions& options, Console& console) {
   } quiet;
   for (std::size_t i = 0; i < loans.size(); ++i) {
     if (i > 0) std::fputs("\n", console.out());
-    explain_loan(book, loans[i], options.period, options.type, console.out(), i == 0 ? static_cast<Notices&>(console) : quiet);
+    explain_loan(book, loans[i], options.period, options.type, console.out(),
+                 i == 0 ? static_cast<Notices&>(console) : quiet);
   }
 }
 

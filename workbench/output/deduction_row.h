@@ -36,12 +36,8 @@ struct DeductionColumn {
 };
 
 inline constexpr DeductionColumn kDeductionColumns[] = {
-    {"PRESTAMO", &DeductionRow::PRESTAMO},
-    {"EMPLEADO", &DeductionRow::EMPLEADO},
-    {"name", &DeductionRow::name},
-    {"CODIGO", &DeductionRow::CODIGO},
-    {"Concepto", &DeductionRow::Concepto},
-    {"Valor", nullptr},
+    {"PRESTAMO", &DeductionRow::PRESTAMO}, {"EMPLEADO", &DeductionRow::EMPLEADO}, {"name", &DeductionRow::name},
+    {"CODIGO", &DeductionRow::CODIGO},     {"Concepto", &DeductionRow::Concepto}, {"Valor", nullptr},
 };
 
 }  // namespace zendra::workbench

@@ -266,8 +266,8 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
   std::vector<std::string> expected;
   for (const auto& d : json["deductions"]) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
-                       d["name"].get<std::string>() + "|" + d["CODIGO"].get<std::string>() + "|" + d["Concepto"].get<std::string>() + "|" +
-                       money_text(d["Valor"].get<double>(), kDefaultDecimals));
+                       d["name"].get<std::string>() + "|" + d["CODIGO"].get<std::string>() + "|" +
+                       d["Concepto"].get<std::string>() + "|" + money_text(d["Valor"].get<double>(), kDefaultDecimals));
   }
   ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);

@@ -111,7 +111,10 @@ const CommandLine kCommandLines[] = {
      "zendra: unknown option --bogus (see zendra run --help)"},
     {"MissingBook", {"run"}, 2, "zendra: BOOK is required (see zendra run --help)"},
     {"EmptyBook", {"init", "{empty}"}, 2, "zendra: BOOK is empty: name a loan book (see zendra init --help)"},
-    {"MissingOption", {"compare", "{book}", "--to", "2026-02"}, 2, "zendra: --from is required (see zendra compare --help)"},
+    {"MissingOption",
+     {"compare", "{book}", "--to", "2026-02"},
+     2,
+     "zendra: --from is required (see zendra compare --help)"},
     {"MissingValue", {"run", "{book}", "--period"}, 2, "zendra: --period needs a value (see zendra run --help)"},
     {"MissingValueOfAForm",
      {"run", "{book}", "--busy-timeout"},
@@ -264,9 +267,11 @@ TEST_F(Cli, UnknownPeriodTypeOrLoanIsBadInput) {
       {{"run", book, "--period", "2026-13", "--type", "M"},
        "zendra: " + book + R"(: no period "2026-13" (the book's periods: "2026-02", "2026-03a", "2026-06a"))"},
       {{"run", book, "--period", "2026-3a", "--type", "M"},
-       "zendra: " + book + R"(: no period "2026-3a"; did you mean "2026-03a"? (the book's periods: "2026-02", )"
-                           R"("2026-03a", "2026-06a"))"},
-      {{"run", book, "--period", "2026-02", "--type", "m"}, "zendra: " + book + R"(: no payroll type "m"; did you mean "M"?)"},
+       "zendra: " + book +
+           R"(: no period "2026-3a"; did you mean "2026-03a"? (the book's periods: "2026-02", )"
+           R"("2026-03a", "2026-06a"))"},
+      {{"run", book, "--period", "2026-02", "--type", "m"},
+       "zendra: " + book + R"(: no payroll type "m"; did you mean "M"?)"},
       {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "lpj"},
        "zendra: " + book + R"(: no loan "lpj"; did you mean "LPJ"?)"},
       {{"run", book, "--period", "2026-02", "--type", "M", "--employee", "e9"},

@@ -120,6 +120,13 @@ TEST_F(JournalTest, TheUpgradeKeepsACopyAndRecordsTheRunsAsTheyWere) {
             rows(book, "SELECT count(*) FROM deductions"));
   EXPECT_EQ(rows(book, "SELECT kind, count(*) FROM deductions GROUP BY kind ORDER BY kind"),
             (std::vector<std::string>{"insurance|24", "interest|23"}));
+  // The loans keep their ids, and so every row that names one; they gain an
+  // empty name and no end date.
+  EXPECT_EQ(rows(book, "SELECT id, PRESTAMO FROM loans ORDER BY id"),
+            rows(book + ".v1-backup", "SELECT id, PRESTAMO FROM loans ORDER BY id"));
+  EXPECT_EQ(rows(book, "SELECT count(*), count(closed), max(name) FROM loans"), (std::vector<std::string>{"15|0|"}));
+  EXPECT_EQ(rows(book, "PRAGMA foreign_key_check"), std::vector<std::string>{});
+  EXPECT_EQ(rows(book, "SELECT sql FROM sqlite_schema WHERE sql LIKE '%old_loans%'"), std::vector<std::string>{});
   const std::vector<std::string> entry = rows(book, "SELECT id, runs FROM journal");
   ASSERT_EQ(entry.size(), 1u);
   EXPECT_NE(entry[0].find(R"("period":"2026-01")"), std::string::npos);
