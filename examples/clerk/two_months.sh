@@ -93,7 +93,7 @@ sed -e 's|L-2025-003,CONSUMO,01/07/2025|L-2025-003,CONSUMO,31/02/2025|' \
   -e 's|L-2025-007,CONSUMO,01/07/2025,"4.050,00"|L-2025-007,CONSUMO,01/07/2025,"4,050.00"|' \
   -e 's|L-2025-011,CONSUMO|L-2025-011,CONSUMOS|' \
   -e 's|L-2025-013,|L-2025-012,|' enero.csv >enero-con-errores.csv
-form=(--columns mapa.csv --date-format %d/%m/%Y --decimal ,)
+form=(--columns mapa.csv --date-format %d/%m/%Y --decimal ',')
 
 show "$zendra" init co.book
 show "$zendra" import co.book setup.json
