@@ -290,8 +290,7 @@ constexpr ColumnMeaning kMeanings[] = {
      "in the one its end falls in) and in none after; its stored runs stay. The book's own."},
     {"period_states", "period", "The period of a run that was closed."},
     {"period_states", "type", "The payroll type of that run."},
-    {"period_states", "state",
-     "\"closed\": the run is history and is not run again; \"open\": it was reopened."},
+    {"period_states", "state", R"("closed": the run is history and is not run again; "open": it was reopened.)"},
     {"period_states", "since", "When it was closed or reopened (UTC, YYYY-MM-DDTHH:MM:SSZ)."},
     {"period_states", "reason", "Why it was reopened, as given to zendra reopen; empty for a closing."},
 };
