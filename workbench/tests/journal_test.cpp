@@ -429,6 +429,15 @@ TEST_F(JournalTest, ExportAndImportCarryThePeriodStatesButNotTheJournal) {
   // The copy's journal is its own: its init and the import.
   EXPECT_EQ(rows(copy, "SELECT count(*) FROM journal"), (std::vector<std::string>{"2"}));
   EXPECT_TRUE(journal_findings_of(copy).empty());
+
+  // The copy never ran the period its imported state closes: reopening it
+  // puts back no dates, and the period then runs.
+  const Cli reopened = zendra({"reopen", copy, "--period", "2026-01", "--reason", "run it here"});
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_EQ(rows(copy, "SELECT state, reason FROM period_states WHERE period = '2026-01'"),
+            (std::vector<std::string>{"open|run it here"}));
+  EXPECT_EQ(zendra({"run", copy, "--period", "2026-01"}).status, 0);
+  EXPECT_TRUE(journal_findings_of(copy).empty());
 }
 
 // A run keeps, per loan, the fields it ran with and what the concept
