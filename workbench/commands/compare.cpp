@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -451,6 +452,19 @@ std::string column_text(const Column<Loan>& c, const Loan& loan) {
   return {};
 }
 
+// True when column C holds the same in A and B (a real by its bits, so
+// that NaN is the same as NaN and 0 differs from -0 as their texts do).
+bool same_column(const Column<Loan>& c, const Loan& a, const Loan& b) {
+  switch (c.form) {
+    case Form::kText:
+    case Form::kFixed: return a.*c.text == b.*c.text;
+    case Form::kReal: return std::memcmp(&(a.*c.real), &(b.*c.real), sizeof(double)) == 0;
+    case Form::kWhole:
+    case Form::kDate: return a.*c.whole == b.*c.whole;
+  }
+  return true;
+}
+
 // The stored inputs of A and B (what a loan ran with in the earlier and the
 // later run) that differ and take part in KIND, "NAME old -> new" each;
 // NAMED gets the names of the loan's columns named.
@@ -461,19 +475,18 @@ std::string inputs_piece(const StoredInputs& a, const StoredInputs& b, Deduction
     return n && (kind == DeductionKind::kInterest ? n->interest : n->insurance);
   };
   for (const Column<Loan>& c : kLoanColumns) {
-    if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+    if (c.role == Role::kRowid || c.role == Role::kUnique || same_column(c, a.loan, b.loan)) continue;
     const InputName* n = input_name(c.name);
     if (!takes_part(n)) continue;
-    std::string was = column_text(c, a.loan), now = column_text(c, b.loan);
-    if (was == now) continue;
-    add(piece, std::string(n->words) + " " + was + " -> " + now);
+    add(piece, std::string(n->words) + " " + column_text(c, a.loan) + " -> " + column_text(c, b.loan));
     named.push_back(c.name);
   }
   const std::pair<std::string_view, const std::optional<std::string> StoredInputs::*> answers[] = {
       {rules::kKeyTpCalcInt, &StoredInputs::TpCalcInt}, {rules::kKeySeguro, &StoredInputs::Seguro}};
   for (const auto& [key, member] : answers) {
+    if (a.*member == b.*member) continue;
     const InputName* n = input_name(key);
-    if (!takes_part(n) || a.*member == b.*member) continue;
+    if (!takes_part(n)) continue;
     add(piece, std::string(n->words) + " " + shown_text(a.*member) + " -> " + shown_text(b.*member));
   }
   return piece;
@@ -537,30 +550,54 @@ const char* method_name(const Worked& w) {
   return "none (the interest's gate is shut)";
 }
 
-// A working value W shows: what it is (as today's trace names it), its
-// text, and the loan column it is, if any.
+// A working value of the interest a reason may name: what it is (as the
+// trace names it), how its text is made, and the loan column it is, if any.
 struct WorkedValue {
   const char* what;
-  std::string value;
+  enum class Form { kWhole, kReal, kDate } form;
+  double Worked::*real = nullptr;
+  std::int64_t Worked::*whole = nullptr;
+  std::int32_t Worked::*small = nullptr;
   std::string_view column;
+  bool by_dates_only = false;  // on the method by dates' own lines
+  bool due_only = false;       // by dates, on the lines written when interest is due
 };
 
-// The working values of the interest that W shows, in the order a reason
-// names them: those its trace lines would show.
-std::vector<WorkedValue> worked_values(const Worked& w) {
-  std::vector<WorkedValue> out;
-  const bool by_period = w.method == Worked::Method::kByPeriod;
-  if (by_period || w.due) {
-    out.push_back({"period days DiaPrd#", whole_text(w.DiaPrd), {}});
-    out.push_back({"interest days DiaInt$", real_text(w.DiaInt), {}});
-    out.push_back({"year DiaAno$", real_text(w.DiaAno), {}});
+// The interest's working values in the order a reason names them.
+constexpr WorkedValue kWorkedValues[] = {
+    {"period days DiaPrd#", WorkedValue::Form::kWhole, nullptr, nullptr, &Worked::DiaPrd, {}, false, true},
+    {"interest days DiaInt$", WorkedValue::Form::kReal, &Worked::DiaInt, nullptr, nullptr, {}, false, true},
+    {"year DiaAno$", WorkedValue::Form::kReal, &Worked::DiaAno, nullptr, nullptr, {}, false, true},
+    {"last interest date MSP:F_Ult_Int", WorkedValue::Form::kDate, nullptr, &Worked::F_Ult_Int, nullptr, "F_Ult_Int",
+     true, false},
+    {"interest period MSP:Per_I", WorkedValue::Form::kWhole, nullptr, &Worked::Per_I, nullptr, "Per_I", true, false},
+    {"February excess DiasExc#", WorkedValue::Form::kWhole, nullptr, nullptr, &Worked::DiasExc, {}, true, false},
+};
+
+// True when W's trace lines would show V: the method by period shows its
+// day counts and year; the method by dates its fields and February excess,
+// and the day counts and year only when interest is due.
+bool shows(const Worked& w, const WorkedValue& v) {
+  switch (w.method) {
+    case Worked::Method::kByPeriod: return !v.by_dates_only;
+    case Worked::Method::kByDates: return v.by_dates_only || (v.due_only && w.due);
+    case Worked::Method::kNone: break;
   }
-  if (w.method == Worked::Method::kByDates) {
-    out.push_back({"last interest date MSP:F_Ult_Int", host_date(w.F_Ult_Int), "F_Ult_Int"});
-    out.push_back({"interest period MSP:Per_I", whole_text(w.Per_I), "Per_I"});
-    out.push_back({"February excess DiasExc#", whole_text(w.DiasExc), {}});
+  return false;
+}
+
+// V of W as a number, and as the trace shows it.
+double number_of(const Worked& w, const WorkedValue& v) {
+  if (v.real) return w.*v.real;
+  return static_cast<double>(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
+}
+std::string text_of(const Worked& w, const WorkedValue& v) {
+  switch (v.form) {
+    case WorkedValue::Form::kReal: return real_text(w.*v.real);
+    case WorkedValue::Form::kDate: return host_date(w.*v.whole);
+    case WorkedValue::Form::kWhole: break;
   }
-  return out;
+  return whole_text(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
 }
 
 // Works out the reasons of one loan's rows from what it ran with in the two
@@ -626,14 +663,12 @@ class StoredReasons {
                       " (next interest date " + next_a + (next_a == next_b ? "" : " -> " + next_b) +
                       ", due limit CPR:F_Fin + DiasExc# " + host_date(a.limit) + " -> " + host_date(b.limit) + ")");
     }
-    const std::vector<WorkedValue> va = worked_values(a), vb = worked_values(b);
-    for (const WorkedValue& x : va) {
-      if (!x.column.empty() && std::find(named.begin(), named.end(), x.column) != named.end()) continue;
-      for (const WorkedValue& y : vb) {
-        if (std::string_view(x.what) == y.what && x.value != y.value) {
-          add(reason, std::string(x.what) + " " + x.value + " -> " + y.value);
-        }
-      }
+    for (const WorkedValue& v : kWorkedValues) {
+      if (!shows(a, v) || !shows(b, v)) continue;  // a value one side does not show goes unsaid
+      if (!v.column.empty() && std::find(named.begin(), named.end(), v.column) != named.end()) continue;
+      const double x = number_of(a, v), y = number_of(b, v);
+      if (std::memcmp(&x, &y, sizeof x) == 0) continue;
+      add(reason, std::string(v.what) + " " + text_of(a, v) + " -> " + text_of(b, v));
     }
   }
 
