@@ -605,7 +605,8 @@ std::string text_of(const Worked& w, const WorkedValue& v) {
 class StoredReasons {
  public:
   StoredReasons(Book& book, const Heading& h, const PayrollType& type)
-      : from_(h.from), to_(h.to), type_(type), fills_from_(book, h.from_run.id), fills_to_(book, h.to_run.id) {
+      : from_(h.from), to_(h.to), type_(type), days_from_(period_days(h.from, type)), days_to_(period_days(h.to, type)),
+        fills_from_(book, h.from_run.id), fills_to_(book, h.to_run.id) {
     for (auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, std::move(c));
   }
 
@@ -636,8 +637,7 @@ class StoredReasons {
           add(reason, said(from_, filled_a) + ", " + said(to_, filled_b));
         }
       } else {
-        const std::string da = period_days(from_, type_), db = period_days(to_, type_);
-        if (da != db) add(reason, "period days " + da + " -> " + db);
+        if (days_from_ != days_to_) add(reason, "period days " + days_from_ + " -> " + days_to_);
         if (wa.BaseSeg != wb.BaseSeg)
           add(reason, "insurance base BaseSeg$ " + real_text(wa.BaseSeg) + " -> " + real_text(wb.BaseSeg));
       }
@@ -675,6 +675,7 @@ class StoredReasons {
   const Period& from_;
   const Period& to_;
   const PayrollType& type_;
+  const std::string days_from_, days_to_;  // the insurance's period days of each run, as a reason shows them
   StoredFills fills_from_, fills_to_;
   std::unordered_map<std::string, LoanClass> classes_;
 };
