@@ -30,6 +30,8 @@ constexpr const char* kDropTrace = "DELETE FROM trace_lines WHERE run = ?";
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
     "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?";
+constexpr const char* kFilledLoan =
+    "SELECT 1 FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? AND f.loan = ?";
 constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO";
 
 // The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
@@ -261,12 +263,22 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   return ids;
 }
 
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type) {
-  Statement s(book, kFilledLoans);
-  s.bind(1, period).bind(2, type);
-  std::unordered_set<std::int64_t> loans;
-  while (s.step()) loans.insert(s.whole(0));
-  return loans;
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
+                                              const std::vector<std::int64_t>* loans) {
+  std::unordered_set<std::int64_t> filled;
+  if (!loans) {
+    Statement s(book, kFilledLoans);
+    s.bind(1, period).bind(2, type);
+    while (s.step()) filled.insert(s.whole(0));
+    return filled;
+  }
+  Statement s(book, kFilledLoan);
+  for (const std::int64_t id : *loans) {
+    s.reset();
+    s.bind(1, period).bind(2, type).bind(3, id);
+    if (s.step()) filled.insert(id);
+  }
+  return filled;
 }
 
 std::map<std::string, std::int64_t> class_loan_counts(Book& book) {

@@ -58,8 +58,10 @@ void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t
 // input) for a name the book does not hold.
 std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names);
 
-// The loans whose fields the stored run of PERIOD and TYPE filled in.
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type);
+// The loans whose fields the stored run of PERIOD and TYPE filled in: of
+// all its loans, or only of those of LOANS (one look-up each).
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
+                                              const std::vector<std::int64_t>* loans = nullptr);
 
 // The number of loans of each loan class that has any, by class code.
 std::map<std::string, std::int64_t> class_loan_counts(Book& book);
