@@ -58,8 +58,8 @@ std::vector<LoanRun> loan_runs(Book& book, std::int64_t loan) {
       const auto count = static_cast<std::int64_t>(rows.size());
       for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& [entry, loan_class] = rows[i];
-        entry.kind = version1_kind(static_cast<std::int64_t>(i) + 1, count, loan_class[1], loan_class[2],
-                                   loan_class[0], rates[i], entry.Concepto);
+        entry.kind = version1_kind(static_cast<std::int64_t>(i) + 1, count, loan_class[1], loan_class[2], loan_class[0],
+                                   rates[i], entry.Concepto);
         r.posted.push_back(std::move(entry));
       }
     } else {

@@ -212,9 +212,8 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
   return std::move(*run);
 }
 
-DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int,
-                            std::string_view cpt_seg, std::string_view pag_interes, double tasa_seg,
-                            std::string_view concepto) {
+DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int, std::string_view cpt_seg,
+                            std::string_view pag_interes, double tasa_seg, std::string_view concepto) {
   const rules::InsuranceKnown insurance =
       rules::insurance_gate(cpt_seg, tasa_seg) ? rules::InsuranceKnown::kMaybe : rules::InsuranceKnown::kNotPosted;
   return rules::posting_kind(static_cast<std::size_t>(place - 1), static_cast<std::size_t>(count), insurance, cpt_int,
@@ -291,7 +290,9 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 // ---- the readers --------------------------------------------------------------
 
 DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with) : version1_(book.version() < 2) {
-  const char* sql = version1_ ? kVersion1Deductions : with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds;
+  const char* sql = version1_                  ? kVersion1Deductions
+                    : with == WithLoan::kNames ? kDeductionsWithNames
+                                               : kDeductionsWithIds;
   s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
 }
@@ -307,8 +308,8 @@ bool DeductionReader::next(StoredDeduction& row) {
   row.Valor = s_->real(4);
   row.CODIGO = s_->text(5);
   if (version1_) {
-    row.kind = version1_kind(s_->whole(6), s_->whole(7), s_->text(10), s_->text(11), s_->text(8), s_->real(9),
-                             row.Concepto);
+    row.kind =
+        version1_kind(s_->whole(6), s_->whole(7), s_->text(10), s_->text(11), s_->text(8), s_->real(9), row.Concepto);
   } else {
     row.kind = stored_kind(s_->text(6));
   }
@@ -411,9 +412,7 @@ bool InputReader::find(std::int64_t id, StoredInputs& out) {
   return true;
 }
 
-LoanNameReader::LoanNameReader(Book& book) : s_(std::make_unique<Statement>(book, kLoanNames)) {
-  more_ = s_->step();
-}
+LoanNameReader::LoanNameReader(Book& book) : s_(std::make_unique<Statement>(book, kLoanNames)) { more_ = s_->step(); }
 
 LoanNameReader::~LoanNameReader() = default;
 

@@ -78,9 +78,8 @@ constexpr DeductionKind stored_kind(std::string_view name) {
 // TASA_SEG, of a class with the concepts CPT_INT and CPT_SEG. The rule is the
 // module's posting order (rules::posting_kind), with the insurance's premium
 // not known.
-DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int,
-                            std::string_view cpt_seg, std::string_view pag_interes, double tasa_seg,
-                            std::string_view concepto);
+DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int, std::string_view cpt_seg,
+                            std::string_view pag_interes, double tasa_seg, std::string_view concepto);
 
 // ---- a damaged book -------------------------------------------------------------
 

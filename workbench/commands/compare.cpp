@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -452,13 +451,19 @@ std::string column_text(const Column<Loan>& c, const Loan& loan) {
   return {};
 }
 
-// True when column C holds the same in A and B (a real by its bits, so
-// that NaN is the same as NaN and 0 differs from -0 as their texts do).
+// True when the reals A and B read the same: equal with the same sign (0
+// and -0 show apart), or both NaN.
+bool same_real(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// True when column C holds the same in A and B (reals by same_real).
 bool same_column(const Column<Loan>& c, const Loan& a, const Loan& b) {
   switch (c.form) {
     case Form::kText:
     case Form::kFixed: return a.*c.text == b.*c.text;
-    case Form::kReal: return std::memcmp(&(a.*c.real), &(b.*c.real), sizeof(double)) == 0;
+    case Form::kReal: return same_real(a.*c.real, b.*c.real);
     case Form::kWhole:
     case Form::kDate: return a.*c.whole == b.*c.whole;
   }
@@ -535,7 +540,7 @@ Worked work(const StoredInputs& in, const Period& period, const PayrollType& typ
   if (w.due) {
     const std::int64_t end = rules::interest_end(period.F_Ini, period.F_Fin, days);
     w.DiaInt = rules::actual_days(loan.Calendar) ? static_cast<double>(end - w.F_Ult_Int)
-                                                  : static_cast<double>(rules::thirty_day_months(w.F_Ult_Int, end));
+                                                 : static_cast<double>(rules::thirty_day_months(w.F_Ult_Int, end));
   }
   return w;
 }
@@ -553,25 +558,26 @@ const char* method_name(const Worked& w) {
 // A working value of the interest a reason may name: what it is (as the
 // trace names it), how its text is made, and the loan column it is, if any.
 struct WorkedValue {
+  enum class Form { kWhole, kReal, kDate };
   const char* what;
-  enum class Form { kWhole, kReal, kDate } form;
   double Worked::*real = nullptr;
   std::int64_t Worked::*whole = nullptr;
   std::int32_t Worked::*small = nullptr;
   std::string_view column;
+  Form form = Form::kWhole;
   bool by_dates_only = false;  // on the method by dates' own lines
   bool due_only = false;       // by dates, on the lines written when interest is due
 };
 
 // The interest's working values in the order a reason names them.
 constexpr WorkedValue kWorkedValues[] = {
-    {"period days DiaPrd#", WorkedValue::Form::kWhole, nullptr, nullptr, &Worked::DiaPrd, {}, false, true},
-    {"interest days DiaInt$", WorkedValue::Form::kReal, &Worked::DiaInt, nullptr, nullptr, {}, false, true},
-    {"year DiaAno$", WorkedValue::Form::kReal, &Worked::DiaAno, nullptr, nullptr, {}, false, true},
-    {"last interest date MSP:F_Ult_Int", WorkedValue::Form::kDate, nullptr, &Worked::F_Ult_Int, nullptr, "F_Ult_Int",
+    {"period days DiaPrd#", nullptr, nullptr, &Worked::DiaPrd, {}, WorkedValue::Form::kWhole, false, true},
+    {"interest days DiaInt$", &Worked::DiaInt, nullptr, nullptr, {}, WorkedValue::Form::kReal, false, true},
+    {"year DiaAno$", &Worked::DiaAno, nullptr, nullptr, {}, WorkedValue::Form::kReal, false, true},
+    {"last interest date MSP:F_Ult_Int", nullptr, &Worked::F_Ult_Int, nullptr, "F_Ult_Int", WorkedValue::Form::kDate,
      true, false},
-    {"interest period MSP:Per_I", WorkedValue::Form::kWhole, nullptr, &Worked::Per_I, nullptr, "Per_I", true, false},
-    {"February excess DiasExc#", WorkedValue::Form::kWhole, nullptr, nullptr, &Worked::DiasExc, {}, true, false},
+    {"interest period MSP:Per_I", nullptr, &Worked::Per_I, nullptr, "Per_I", WorkedValue::Form::kWhole, true, false},
+    {"February excess DiasExc#", nullptr, nullptr, &Worked::DiasExc, {}, WorkedValue::Form::kWhole, true, false},
 };
 
 // True when W's trace lines would show V: the method by period shows its
@@ -666,8 +672,7 @@ class StoredReasons {
     for (const WorkedValue& v : kWorkedValues) {
       if (!shows(a, v) || !shows(b, v)) continue;  // a value one side does not show goes unsaid
       if (!v.column.empty() && std::find(named.begin(), named.end(), v.column) != named.end()) continue;
-      const double x = number_of(a, v), y = number_of(b, v);
-      if (std::memcmp(&x, &y, sizeof x) == 0) continue;
+      if (same_real(number_of(a, v), number_of(b, v))) continue;
       add(reason, std::string(v.what) + " " + text_of(a, v) + " -> " + text_of(b, v));
     }
   }

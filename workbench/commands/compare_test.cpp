@@ -262,9 +262,18 @@ struct ReasonCase {
 };
 
 const ReasonCase kReasonCases[] = {
-    {"the period's length", {}, {}, "LF INTF", "changed",
+    {"the period's length",
+     {},
+     {},
+     "LF INTF",
+     "changed",
      "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
-    {"the period's length, insurance", {}, {}, "LP SEGV", "changed", "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    {"the period's length, insurance",
+     {},
+     {},
+     "LP SEGV",
+     "changed",
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
     // 9000 x 24/100/365.25 x 28 = 165.58, rounded 166.
     {"the balance",
      {"UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
@@ -298,10 +307,11 @@ const ReasonCase kReasonCases[] = {
      {},
      "LP SEGV",
      "ended",
-     "loan class CODIGO \"KP\" -> \"KF\"; period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+     R"(loan class CODIGO "KP" -> "KF"; period days 30 (31 capped by TNM:Dias_P 30) -> 28)"},
     {"a new loan",
      {"INSERT INTO loans (EMPLEADO, PRESTAMO, CODIGO, Pag_Interes, I, Per_I, F_Ult_Int, Calendar, balance) "
-      "SELECT 'E3', 'LN', CODIGO, Pag_Interes, I, Per_I, F_Ult_Int, Calendar, balance FROM loans WHERE PRESTAMO = 'LF'"},
+      "SELECT 'E3', 'LN', CODIGO, Pag_Interes, I, Per_I, F_Ult_Int, Calendar, balance FROM loans WHERE PRESTAMO = "
+      "'LF'"},
      {},
      "LN INTF",
      "new",
@@ -311,7 +321,7 @@ const ReasonCase kReasonCases[] = {
      {},
      "LF INTF",
      "ended",
-     "payment mode MSP:Pag_Interes \"A\" -> \"\"; method by dates -> none (the interest's gate is shut)"},
+     R"(payment mode MSP:Pag_Interes "A" -> ""; method by dates -> none (the interest's gate is shut))"},
     // A run stored before its book kept inputs: today's data is re-run,
     // 20000 x 24/100/365.25 x 30 = 394.25, rounded 394; x 28 = 367.97, 368.
     {"a run that kept no inputs",

@@ -91,7 +91,8 @@ TEST_F(Register, ACodeSharedByBothKindsGetsALineForEach) {
     "concept_variables": [{"concept": "INTQ", "key": "MSP:TpCalcInt", "value": "N"}],
     "loans": [{"EMPLEADO": "E1", "PRESTAMO": "LQ", "CODIGO": "KQ", "VALOR": 10000, "Pag_Interes": "A", "I": 24,
                "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000}]
-  })json", "shared.book");
+  })json",
+                                     "shared.book");
   ASSERT_EQ(zendra({"run", book}).status, 0);
   const Json j = Json::parse(zendra({"report", book, "--by", "concept", "--format", "json"}).out);
   // 10000 x 24/100/365.25 x 28 = 183.98, rounded 184; 0.5/100 x 10000 x 28 / 1000 = 1.4.

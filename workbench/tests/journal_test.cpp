@@ -117,11 +117,12 @@ TEST_F(JournalTest, TheUpgradeKeepsACopyAndRecordsTheRunsAsTheyWere) {
       {"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", "json"},
       {"report", book, "--period", "2026-02", "--by", "class", "--format", "csv"},
       {"statement", book, "--loan", "P-0000004", "--format", "csv"}};
-  std::vector<std::string> read_before;
-  for (const auto& args : by_kind) read_before.push_back(zendra(args).out);
-  EXPECT_NE(read_before[0].find("\"reason\": \"the 2026-01 and 2026-02 runs kept no inputs (stored before the book kept "
-                                "them); from a re-run of the loan's data now: period days DiaPrd# 30 -> 28"),
-            std::string::npos)
+  std::vector<std::string> read_before(by_kind.size());
+  for (std::size_t i = 0; i < by_kind.size(); ++i) read_before[i] = zendra(by_kind[i]).out;
+  EXPECT_NE(
+      read_before[0].find("\"reason\": \"the 2026-01 and 2026-02 runs kept no inputs (stored before the book kept "
+                          "them); from a re-run of the loan's data now: period days DiaPrd# 30 -> 28"),
+      std::string::npos)
       << read_before[0];
   const Cli r = zendra({"upgrade", book});
   ASSERT_EQ(r.status, 0) << r.err;
