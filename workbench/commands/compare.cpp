@@ -405,7 +405,7 @@ constexpr InputName kInputNames[] = {
     {"F_Ult_Int", "last interest date MSP:F_Ult_Int", true, false},
     {"Tasa_Seg", "insurance rate MSP:Tasa_Seg", false, true},
     {"Calendar", "calendar MSP:Calendar", true, false},
-    {"balance", "balance", true, true},
+    {"balance", "balance", true, true},  // the insurance's when its base or gate moves with it
     {rules::kKeyTpCalcInt, "calculation type MSP:TpCalcInt", true, false},
     {rules::kKeySeguro, "insurance flag Seguro", false, true},
 };
@@ -470,14 +470,26 @@ bool same_column(const Column<Loan>& c, const Loan& a, const Loan& b) {
   return true;
 }
 
+// True when the balance takes part in the insurance of A and B: the base of
+// either, or the gate of a premium worked out at all moved with it.
+bool balance_in_insurance(const StoredInputs& a, const StoredInputs& b) {
+  const auto on_balance = [](const StoredInputs& in) {
+    return rules::insurance_on_balance(in.Seguro.value_or(std::string()));
+  };
+  return on_balance(a) || on_balance(b) || rules::premium_due(a.loan.balance) != rules::premium_due(b.loan.balance);
+}
+
 // The stored inputs of A and B (what a loan ran with in the earlier and the
 // later run) that differ and take part in KIND, "NAME old -> new" each;
 // NAMED gets the names of the loan's columns named.
 std::string inputs_piece(const StoredInputs& a, const StoredInputs& b, DeductionKind kind,
                          std::vector<std::string_view>& named) {
   std::string piece;
+  const bool insurance_balance = kind == DeductionKind::kInsurance && balance_in_insurance(a, b);
   const auto takes_part = [&](const InputName* n) {
-    return n && (kind == DeductionKind::kInterest ? n->interest : n->insurance);
+    if (!n) return false;
+    if (kind == DeductionKind::kInterest) return n->interest;
+    return n->insurance && (n->name != "balance" || insurance_balance);
   };
   for (const Column<Loan>& c : kLoanColumns) {
     if (c.role == Role::kRowid || c.role == Role::kUnique || same_column(c, a.loan, b.loan)) continue;

@@ -281,12 +281,23 @@ const ReasonCase kReasonCases[] = {
      "LP INTP",
      "changed",
      "balance 10000 -> 9000; period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28"},
+    // A premium on the loan's value does not move with the balance, nor
+    // does its gate while the balance stays above 0.
     {"the balance, insurance on the value",
      {"UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
      {},
      "LP SEGV",
      "changed",
-     "balance 10000 -> 9000; period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    // On the balance: 0.5/100 x 9000 x 28 / 1000 = 1.26.
+    {"the balance, insurance on the balance",
+     {"INSERT INTO concept_variables (concept, key, value) VALUES ('SEGV', 'Seguro', 'S')",
+      "UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP SEGV",
+     "changed",
+     "balance 10000 -> 9000; insurance flag Seguro none -> \"S\"; period days 30 (31 capped by TNM:Dias_P 30) -> 28; "
+     "insurance base BaseSeg$ 12000 -> 9000"},
     {"the rate",
      {"UPDATE loans SET I = 18 WHERE PRESTAMO = 'LF'"},
      {},
