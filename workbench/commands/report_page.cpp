@@ -83,12 +83,12 @@ class LoanFindings {
     ++count_;
     if (pending_.size() == kPiece) write_pending();
   }
-  // Makes the index once every finding is added: the places go to their
-  // buckets a piece at a time, each piece sorted by hash (its findings of
-  // one hash stay in check's order).
+  // Makes the index once every finding is added and the lines are in the
+  // file (read back through it): the places go to their buckets a piece at
+  // a time, each piece sorted by hash (its findings of one hash stay in
+  // check's order).
   void index() {
     write_pending();
-    std::fflush(lines_.get());
     bits_ = 0;
     while (bits_ < kMaxBits && (count_ >> bits_) > kPerBucket) ++bits_;
     std::vector<std::uint64_t> fill(std::size_t{1} << bits_, 0);
