@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "workbench/book/columns.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 
@@ -29,8 +30,9 @@ namespace zendra::workbench {
 inline constexpr int kSchemaVersion = 2;
 inline constexpr int kOldestSchemaVersion = 1;
 
-// What a stored deduction is: the interest or the insurance premium.
-enum class DeductionKind : unsigned char { kInterest, kInsurance };
+// What a stored deduction is: the interest or the insurance premium, as the
+// module's rules tell them apart.
+using DeductionKind = rules::Deduction;
 
 // KIND as the book stores it: "interest" or "insurance".
 constexpr std::string_view kind_name(DeductionKind kind) {

@@ -28,13 +28,9 @@ constexpr const char* kOldDeductions =
     "FROM old_deductions d JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO "
     "ORDER BY d.rowid";
 
-// The kind of a version 1 deduction: by its place when its loan has two (the
-// interest goes first), else by the gates and codes; under one code with
-// both gates open, the interest, which the module posts first.
+// The kind of a version 1 deduction, as every reader of such a book tells it.
 DeductionKind old_kind(const Statement& s) {
-  if (s.whole(9) >= 2) return s.whole(8) == 1 ? DeductionKind::kInterest : DeductionKind::kInsurance;
-  const auto kind = only_posting_kind(s.text(6), s.text(7), s.text(4), s.real(5), s.text(2));
-  return kind ? *kind : DeductionKind::kInterest;
+  return version1_kind(s.whole(8), s.whole(9), s.text(6), s.text(7), s.text(4), s.real(5), s.text(2));
 }
 
 // Gives each deduction of BOOK its kind: the table made again as this

@@ -228,12 +228,6 @@ struct LoanRunInputs {
 // them now (source kLoanNow).
 LoanRunInputs inputs_ran_with(Book& book, const Loan& loan, const LoanRun& run);
 
-// The kinds of the postings RUN made for LOAN, in queue order: the one
-// place a statement tells interest from insurance. The book keeps no kind
-// per posting, so they follow from the module's order and the insurance's
-// gates on the loan's data as the book holds it (posting_kinds).
-std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run);
-
 // The statement OPTIONS asks for (one of --loan and --employee): a row per
 // stored run of each loan, in the order of the periods, then the totals per
 // loan and, for several loans, of all. Bad input for an unknown loan, an

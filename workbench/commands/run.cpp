@@ -120,8 +120,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     writer.emplace(book, run);
   }
   // The loans whose fields an earlier run of this period and type filled in:
-  // the stored run keeps them, so this run lists them as `report` does.
-  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id);
+  // the stored run keeps them, so this run lists them as `report` does
+  // (of some loans, only theirs are looked up).
+  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id, some ? &ids : nullptr);
 
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
