@@ -10,8 +10,10 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <thread>
 
+#include "workbench/output/escape.h"
 #include "workbench/output/money.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
@@ -149,6 +151,28 @@ TEST_F(HtmlCommand, ARunWrittenAsHtmlStoresWhatAnyRunStores) {
   EXPECT_TRUE(page.ends_with("</html>\n"));
   EXPECT_EQ(table_rows(page, "deductions-table").size(), 23u);
   EXPECT_NE(page.find("<summary>P-0000006</summary><pre>"), std::string::npos);
+}
+
+// A book with findings on hundreds of loans, more than one index bucket
+// holds: the page shows each loan's findings beside its name, in check's
+// order, none lost and none twice; and what it counts as explained takes the
+// loans with a finding.
+TEST_F(HtmlCommand, EveryLoanFindingOfCheckIsShownOnceBesideItsLoan) {
+  ASSERT_EQ(zendra({"init", path("b.book"), "--demo", "--loans", "3000"}).status, 0);
+  ASSERT_EQ(zendra({"run", path("b.book"), "--period", "2026-01"}).status, 0);
+  const auto check = zendra({"check", path("b.book")});
+  std::vector<std::string> expected;
+  std::stringstream lines(check.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("loan ")) continue;
+    const auto colon = line.find(": ");
+    expected.push_back(html_escaped(line.substr(5, colon - 5)) + "|" + html_escaped(line.substr(colon + 2)));
+  }
+  ASSERT_GT(expected.size(), 300u) << check.out;
+  const auto report = zendra({"report", path("b.book"), "--period", "2026-01", "--format", "html", "--all-rows",
+                              "--output", path("page.html")});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(table_rows(file_bytes(path("page.html")), "findings-table"), expected);
 }
 
 // ---- in a real browser ------------------------------------------------------
