@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,9 @@ struct BookSide {
   PayrollType type;
   LoanFindings on_loan;
   std::vector<std::string> others;  // the findings on anything but a loan
+  // Why the book's stored rows break their rules (empty: they keep them),
+  // once the first explanation has asked; every explanation says it.
+  std::optional<std::string> damage;
   ReportHeader header;
 };
 
@@ -249,12 +253,28 @@ std::string explanation(BookSide& side, std::string_view prestamo) {
   std::FILE* out = open_memstream(&text, &size);
   if (!out) return "cannot explain this loan: out of memory";
   std::string message;
-  try {
-    NoNotices quiet;  // the page names its period and type
-    explain_loan(side.reader, std::string(prestamo), side.period.id, side.type.id, out, quiet);
-  } catch (const std::exception& e) {
-    side.reader.rollback();
-    message = std::string("\ncannot explain this loan: ") + e.what();
+  if (!side.damage) {
+    // The book is held to its rules once for every loan the page explains.
+    try {
+      ReadSnapshot snapshot(side.reader);
+      refuse_damaged_book(side.reader);
+      snapshot.finish();
+      side.damage = std::string();
+    } catch (const std::exception& e) {
+      side.reader.rollback();
+      side.damage = e.what();
+    }
+  }
+  if (!side.damage->empty()) {
+    message = "\ncannot explain this loan: " + *side.damage;
+  } else {
+    try {
+      NoNotices quiet;  // the page names its period and type
+      explain_loan(side.reader, std::string(prestamo), side.period.id, side.type.id, out, quiet, BookChecked::kYes);
+    } catch (const std::exception& e) {
+      side.reader.rollback();
+      message = std::string("\ncannot explain this loan: ") + e.what();
+    }
   }
   std::fclose(out);
   std::string result(text, size);
