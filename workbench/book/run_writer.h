@@ -101,7 +101,7 @@ class RunWriter {
   std::unique_ptr<Statement> insert_deductions_, insert_deduction_;
   std::unique_ptr<Statement> insert_traces_, insert_trace_;
   std::unique_ptr<Statement> insert_inputs_, insert_input_;
-  std::unique_ptr<Statement> update_loans_, update_loan_;
+  std::unique_ptr<Statement> update_loan_;  // one loan's fill, a row at a time
   std::unique_ptr<Statement> insert_fills_, insert_fill_;
   // Rows held: the first *_held_ of each vector; the rest keep their storage
   // for the rows to come.

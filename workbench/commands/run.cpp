@@ -68,7 +68,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   if (options.dry_run) {
     snapshot.emplace(book);  // one consistent view of the book; nothing is written
   } else {
-    transaction.emplace(book);
+    transaction.emplace(book, Writes::kBulk);  // every row names its run and a loan read under the lock
   }
 
   const PeriodChoice choice = book.select_period(options.period);
