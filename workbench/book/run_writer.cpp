@@ -56,8 +56,8 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
   update_loan_ = prepare(kFillLoan);
   insert_fills_ = prepare(multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE"));
   insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
-  insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert, "INSERT OR REPLACE"));
-  insert_input_ = prepare(multi_row_insert(kInputs, 1, "INSERT OR REPLACE"));
+  insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert));
+  insert_input_ = prepare(multi_row_insert(kInputs, 1));
 }
 
 RunWriter::~RunWriter() = default;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -23,13 +24,12 @@ namespace {
 constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
 constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
 constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
-constexpr const char* kDropLoanDeductions = "DELETE FROM deductions WHERE run = ? AND loan = ?";
-constexpr const char* kDropLoanTrace = "DELETE FROM trace_lines WHERE run = ? AND loan = ?";
-constexpr const char* kDropDeductions = "DELETE FROM deductions WHERE run = ?";
-constexpr const char* kDropTrace = "DELETE FROM trace_lines WHERE run = ?";
+// The tables whose rows of a run a run again replaces.
+constexpr std::array<const char*, 3> kReplacedTables = {"deductions", "trace_lines", "run_inputs"};
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
-    "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?";
+    "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? "
+    "ORDER BY f.loan";
 constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO";
 
 // The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
@@ -221,17 +221,16 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
 }
 
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {
-  if (!loans) {
-    Statement(book, kDropDeductions).bind(1, run).run();
-    Statement(book, kDropTrace).bind(1, run).run();
-    return;
-  }
-  Statement drop_deductions(book, kDropLoanDeductions);
-  Statement drop_trace(book, kDropLoanTrace);
-  for (const std::int64_t id : *loans) {
-    for (Statement* drop : {&drop_deductions, &drop_trace}) {
-      drop->reset();
-      drop->bind(1, run).bind(2, id).run();
+  for (const char* table : kReplacedTables) {
+    const std::string name(table);
+    if (!loans) {
+      Statement(book, "DELETE FROM " + name + " WHERE run = ?").bind(1, run).run();
+      continue;
+    }
+    Statement drop(book, "DELETE FROM " + name + " WHERE run = ? AND loan = ?");
+    for (const std::int64_t id : *loans) {
+      drop.reset();
+      drop.bind(1, run).bind(2, id).run();
     }
   }
 }
@@ -250,12 +249,19 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   return ids;
 }
 
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type) {
-  Statement s(book, kFilledLoans);
-  s.bind(1, period).bind(2, type);
-  std::unordered_set<std::int64_t> loans;
-  while (s.step()) loans.insert(s.whole(0));
-  return loans;
+FilledLoans::FilledLoans(Book& book, std::string_view period, std::string_view type)
+    : s_(std::make_unique<Statement>(book, kFilledLoans)) {
+  s_->bind(1, period).bind(2, type);
+  advance();
+}
+
+FilledLoans::~FilledLoans() = default;
+
+void FilledLoans::advance() { next_ = s_->step() ? s_->whole(0) : INT64_MAX; }
+
+bool FilledLoans::contains(std::int64_t loan) {
+  while (next_ < loan) advance();
+  return next_ == loan;
 }
 
 std::map<std::string, std::int64_t> class_loan_counts(Book& book) {

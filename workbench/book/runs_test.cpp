@@ -40,17 +40,21 @@ class RunsTest : public testing::BookTest {
     writer.trace(1, "one");
     writer.fill(3, 0, 5);
     writer.fill(1, *parse_iso_date("2026-01-31"), 30);
+    LoanReader loans(book, {1, 2, 3});
+    for (Loan loan; loans.next(loan);) writer.input(loan, 0, {});
     writer.flush();
     transaction.commit();
   }
 
-  // The loans of the run's deductions and trace lines, as "D1 D1 T1 ...".
+  // The loans of the run's deductions, trace lines and inputs, as "D1 D1 T1 I1 ...".
   std::string loans_with_rows() {
     std::string out;
     for (const auto& r : rows(book_path_, "SELECT loan FROM deductions WHERE run = 1 ORDER BY loan, rowid"))
       out += "D" + r + " ";
     for (const auto& r : rows(book_path_, "SELECT loan FROM trace_lines WHERE run = 1 ORDER BY loan, rowid"))
       out += "T" + r + " ";
+    for (const auto& r : rows(book_path_, "SELECT loan FROM run_inputs WHERE run = 1 ORDER BY loan"))
+      out += "I" + r + " ";
     return out;
   }
 
@@ -81,8 +85,8 @@ TEST_F(RunsTest, ARunIsStartedOncePerPeriodAndTypeAndFoundAgain) {
   EXPECT_EQ(stored_run(book, "2026-02", "M").id, other);
 }
 
-TEST_F(RunsTest, ClearingRemovesTheDeductionsAndTraceOfTheLoansNamedOnlyAndKeepsTheFills) {
-  EXPECT_EQ(loans_with_rows(), "D1 D1 D2 D3 T1 T2 ");
+TEST_F(RunsTest, ClearingRemovesTheDeductionsTraceAndInputsOfTheLoansNamedOnlyAndKeepsTheFills) {
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D2 D3 T1 T2 I1 I2 I3 ");
   {
     Book book(book_path_, Access::kWrite);
     WriteTransaction transaction(book);
@@ -90,7 +94,7 @@ TEST_F(RunsTest, ClearingRemovesTheDeductionsAndTraceOfTheLoansNamedOnlyAndKeeps
     clear_run_rows(book, run_, &some);
     transaction.commit();
   }
-  EXPECT_EQ(loans_with_rows(), "D1 D1 D3 T1 ");
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D3 T1 I1 I3 ");
   {
     Book book(book_path_, Access::kWrite);
     WriteTransaction transaction(book);
@@ -182,8 +186,20 @@ TEST_F(RunsTest, LoansAreNamedByTheirIdsInBookOrderAndCountedByClass) {
     counted += loans;
   }
   EXPECT_EQ(counted, book.loan_count());
-  EXPECT_EQ(filled_loans(book, "2026-01", "M"), (std::unordered_set<std::int64_t>{1, 3}));
-  EXPECT_TRUE(filled_loans(book, "2026-02", "M").empty());
+  // The loans filled in, asked in rising order: every loan, or some, passing
+  // over filled ones not asked for.
+  const auto filled = [&](std::string_view period, const std::vector<std::int64_t>& asked) {
+    FilledLoans loans(book, period, "M");
+    std::vector<std::int64_t> out;
+    for (const std::int64_t loan : asked) {
+      if (loans.contains(loan)) out.push_back(loan);
+    }
+    return out;
+  };
+  EXPECT_EQ(filled("2026-01", {1, 2, 3, 4, 5}), (std::vector<std::int64_t>{1, 3}));
+  EXPECT_EQ(filled("2026-01", {2, 3}), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(filled("2026-01", {4, 5}), (std::vector<std::int64_t>{}));
+  EXPECT_EQ(filled("2026-02", {1, 2, 3}), (std::vector<std::int64_t>{}));
 }
 
 }  // namespace

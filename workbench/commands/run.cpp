@@ -22,7 +22,6 @@
 // hands the rows on.
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
 
 #include "workbench/book/journal.h"
 #include "workbench/book/period_states.h"
@@ -119,14 +118,10 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     }
     writer.emplace(book, run);
   }
-  // The loans whose fields an earlier run of this period and type filled in:
-  // the stored run keeps them, so this run lists them as `report` does.
-  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id);
-
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
 
-  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace, filled_before};
+  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace};
   static_cast<RunCounts&>(summary) = drive_run(book, in, *sink, writer ? &*writer : nullptr, progress);
 
   if (transaction) {
