@@ -172,6 +172,23 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
     out.push_back({kind, std::to_string(odd.whole(1)), what});
   }
   add_text_faults(book, kRunTexts, limit, out);
+  // The rules held here rather than on every write; only check asks for
+  // them all: a reader of such a value refuses it itself when it reads it.
+  if (limit == 0) {
+    for (const SchemaTable& table : book_tables()) {
+      for (const SchemaColumn& c : table.columns) {
+        if (!c.checked_later) continue;
+        const std::string column = quoted_name(c.name);
+        Statement odd_dates(book, "SELECT rowid, " + column + " FROM " + table.name + " WHERE NOT (" + c.check + ")");
+        while (odd_dates.step()) {
+          const std::string held =
+              odd_dates.type(1) == SQLITE_TEXT ? in_quotes(odd_dates.text(1)) : storage_name(odd_dates.type(1));
+          auto [kind, name] = row_name(book, table.name, odd_dates.whole(0));
+          out.push_back({std::move(kind), std::move(name), c.name + " holds " + held + ", which is no date"});
+        }
+      }
+    }
+  }
   return out;
 }
 

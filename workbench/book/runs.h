@@ -96,7 +96,9 @@ std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::st
 // class it does not hold, a run of a period or payroll type it does not
 // hold), and a stored run's value outside its rule (an amount that is not a
 // finite real, a concept code or trace line that is not text, or a text
-// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all).
+// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all, and then
+// also each date of a run's inputs that is no date: the book holds that rule
+// here rather than on every row a run writes).
 std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
 
 // A Failure (bad input) naming the first damaged row (damaged_rows), or the

@@ -147,6 +147,24 @@ TEST_F(RunsTest, ReadersGiveTheRowsLoanByLoanEachInTheOrderWritten) {
   EXPECT_FALSE(none.next(l));  // no run: no loan
 }
 
+TEST_F(RunsTest, ARunInputsDateThatIsNoDateIsListedByCheckOnly) {
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    exec_sql(book,
+             "UPDATE run_inputs SET F_Ult_Int = 'soon' WHERE loan = 2;"
+             "UPDATE run_inputs SET interest_end = x'00' WHERE loan = 3;"
+             "UPDATE run_inputs SET F_Ini_Int = NULL WHERE loan = 1");
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  std::vector<std::string> listed;
+  for (const RowFinding& f : damaged_rows(book)) listed.push_back(f.kind + " " + f.name + ": " + f.what);
+  EXPECT_EQ(listed, (std::vector<std::string>{"run_inputs row 2: F_Ult_Int holds \"soon\", which is no date",
+                                              "run_inputs row 3: interest_end holds a blob, which is no date"}));
+  EXPECT_TRUE(damaged_rows(book, 1).empty());  // the readers of stored runs read no input's dates
+}
+
 TEST_F(RunsTest, AFillsDateIsReadOnlyWhenAskedFor) {
   {
     Book book(book_path_, Access::kWrite);
