@@ -36,7 +36,7 @@ struct Book::Engine {
   bool log_at_open = false;  // a log with frames lay beside the book when opened
   bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
-  int last_rc = 0;  // the SQLite result of the last failure
+  int last_rc = 0;             // the SQLite result of the last failure
   bool bulk = false;           // a bulk write is open (Writes::kBulk)
   bool fold_on_close = false;  // a bulk write ended: its log is folded in on close
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;

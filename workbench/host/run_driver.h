@@ -209,8 +209,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
       sink.trace(loan.PRESTAMO, texto);
       batch->traces.push_back({loan.id, std::string(texto)});
     }
-    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
-              filled_before.contains(loan.id) || result.fields_changed);
+    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I, filled_before.contains(loan.id) || result.fields_changed);
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
     std::int32_t interest_end = 0;
     if (!result.postings.empty()) {

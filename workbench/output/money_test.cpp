@@ -85,8 +85,9 @@ std::string rounded_from_printf(double value, int decimals) {
 // digits round it, whichever way it is worked out.
 TEST(MoneyText, AgreesWithTheExactDigitsAtEverySizeAndPlace) {
   std::mt19937_64 random(27);
-  std::vector<double> values = {0.005, 0.015, 0.025, 1.5e-8, 4503599627370495.5, 9007199254740991.0,
-                                9007199254740992.0, 0x1p-60, 0x1p-120, 0x1p-127, 0x1p-128, 123456.785};
+  std::vector<double> values = {
+      0.005,   0.015,    0.025,    1.5e-8,   4503599627370495.5, 9007199254740991.0, 9007199254740992.0,
+      0x1p-60, 0x1p-120, 0x1p-127, 0x1p-128, 123456.785};
   for (int i = 0; i < 400; ++i) {
     // Cents and fractions of them, and doubles of any bits in a wide range.
     values.push_back(static_cast<double>(random() % 100000000) / 100.0 + static_cast<double>(random() % 8) / 800.0);
