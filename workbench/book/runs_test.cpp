@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "workbench/book/demo.h"
@@ -204,20 +203,23 @@ TEST_F(RunsTest, LoansAreNamedByTheirIdsInBookOrderAndCountedByClass) {
     counted += loans;
   }
   EXPECT_EQ(counted, book.loan_count());
-  // The loans filled in, asked in rising order: every loan, or some, passing
-  // over filled ones not asked for.
-  const auto filled = [&](std::string_view period, const std::vector<std::int64_t>& asked) {
-    FilledLoans loans(book, period, "M");
+  // The loans filled in, asked in rising order: of every loan, passing over
+  // filled ones not asked for, or of some, one look-up each.
+  const auto filled = [&](std::string_view period, const std::vector<std::int64_t>& asked, bool some) {
+    FilledLoans loans(book, period, "M", some);
     std::vector<std::int64_t> out;
     for (const std::int64_t loan : asked) {
       if (loans.contains(loan)) out.push_back(loan);
     }
     return out;
   };
-  EXPECT_EQ(filled("2026-01", {1, 2, 3, 4, 5}), (std::vector<std::int64_t>{1, 3}));
-  EXPECT_EQ(filled("2026-01", {2, 3}), (std::vector<std::int64_t>{3}));
-  EXPECT_EQ(filled("2026-01", {4, 5}), (std::vector<std::int64_t>{}));
-  EXPECT_EQ(filled("2026-02", {1, 2, 3}), (std::vector<std::int64_t>{}));
+  for (const bool some : {false, true}) {
+    SCOPED_TRACE(some ? "some loans" : "every loan");
+    EXPECT_EQ(filled("2026-01", {1, 2, 3, 4, 5}, some), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(filled("2026-01", {2, 3}, some), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(filled("2026-01", {4, 5}, some), (std::vector<std::int64_t>{}));
+    EXPECT_EQ(filled("2026-02", {1, 2, 3}, some), (std::vector<std::int64_t>{}));
+  }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
   // The loans whose fields an earlier run of this period and type filled in:
   // the stored run keeps them, so this run lists them as `report` does.
-  FilledLoans filled_before(source, period.id, type.id);
+  FilledLoans filled_before(source, period.id, type.id, ids != nullptr);
   LoanBatch* batch = handoff.take();
   Loan loan;
   std::string lines;  // the loan's deductions in the canonical form of the run's digest
@@ -200,6 +200,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
     for (const Posting& p : result.postings) {
       sink.deduction({.PRESTAMO = loan.PRESTAMO,
                       .EMPLEADO = loan.EMPLEADO,
+                      .name = loan.name,
                       .CODIGO = loan.CODIGO,
                       .Concepto = p.Concepto,
                       .Valor = p.Valor});
