@@ -37,11 +37,17 @@ struct Book::Engine {
   bool log_at_open = false;  // a log with frames lay beside the book when opened
   bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
-  int last_rc = 0;  // the SQLite result of the last failure
+  int last_rc = 0;             // the SQLite result of the last failure
+  bool bulk = false;           // a bulk write is open (Writes::kBulk)
+  bool fold_on_close = false;  // a bulk write ended: its log is folded in on close
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
 };
 
 namespace {
+
+// The engine's own size of log, in pages, past which a commit folds the log
+// into the book.
+constexpr int kLogPagesBeforeFold = 1000;
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
 // digits, "/", "-", "_", "." and "~" percent-encoded.
@@ -674,6 +680,10 @@ Book::~Book() {
   // it is.
   if (engine_->db && !engine_->log_at_open && !engine_->moved)
     sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // A bulk write's log, which no commit folded in: folded in now as far as
+  // other readers allow (the last connection to close folds in the rest).
+  if (engine_->db && engine_->fold_on_close && !engine_->moved)
+    sqlite3_wal_checkpoint_v2(engine_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   sqlite3_close(engine_->db);
 }
 
@@ -741,7 +751,30 @@ void Book::copy_to(const std::string& path) {
   }
 }
 
-void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
+void Book::begin_write(Writes writes) {
+  // The engine's reference checks can only be switched outside a
+  // transaction: off for this one, on again when it ends.
+  engine_->bulk = writes == Writes::kBulk;
+  if (engine_->bulk) {
+    exec("PRAGMA foreign_keys = OFF");
+    sqlite3_wal_autocheckpoint(engine_->db, 0);
+  }
+  try {
+    exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    end_bulk(false);
+    throw;
+  }
+}
+
+void Book::end_bulk(bool committed) noexcept {
+  if (!engine_->bulk) return;
+  engine_->bulk = false;
+  sqlite3_exec(engine_->db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  sqlite3_wal_autocheckpoint(engine_->db, kLogPagesBeforeFold);
+  // What a bulk write stored is folded in on close (~Book), after the output.
+  if (committed) engine_->fold_on_close = true;
+}
 
 void Book::commit() {
   // A book moved away or replaced since it was opened: its log now lies
@@ -751,6 +784,7 @@ void Book::commit() {
     fail_moved();
   }
   exec("COMMIT");
+  end_bulk(true);
   // Stored: the log may now be folded into the book on close, as usual.
   sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
@@ -758,6 +792,7 @@ void Book::commit() {
 void Book::rollback() noexcept {
   if (engine_->db && !sqlite3_get_autocommit(engine_->db))
     sqlite3_exec(engine_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (engine_->db) end_bulk(false);
 }
 
 void Book::fail(int rc, std::string_view doing) const {

@@ -98,6 +98,19 @@ enum class IdKind { kPeriod, kPayrollType, kLoan, kEmployee };
 // a book of any version this one reads).
 enum class Access { kRead, kWrite, kUpgrade };
 
+// How a write transaction holds the rows it writes to their references.
+enum class Writes {
+  // Each row's references are looked up by the engine as it goes in.
+  kChecked,
+  // A bulk write whose rows name only rows read under the same write lock
+  // (a run's rows: its loans, its own run), so that every reference holds by
+  // how the rows are made; the engine looks none of them up row by row, and
+  // the book's log is folded into the book when the book is closed, after
+  // the command's output, rather than inside the commit. `check` still holds
+  // every stored row to its references.
+  kBulk,
+};
+
 // A row value outside its schema rule, as a finding: "loan P-1", and what.
 struct RowFinding {
   std::string kind;  // "period", "payroll type", "class", "concept", "loan"
@@ -145,8 +158,9 @@ class Book {
   void copy_to(const std::string& path);
 
   // The write transaction: takes the write lock now, waiting at most the busy
-  // timeout, or fails saying the book is locked.
-  void begin_write();
+  // timeout, or fails saying the book is locked. WRITES says how its rows
+  // are held to their references.
+  void begin_write(Writes writes = Writes::kChecked);
   // Commits the write transaction; a Failure, storing nothing, when the file
   // at the path is no longer the one opened (moved away or replaced).
   void commit();
@@ -214,6 +228,9 @@ class Book {
   friend void exec_sql(Book& book, const char* sql);
   // Runs SQL that takes no values (schema, pragmas, transactions).
   void exec(const char* sql);
+  // Ends the engine settings of a bulk write, if one is open; COMMITTED: it
+  // stored its rows.
+  void end_bulk(bool committed) noexcept;
   // A Failure for the engine's result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
@@ -284,7 +301,7 @@ class ReadSnapshot {
 // Holds a write transaction open and rolls it back unless committed.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(Book& book) : book_(book) { book_.begin_write(); }
+  explicit WriteTransaction(Book& book, Writes writes = Writes::kChecked) : book_(book) { book_.begin_write(writes); }
   ~WriteTransaction() {
     if (!done_) book_.rollback();
   }
