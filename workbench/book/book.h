@@ -58,6 +58,26 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // opened.
 void start_books();
 
+// A book is a SQLite file, or a schema in a PostgreSQL database when its
+// name is a connection URI ("postgresql://..." or "postgres://...", the
+// password from PGPASSFILE, ~/.pgpass or PGPASSWORD). Its schema is
+// kDefaultBookSchema unless use_book_schema() names another, for every book
+// the process opens on a server.
+inline constexpr const char* kDefaultBookSchema = "zendra";
+void use_book_schema(const std::string& name);
+
+// What is wrong with NAME as a schema's name, as a message; empty when
+// nothing. A name is 1 to 63 of a-z, 0-9 and _, not starting with a digit,
+// and not one the server keeps for itself (pg_..., information_schema).
+std::string schema_name_problem(std::string_view name);
+
+// What is wrong with NAME as a book's name, as a message (a server's URI
+// that holds a password); empty when nothing.
+std::string book_name_problem(std::string_view name);
+
+// Whether NAME is a book on a server rather than a file.
+bool book_on_server(std::string_view name);
+
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
 bool holds_loan_book(const std::string& path);
@@ -86,6 +106,7 @@ struct ConceptVariable {
 };
 
 class Statement;  // the engine's prepared statement: only the book sees it
+struct EngineFailure;
 
 // ---- the book ---------------------------------------------------------------
 
@@ -149,6 +170,12 @@ class Book {
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
 
+  // Within the write transaction: holds the run of PERIOD and TYPE for this
+  // one until it ends, waiting at most the busy timeout for another writer
+  // of the same run, or fails saying the book is locked. (A file's write
+  // lock holds the whole book already.)
+  void hold_run(std::string_view period, std::string_view type);
+
   // A read: BEGIN, so everything read until end_read() is one snapshot.
   void begin_read();
   // Ends the read. A book read as it lies on disk (the read-only fallback)
@@ -198,6 +225,9 @@ class Book {
   void exec(const char* sql);
   // A Failure for the engine's result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
+  [[noreturn]] void fail(const EngineFailure& failure, std::string_view doing) const;
+  // Opens the book on a server.
+  void open_on_server(Access access);
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();

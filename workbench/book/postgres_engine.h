@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: Apache-2.0
+// The PostgreSQL engine, for the book's own sources: a book in a schema of a
+// database, reached by a libpq connection URI ("postgresql://..." or
+// "postgres://..."). The password comes from the password file (PGPASSFILE,
+// ~/.pgpass) or PGPASSWORD only: a URI that holds one is refused, and every
+// message names the book with any password masked.
+//
+// The book's SQL is written for SQLite; pg_sql() reads it in PostgreSQL's
+// dialect (placeholders $n, upserts, the row id column every table has here,
+// the temporary schema). Values are always bound parameters. The schema
+// comes from the same table of tables as a SQLite book's (schema.h); the
+// schema's comment marks it as a loan book of its version.
+#ifndef ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
+#define ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "workbench/book/engine.h"
+
+struct pg_conn;
+
+namespace zendra::workbench {
+
+// The oldest server a book runs on.
+inline constexpr int kOldestServerVersion = 130000;
+
+// Whether NAME is a book on a server, not a file.
+bool names_server(std::string_view name);
+
+// NAME with any password in it masked, for a message.
+std::string masked_name(std::string_view name);
+
+// What is wrong with NAME as a server's book (a password in it), as a
+// message; empty when nothing.
+std::string server_name_problem(std::string_view name);
+
+// SQL, written for SQLite, in PostgreSQL's dialect.
+std::string pg_sql(std::string_view sql);
+
+// The CREATE statements of a book's tables in PostgreSQL's dialect.
+std::string pg_schema_sql();
+
+// One connection to a book's server, its schema on the search path.
+class PgConnection {
+ public:
+  // Connects to URI (SHOWN names it in messages). A Failure saying why in
+  // one line: no server, a refused password, a server too old.
+  PgConnection(const std::string& uri, std::string shown, const std::string& schema, int busy_timeout_ms);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  const std::string& schema() const noexcept { return schema_; }
+  // The schema version of the loan book in the schema; a refusal when the
+  // schema is none or no loan book, or its tables are not as this version
+  // makes them.
+  int check_book();
+  // Makes the schema a new, empty loan book: refused when it holds anything.
+  void create_book();
+
+  std::unique_ptr<EngineStatement> prepare(std::string_view sql);
+  // Runs SQL, in this engine's dialect already, that takes no values.
+  std::optional<EngineFailure> exec(const std::string& sql);
+  bool in_transaction() const;
+  bool in_transaction_aborted() const;
+  // Takes the lock of the run of PERIOD and TYPE until the transaction ends,
+  // waiting at most the busy timeout.
+  std::optional<EngineFailure> lock_run(std::string_view period, std::string_view type);
+
+  pg_conn* handle() const noexcept { return conn_; }
+  const std::string& shown() const noexcept { return shown_; }
+
+ private:
+  // The text of the COPY of TABLE's COLUMNS waiting to be sent.
+  std::string& copy_data(const std::string& table, const std::string& columns);
+  // Sends the waiting copies; false, with FAILURE set, when the server
+  // refused one.
+  bool flush_copies(EngineFailure* failure = nullptr);
+
+  pg_conn* conn_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> copies_;  // COPY command, its rows
+  std::string shown_;
+  std::string schema_;
+  int statements_ = 0;  // cursors made so far: each a name of its own
+  friend class PgStatement;
+};
+
+}  // namespace zendra::workbench
+
+#endif
