@@ -807,6 +807,11 @@ void Book::hold_run(std::string_view period, std::string_view type) {
   if (const auto f = engine_->pg->lock_run(period, type)) fail(*f, "");
 }
 
+void Book::hold_journal() {
+  if (!engine_->pg) return;
+  if (const auto f = engine_->pg->lock_journal()) fail(*f, "");
+}
+
 void Book::commit() {
   if (engine_->pg) {
     exec("COMMIT");

@@ -175,6 +175,9 @@ class Book {
   // of the same run, or fails saying the book is locked. (A file's write
   // lock holds the whole book already.)
   void hold_run(std::string_view period, std::string_view type);
+  // Within the write transaction: holds the journal's end until it ends, so
+  // that one writer at a time appends to its chain.
+  void hold_journal();
 
   // A read: BEGIN, so everything read until end_read() is one snapshot.
   void begin_read();

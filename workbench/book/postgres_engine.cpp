@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -43,13 +44,25 @@ bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 std::string replace_word(std::string sql, std::string_view from, std::string_view to) {
   for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at)) {
     const bool starts = at == 0 || !word_char(sql[at - 1]);
-    if (!starts) {
+    const std::size_t after = at + from.size();
+    const bool ends = !word_char(from.back()) || after >= sql.size() || !word_char(sql[after]);
+    if (!starts || !ends) {
       at += from.size();
       continue;
     }
     sql.replace(at, from.size(), to);
     at += to.size();
   }
+  return sql;
+}
+
+// The book's column names that PostgreSQL keeps as words of its own: quoted
+// wherever they stand.
+constexpr std::array<std::string_view, 1> kReservedColumns = {"user"};
+
+// SQL with each of the reserved column names quoted.
+std::string quote_reserved(std::string sql) {
+  for (const std::string_view name : kReservedColumns) sql = replace_word(sql, name, "\"" + std::string(name) + "\"");
   return sql;
 }
 
@@ -126,7 +139,7 @@ std::string pg_table_sql(const SchemaTable& table) {
                      : std::string("rowid bigint GENERATED ALWAYS AS IDENTITY"));
   lines.insert(lines.end(), table.constraints.begin(), table.constraints.end());
   std::string sql = "CREATE TABLE " + table.name + " (";
-  for (std::size_t i = 0; i < lines.size(); ++i) sql += (i ? ", " : "") + lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) sql += (i ? ", " : "") + quote_reserved(lines[i]);
   sql += ");\n";
   for (const auto& index : table.indexes) {
     sql += "CREATE INDEX " + index.name + " ON " + table.name + " (" + index.columns + ");\n";
@@ -351,6 +364,7 @@ std::string pg_sql(std::string_view text) {
   sql = replace_word(sql, "instr(", "strpos(");
   sql = replace_word(sql, "temp.", "pg_temp.");
   sql = replace_word(sql, "main.", "");
+  sql = quote_reserved(sql);
   for (std::size_t at = sql.find("typeof("); at != std::string::npos; at = sql.find("typeof(", at + 1)) {
     if (at > 0 && word_char(sql[at - 1])) continue;
     const std::size_t end = sql.find(')', at);
@@ -581,6 +595,8 @@ PgConnection::PgConnection(const std::string& uri, std::string shown, const std:
     failed(shown_ + ": the server is PostgreSQL " + std::to_string(version / 10000) + "; a loan book needs " +
            std::to_string(kOldestServerVersion / 10000) + " or later");
   }
+  // The server's notices are its own: the book says what matters itself.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   PQsetClientEncoding(conn_, "UTF8");
   // The schema name is an identifier checked before it comes here, and is
   // quoted; the busy timeout a number.
@@ -664,6 +680,16 @@ std::optional<EngineFailure> PgConnection::lock_run(std::string_view period, std
   return std::nullopt;
 }
 
+std::optional<EngineFailure> PgConnection::lock_journal() {
+  // The journal is a chain: each entry holds its predecessor's digest, so
+  // one writer at a time reads its end and appends (a lock of one key, apart
+  // from the runs' locks of two).
+  PgStatement lock(*this, "SELECT pg_advisory_xact_lock(hashtext(?)::bigint)");
+  lock.bind_text(1, schema_, true);
+  if (lock.step(false) == EngineStatement::Step::kFailed) return lock.failure();
+  return std::nullopt;
+}
+
 namespace {
 
 // The columns of each table as this version makes it, or as the schema
@@ -705,18 +731,20 @@ int PgConnection::check_book() {
   }
   // Its tables and columns as this version makes them, and nothing else:
   // no view, no trigger.
+  // Read from the catalog, which shows every table whatever its owner lets
+  // this user see.
   PgStatement columns(*this,
-                      "SELECT c.table_name, c.column_name, c.data_type, t.table_type FROM information_schema.columns c "
-                      "JOIN information_schema.tables t ON t.table_schema = c.table_schema AND "
-                      "t.table_name = c.table_name WHERE c.table_schema = ? ORDER BY c.table_name, c.ordinal_position");
+                      "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), c.relkind FROM pg_class c "
+                      "JOIN pg_namespace n ON n.oid = c.relnamespace LEFT JOIN pg_attribute a ON a.attrelid = c.oid "
+                      "AND a.attnum > 0 AND NOT a.attisdropped WHERE n.nspname = ? AND c.relkind IN "
+                      "('r', 'v', 'm', 'f', 'p') ORDER BY c.relname, a.attnum");
   columns.bind_text(1, schema_, true);
   TableColumns found;
   std::string difference;
   for (auto s = columns.step(false); s == EngineStatement::Step::kRow; s = columns.step(false)) {
-    if (columns.text(3) != "BASE TABLE" && difference.empty()) {
-      difference = "unexpected view " + in_quotes(columns.text(0));
-    }
-    found[std::string(columns.text(0))].push_back(std::string(columns.text(1)) + " " + std::string(columns.text(2)));
+    if (columns.text(3) != "r" && difference.empty()) difference = "unexpected view " + in_quotes(columns.text(0));
+    auto& list = found[std::string(columns.text(0))];
+    if (columns.type(1) != kStoredNull) list.push_back(std::string(columns.text(1)) + " " + std::string(columns.text(2)));
   }
   const TableColumns expected = expected_columns();
   for (const auto& [table, list] : found) {
@@ -730,7 +758,9 @@ int PgConnection::check_book() {
     if (!found.count(table)) difference = "no table " + in_quotes(table);
   }
   if (difference.empty()) {
-    PgStatement triggers(*this, "SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = ?");
+    PgStatement triggers(*this,
+                         "SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n "
+                         "ON n.oid = c.relnamespace WHERE n.nspname = ? AND NOT t.tgisinternal");
     triggers.bind_text(1, schema_, true);
     if (triggers.step(false) == EngineStatement::Step::kRow) {
       difference = "unexpected trigger " + in_quotes(triggers.text(0));

@@ -71,6 +71,8 @@ class PgConnection {
   // Takes the lock of the run of PERIOD and TYPE until the transaction ends,
   // waiting at most the busy timeout.
   std::optional<EngineFailure> lock_run(std::string_view period, std::string_view type);
+  // Takes the lock of the journal's end until the transaction ends.
+  std::optional<EngineFailure> lock_journal();
 
   pg_conn* handle() const noexcept { return conn_; }
   const std::string& shown() const noexcept { return shown_; }

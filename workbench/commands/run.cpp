@@ -78,6 +78,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   const PayrollType type = book.select_payroll_type(options.type);
   summary.period = period.id;
   summary.type = type.id;
+  // A second clerk on the same run waits here, before reading anything the
+  // run stores on top of.
+  if (!options.dry_run) book.hold_run(period.id, type.id);
   // A closed period is history: only a dry run may run it.
   if (!options.dry_run) {
     if (const auto state = period_state(book, period.id, type.id); state && state->closed) {
