@@ -345,9 +345,8 @@ void use_book_schema(const std::string& name) { book_schema_name() = name; }
 
 std::string schema_name_problem(std::string_view name) {
   const bool fits = !name.empty() && name.size() <= 63 && !std::isdigit(static_cast<unsigned char>(name[0])) &&
-                    std::all_of(name.begin(), name.end(), [](char c) {
-                      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-                    });
+                    std::all_of(name.begin(), name.end(),
+                                [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
   const bool kept = name.rfind("pg_", 0) == 0 || name == "information_schema" || name == "public";
   if (fits && !kept) return {};
   return "--schema " + in_quotes(name) +

@@ -24,12 +24,12 @@ inline constexpr int kStoredNull = 5;
 
 // What went wrong in an engine, as the book tells the user.
 enum class Fault {
-  kBusy,       // another writer holds the lock beyond the busy timeout
-  kReadOnly,   // the book may not be written
-  kFull,       // no room left
-  kNotABook,   // damaged or no database of ours
-  kLost,       // the connection to the server dropped
-  kOther,      // anything else: the engine's own words say what
+  kBusy,      // another writer holds the lock beyond the busy timeout
+  kReadOnly,  // the book may not be written
+  kFull,      // no room left
+  kNotABook,  // damaged or no database of ours
+  kLost,      // the connection to the server dropped
+  kOther,     // anything else: the engine's own words say what
 };
 
 struct EngineFailure {

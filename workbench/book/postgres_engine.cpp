@@ -96,6 +96,64 @@ std::string pg_check(std::string check) {
   return replace_word(check, "GLOB", "SIMILAR TO");
 }
 
+// Whether the server holds the references of TABLE itself: every table's
+// but those of a run's rows (the tables that hang off runs), where the
+// server's check of each row's run and loan, a query and a row lock apiece,
+// would take three times as long as the run. The run writes those rows for
+// its own run and the loans it has just read, in the one transaction that
+// holds its lock, and check finds any reference a hand edit broke.
+bool server_holds(const SchemaTable& table) {
+  return std::none_of(table.columns.begin(), table.columns.end(),
+                      [](const SchemaColumn& c) { return c.references.rfind("runs ", 0) == 0; });
+}
+
+// Every reference of the book's tables: table, column, parent table, parent
+// column, numbered from 0 in each table.
+struct Reference {
+  std::string table, column, parent, parent_column;
+  int number;
+};
+const std::vector<Reference>& references() {
+  static const std::vector<Reference> all = [] {
+    std::vector<Reference> made;
+    for (const auto& t : book_tables()) {
+      int number = 0;
+      for (const auto& c : t.columns) {
+        if (c.references.empty()) continue;
+        const std::size_t open = c.references.find(" (");
+        made.push_back({t.name, c.name, c.references.substr(0, open),
+                        c.references.substr(open + 2, c.references.size() - open - 3), number++});
+      }
+    }
+    return made;
+  }();
+  return all;
+}
+
+// The engine's check of every reference, as SQLite's foreign_key_check
+// answers: table, rowid, parent table and the reference's number, of each
+// row whose reference names no row.
+std::string reference_check_sql() {
+  std::string sql;
+  for (const Reference& r : references()) {
+    sql += sql.empty() ? "" : " UNION ALL ";
+    sql += "SELECT '" + r.table + "'::text, c.rowid, '" + r.parent + "'::text, " + std::to_string(r.number) +
+           "::bigint FROM " + r.table + " c WHERE c." + r.column + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+           r.parent + " p WHERE p." + r.parent_column + " = c." + r.column + ")";
+  }
+  return sql + " ORDER BY 1, 2, 4";
+}
+
+// Each table's references, as SQLite's pragma_foreign_key_list answers:
+// their numbers and columns, of the table the parameter names.
+std::string reference_list_sql() {
+  std::string rows;
+  for (const Reference& r : references()) {
+    rows += (rows.empty() ? "(" : ", (") + std::to_string(r.number) + "::bigint, '" + r.table + "', '" + r.column + "')";
+  }
+  return "SELECT id, \"from\" FROM (VALUES " + rows + ") AS f(id, tbl, \"from\") WHERE tbl = $1";
+}
+
 // Whether TABLE has a column of its own for the row id.
 const SchemaColumn* rowid_column(const SchemaTable& table) {
   for (const auto& c : table.columns) {
@@ -130,7 +188,7 @@ std::string pg_table_sql(const SchemaTable& table) {
       if (c.not_null) line += " NOT NULL";
       if (!c.key.empty()) line += " " + c.key;
       if (!c.fallback.empty()) line += " DEFAULT " + c.fallback;
-      if (!c.references.empty()) line += " REFERENCES " + c.references;
+      if (!c.references.empty() && server_holds(table)) line += " REFERENCES " + c.references;
       if (!c.check.empty()) line += " CHECK (" + pg_check(c.check) + ")";
     }
     lines.push_back(std::move(line));
@@ -240,18 +298,29 @@ std::string numbered_placeholders(const std::string& sql) {
   return out;
 }
 
-// Whether S is "INSERT INTO table (columns) VALUES (?, ...)[, (...)]": rows
-// a COPY can carry. The table goes to TABLE, the columns to COLUMNS.
-bool copyable_insert(const std::string& s, std::string& table, std::string& columns) {
-  constexpr std::string_view head = "INSERT INTO ";
-  if (s.rfind(head, 0) != 0) return false;
-  const std::size_t open = s.find(" (", head.size());
-  const std::size_t values = s.find(") VALUES (", open);
-  if (open == std::string::npos || values == std::string::npos) return false;
-  table = s.substr(head.size(), open - head.size());
-  if (table != "deductions" && table != "trace_lines" && table != "loans") return false;
-  columns = s.substr(open + 2, values - open - 2);
-  return s.find_first_not_of("?, ()", values + 10) == std::string::npos;
+// The tables whose rows a run stores by the many (and a new book's loans):
+// their inserts wait as a COPY; those that replace a row go through a
+// temporary table of the same columns.
+constexpr std::array<std::string_view, 3> kCopiedTables = {"deductions", "trace_lines", "loans"};
+constexpr std::array<std::string_view, 2> kCopiedReplacedTables = {"run_inputs", "filled_fields"};
+
+// Whether SQL (as the book writes it) is "INSERT [OR REPLACE] INTO table
+// (columns) VALUES (?, ...)[, (...)]" into one of those tables: rows a COPY
+// can carry. Their table and columns go to COPY.
+bool copyable_insert(const std::string& sql, PgCopy& copy) {
+  constexpr std::string_view plain = "INSERT INTO ", replace = "INSERT OR REPLACE INTO ";
+  copy.replaces = sql.rfind(replace, 0) == 0;
+  if (!copy.replaces && sql.rfind(plain, 0) != 0) return false;
+  const std::size_t start = copy.replaces ? replace.size() : plain.size();
+  const std::size_t open = sql.find(" (", start);
+  const std::size_t values = open == std::string::npos ? open : sql.find(") VALUES (", open);
+  if (values == std::string::npos) return false;
+  copy.table = sql.substr(start, open - start);
+  const auto& tables = copy.replaces ? std::vector<std::string_view>(kCopiedReplacedTables.begin(), kCopiedReplacedTables.end())
+                                     : std::vector<std::string_view>(kCopiedTables.begin(), kCopiedTables.end());
+  if (std::find(tables.begin(), tables.end(), copy.table) == tables.end()) return false;
+  copy.columns = quote_reserved(sql.substr(open + 2, values - open - 2));
+  return sql.find_first_not_of("?, ()", values + 10) == std::string::npos;
 }
 
 // V as the text the server reads for a double, exactly.
@@ -354,10 +423,8 @@ std::string server_name_problem(std::string_view name) {
 
 std::string pg_sql(std::string_view text) {
   std::string sql(text);
-  if (sql == "PRAGMA foreign_key_check") {
-    // The server holds every reference itself: none can be broken.
-    return "SELECT NULL::text, NULL::bigint, NULL::text, NULL::bigint WHERE false";
-  }
+  if (sql == "PRAGMA foreign_key_check") return reference_check_sql();
+  if (sql.find("FROM pragma_foreign_key_list(?)") != std::string::npos) return reference_list_sql();
   if (sql.rfind("CREATE TEMP TABLE ", 0) == 0) return typed_temp_table(sql);
   if (sql.rfind("INSERT OR REPLACE INTO ", 0) == 0) sql = upsert(sql);
   sql = replace_word(sql, "last_insert_rowid()", "lastval()");
@@ -391,8 +458,8 @@ std::string pg_schema_sql() {
 class PgStatement final : public EngineStatement {
  public:
   PgStatement(PgConnection& c, std::string_view sql) : c_(c), sql_(pg_sql(sql)) {
-    copy_ = copyable_insert(sql_, table_, copy_columns_);
-    if (copy_) copy_width_ = static_cast<std::size_t>(std::count(copy_columns_.begin(), copy_columns_.end(), ',')) + 1;
+    copy_ = copyable_insert(std::string(sql), target_);
+    if (copy_) copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
   }
   ~PgStatement() override {
     PQclear(result_);
@@ -436,7 +503,7 @@ class PgStatement final : public EngineStatement {
       guarded = sql_ + " ON CONFLICT DO NOTHING";
       sql = &guarded;
     }
-    if (!c_.flush_copies(&failure_)) return Step::kFailed;
+    if (c_.copies_wanted_by(*sql) && !c_.flush_copies(&failure_)) return Step::kFailed;
     std::vector<const char*> values(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) values[i] = null_[i] ? nullptr : values_[i].c_str();
     const int n = static_cast<int>(values_.size());
@@ -533,7 +600,7 @@ class PgStatement final : public EngineStatement {
 
   // Adds the bound rows to the connection's copy of the table.
   Step defer_copy() {
-    std::string& data = c_.copy_data(table_, copy_columns_);
+    std::string& data = c_.copy_data(target_);
     for (std::size_t i = 0; i < values_.size(); ++i) {
       if (null_[i]) {
         data += "\\N";
@@ -560,15 +627,15 @@ class PgStatement final : public EngineStatement {
   int row_ = 0;
   bool ran_ = false;
   bool copy_ = false;
-  std::string table_, copy_columns_;
+  PgCopy target_;  // where its rows go, when they go by COPY
   std::size_t copy_width_ = 0;
   EngineFailure failure_;
 };
 
 // ---- the connection ---------------------------------------------------------
 
-PgConnection::PgConnection(const std::string& uri, std::string shown, const std::string& schema, int busy_timeout_ms)
-    : shown_(std::move(shown)), schema_(schema) {
+PgConnection::PgConnection(const std::string& uri, std::string shown, std::string schema, int busy_timeout_ms)
+    : shown_(std::move(shown)), schema_(std::move(schema)) {
   if (const std::string problem = server_name_problem(uri); !problem.empty()) bad_input(problem);
   conn_ = PQconnectdb(uri.c_str());
   if (!conn_) failed(shown_ + ": cannot connect: out of memory");
@@ -582,8 +649,9 @@ PgConnection::PgConnection(const std::string& uri, std::string shown, const std:
     PQfinish(conn_);
     conn_ = nullptr;
     if (needs) {
-      failed(shown_ + ": the server asks for a password and none is given; put it in the password file "
-                      "(PGPASSFILE or ~/.pgpass) or in PGPASSWORD");
+      failed(shown_ +
+             ": the server asks for a password and none is given; put it in the password file "
+             "(PGPASSFILE or ~/.pgpass) or in PGPASSWORD");
     }
     if (used) failed(shown_ + ": the server refused the password (from PGPASSFILE, ~/.pgpass or PGPASSWORD): " + why);
     failed(shown_ + ": cannot connect to the server: " + why);
@@ -596,12 +664,13 @@ PgConnection::PgConnection(const std::string& uri, std::string shown, const std:
            std::to_string(kOldestServerVersion / 10000) + " or later");
   }
   // The server's notices are its own: the book says what matters itself.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   PQsetClientEncoding(conn_, "UTF8");
   // The schema name is an identifier checked before it comes here, and is
   // quoted; the busy timeout a number.
-  const std::string setup = "SET search_path TO \"" + schema_ + "\"; SET lock_timeout = " +
-                            std::to_string(busy_timeout_ms) +
+  const std::string setup = "SET search_path TO \"" + schema_ +
+                            "\"; SET lock_timeout = " + std::to_string(busy_timeout_ms) +
                             "; SET application_name = 'zendra'; SET extra_float_digits = 3";
   if (const auto f = exec(setup)) {
     PQfinish(conn_);
@@ -618,21 +687,45 @@ bool PgConnection::in_transaction() const { return PQtransactionStatus(conn_) ==
 
 bool PgConnection::in_transaction_aborted() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
 
-std::string& PgConnection::copy_data(const std::string& table, const std::string& columns) {
-  const std::string command = "COPY " + table + " (" + columns + ") FROM STDIN";
-  for (auto& [c, data] : copies_) {
-    if (c == command) return data;
+std::string& PgConnection::copy_data(const PgCopy& target) {
+  for (PgCopy& c : copies_) {
+    if (c.table == target.table && c.columns == target.columns && c.replaces == target.replaces) return c.data;
   }
-  copies_.emplace_back(command, std::string());
-  return copies_.back().second;
+  copies_.push_back(target);
+  copies_.back().data.clear();
+  return copies_.back().data;
+}
+
+bool PgConnection::copies_wanted_by(const std::string& sql) const {
+  for (const PgCopy& c : copies_) {
+    for (std::size_t at = sql.find(c.table); at != std::string::npos; at = sql.find(c.table, at + 1)) {
+      const std::size_t end = at + c.table.size();
+      if ((at == 0 || !word_char(sql[at - 1])) && (end == sql.size() || !word_char(sql[end]))) return true;
+    }
+  }
+  return false;
 }
 
 bool PgConnection::flush_copies(EngineFailure* failure) {
   if (copies_.empty()) return true;
-  auto copies = std::move(copies_);
-  copies_.clear();
-  for (auto& [command, data] : copies) {
-    PGresult* started = PQexec(conn_, command.c_str());
+  std::vector<PgCopy> copies;
+  copies.swap(copies_);
+  const auto run = [&](const std::string& sql) {
+    PGresult* result = PQexec(conn_, sql.c_str());
+    const bool good = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!good && failure) *failure = failure_of(conn_, result);
+    PQclear(result);
+    return good;
+  };
+  for (const PgCopy& c : copies) {
+    // Rows that replace those of the same key go into a temporary table
+    // first, and from there into theirs.
+    const std::string stage = "pg_temp.zendra_stage_" + c.table;
+    if (c.replaces && !run("CREATE TEMP TABLE IF NOT EXISTS zendra_stage_" + c.table + " AS SELECT " + c.columns +
+                           " FROM " + c.table + " WITH NO DATA")) {
+      return false;
+    }
+    PGresult* started = PQexec(conn_, ("COPY " + (c.replaces ? stage : c.table) + " (" + c.columns + ") FROM STDIN").c_str());
     bool good = started && PQresultStatus(started) == PGRES_COPY_IN;
     if (!good) {
       if (failure) *failure = failure_of(conn_, started);
@@ -640,13 +733,31 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
       return false;
     }
     PQclear(started);
-    good = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
+    good = PQputCopyData(conn_, c.data.data(), static_cast<int>(c.data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
     PGresult* done = PQgetResult(conn_);
     good = good && done && PQresultStatus(done) == PGRES_COMMAND_OK;
     if (!good && failure) *failure = failure_of(conn_, done);
     PQclear(done);
     while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     if (!good) return false;
+    if (c.replaces) {
+      // As SQLite replaces a row: the row of the same key goes, the new one
+      // comes in.
+      const std::string key = primary_key(book_table(c.table));
+      std::string same;
+      std::size_t start = 0;
+      while (start < key.size()) {
+        std::size_t end = key.find(", ", start);
+        if (end == std::string::npos) end = key.size();
+        const std::string column = key.substr(start, end - start);
+        same += (same.empty() ? "" : " AND ") + c.table + "." + column + " = s." + column;
+        start = end + 2;
+      }
+      if (!run("DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same + "; INSERT INTO " + c.table + " (" +
+               c.columns + ") SELECT " + c.columns + " FROM " + stage + "; TRUNCATE " + stage)) {
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -744,14 +855,17 @@ int PgConnection::check_book() {
   for (auto s = columns.step(false); s == EngineStatement::Step::kRow; s = columns.step(false)) {
     if (columns.text(3) != "r" && difference.empty()) difference = "unexpected view " + in_quotes(columns.text(0));
     auto& list = found[std::string(columns.text(0))];
-    if (columns.type(1) != kStoredNull) list.push_back(std::string(columns.text(1)) + " " + std::string(columns.text(2)));
+    if (columns.type(1) != kStoredNull)
+      list.push_back(std::string(columns.text(1)) + " " + std::string(columns.text(2)));
   }
   const TableColumns expected = expected_columns();
   for (const auto& [table, list] : found) {
     if (!difference.empty()) break;
     const auto e = expected.find(table);
-    if (e == expected.end()) difference = "unexpected table " + in_quotes(table);
-    else if (e->second != list) difference = "table " + in_quotes(table) + " is not as this version makes it";
+    if (e == expected.end())
+      difference = "unexpected table " + in_quotes(table);
+    else if (e->second != list)
+      difference = "table " + in_quotes(table) + " is not as this version makes it";
   }
   for (const auto& [table, list] : expected) {
     if (!difference.empty()) break;

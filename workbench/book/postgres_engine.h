@@ -45,12 +45,20 @@ std::string pg_sql(std::string_view sql);
 // The CREATE statements of a book's tables in PostgreSQL's dialect.
 std::string pg_schema_sql();
 
+// Rows waiting to go into TABLE's COLUMNS by one COPY, in its text form;
+// REPLACES: each replaces the row of its key.
+struct PgCopy {
+  std::string table, columns;
+  bool replaces = false;
+  std::string data;
+};
+
 // One connection to a book's server, its schema on the search path.
 class PgConnection {
  public:
   // Connects to URI (SHOWN names it in messages). A Failure saying why in
   // one line: no server, a refused password, a server too old.
-  PgConnection(const std::string& uri, std::string shown, const std::string& schema, int busy_timeout_ms);
+  PgConnection(const std::string& uri, std::string shown, std::string schema, int busy_timeout_ms);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -78,14 +86,16 @@ class PgConnection {
   const std::string& shown() const noexcept { return shown_; }
 
  private:
-  // The text of the COPY of TABLE's COLUMNS waiting to be sent.
-  std::string& copy_data(const std::string& table, const std::string& columns);
+  // The text of the rows waiting to go where TARGET says.
+  std::string& copy_data(const PgCopy& target);
   // Sends the waiting copies; false, with FAILURE set, when the server
   // refused one.
   bool flush_copies(EngineFailure* failure = nullptr);
+  // Whether SQL names a table whose rows wait to be sent: they go first.
+  bool copies_wanted_by(const std::string& sql) const;
 
   pg_conn* conn_ = nullptr;
-  std::vector<std::pair<std::string, std::string>> copies_;  // COPY command, its rows
+  std::vector<PgCopy> copies_;
   std::string shown_;
   std::string schema_;
   int statements_ = 0;  // cursors made so far: each a name of its own

@@ -18,7 +18,8 @@ class SqliteStatement final : public EngineStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   void bind_text(int index, std::string_view text, bool copy) override {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                      copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
   }
   void bind_real(int index, double value) override { sqlite3_bind_double(stmt_, index, value); }
   void bind_whole(int index, std::int64_t value) override { sqlite3_bind_int64(stmt_, index, value); }
