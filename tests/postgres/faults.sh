@@ -113,6 +113,14 @@ expect "nothing of the dropped run" 2 "no stored run of period \"2026-02\"" \
 [ "$(pg_sql "SELECT count(*) FROM second.deductions d JOIN second.runs r ON r.id = d.run
              WHERE r.period = '2026-02'" -t -A)" -eq 0 ] || fail "the dropped run left deductions"
 
+# A run's rows name their loans without the server holding each reference
+# (check does): a loan taken away behind zendra's back is a finding.
+pg_sql "DELETE FROM second.loans WHERE PRESTAMO = 'P-0000001'" || exit 1
+"$zendra" check "$PG_URI" --schema second >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 1 ] || fail "check of a broken reference: status $status: $(cat err.txt)"
+grep -q "its loan 1 is not in loans" out.txt || fail "check did not find the broken reference: $(head -5 out.txt)"
+
 # ---- connecting ---------------------------------------------------------------
 : >empty.pass
 chmod 600 empty.pass

@@ -85,8 +85,10 @@ pg_start() {
     exit 1
   fi
   # Only the Unix socket in its own folder: no TCP port taken.
-  printf "listen_addresses = ''\nunix_socket_directories = '%s'\nport = %s\nfsync = off\n" "$PG_DIR" "$PG_PORT" \
-    >>"$PG_DIR/data/postgresql.conf"
+  # The tests need not survive a crash of the machine; a benchmark
+  # (PG_FSYNC=on) is as safe as a real server.
+  printf "listen_addresses = ''\nunix_socket_directories = '%s'\nport = %s\nfsync = %s\n" "$PG_DIR" "$PG_PORT" \
+    "${PG_FSYNC:-off}" >>"$PG_DIR/data/postgresql.conf"
   pg_restart || exit 1
   PG_PASSFILE=$PG_DIR/pgpass
   printf '*:*:*:admin:admin-secret\n*:*:*:zendra:zendra-secret\n*:*:*:other:other-secret\n' >"$PG_PASSFILE"

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -451,21 +452,25 @@ std::string pg_schema_sql() {
 
 // ---- statements -------------------------------------------------------------
 
-// A statement run by the server: each step() after a reset runs it anew and
-// keeps its rows; a statement run again with the same kinds of values is
-// prepared once. Inserts of many rows into the run tables and the loans wait
-// as a COPY until the connection runs anything else.
+// A statement run by the server: each step() after a reset runs it anew. A
+// SELECT's rows come one at a time as the server sends them (the loans of a
+// run are read as they are worked on); should the connection be wanted for
+// another statement meanwhile, the rest of them are taken in first. A
+// statement run again with the same kinds of values is prepared once.
+// Inserts of many rows into the run tables and the loans wait as a COPY
+// until the connection runs anything on their tables.
 class PgStatement final : public EngineStatement {
  public:
   PgStatement(PgConnection& c, std::string_view sql) : c_(c), sql_(pg_sql(sql)) {
     copy_ = copyable_insert(std::string(sql), target_);
     if (copy_) copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
+    rows_out_ = sql_.rfind("SELECT ", 0) == 0;
   }
   ~PgStatement() override {
-    PQclear(result_);
-    if (!prepared_.empty() && PQstatus(c_.conn_) == CONNECTION_OK && !c_.in_transaction_aborted()) {
-      c_.flush_copies();
-      PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
+    discard();
+    if (!prepared_.empty() && PQstatus(c_.conn_) == CONNECTION_OK) {
+      c_.take_connection(this);
+      if (PQtransactionStatus(c_.conn_) != PQTRANS_INERROR) PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
     }
   }
   PgStatement(const PgStatement&) = delete;
@@ -494,52 +499,38 @@ class PgStatement final : public EngineStatement {
   }
 
   Step step(bool unless_duplicate) override {
-    if (ran_) return ++row_ < rows_ ? Step::kRow : Step::kDone;
+    if (ran_) return next_row();
     ran_ = true;
-    if (copy_ && !unless_duplicate && c_.in_transaction()) return defer_copy();
-    const std::string* sql = &sql_;
+    c_.take_connection(this);
+    if (copy_ && !unless_duplicate && PQtransactionStatus(c_.conn_) == PQTRANS_INTRANS) return defer_copy();
     std::string guarded;
-    if (unless_duplicate) {
-      guarded = sql_ + " ON CONFLICT DO NOTHING";
-      sql = &guarded;
-    }
-    if (c_.copies_wanted_by(*sql) && !c_.flush_copies(&failure_)) return Step::kFailed;
+    if (unless_duplicate) guarded = sql_ + " ON CONFLICT DO NOTHING";
+    const std::string& sql = unless_duplicate ? guarded : sql_;
+    if (c_.copies_wanted_by(sql) && !c_.flush_copies(&failure_)) return Step::kFailed;
+    if (!unless_duplicate && !prepare_if_run_before()) return Step::kFailed;
     std::vector<const char*> values(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) values[i] = null_[i] ? nullptr : values_[i].c_str();
     const int n = static_cast<int>(values_.size());
-    PQclear(result_);
-    const std::string signature(reinterpret_cast<const char*>(types_.data()), types_.size() * sizeof(Oid));
-    if (!unless_duplicate && runs_ > 0 && signature == signature_ && prepared_.empty()) {
-      prepared_ = "zs" + std::to_string(++c_.statements_);
-      PGresult* made = PQprepare(c_.conn_, prepared_.c_str(), sql->c_str(), n, types_.data());
-      const bool good = made && PQresultStatus(made) == PGRES_COMMAND_OK;
-      if (!good) failure_ = failure_of(c_.conn_, made);
-      PQclear(made);
-      if (!good) {
-        prepared_.clear();
-        result_ = nullptr;
+    const bool prepared = !unless_duplicate && !prepared_.empty();
+    if (rows_out_ && !unless_duplicate) {
+      const int sent = prepared ? PQsendQueryPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0)
+                                : PQsendQueryParams(c_.conn_, sql.c_str(), n, types_.data(), values.data(), nullptr,
+                                                    nullptr, 0);
+      if (!sent) {
+        failure_ = failure_of(c_.conn_, nullptr);
         return Step::kFailed;
       }
+      PQsetSingleRowMode(c_.conn_);
+      streaming_ = true;
+      c_.streaming_ = this;
+      return next_row();
     }
-    if (!unless_duplicate && !prepared_.empty() && signature == signature_) {
-      result_ = PQexecPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0);
-    } else {
-      result_ = PQexecParams(c_.conn_, sql->c_str(), n, types_.data(), values.data(), nullptr, nullptr, 0);
-    }
-    if (!unless_duplicate) {
-      if (signature != signature_ && !prepared_.empty()) {
-        // Prepared for other kinds of values: made anew next time.
-        PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
-        prepared_.clear();
-      }
-      signature_ = signature;
-      ++runs_;
-    }
+    result_ = prepared ? PQexecPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0)
+                       : PQexecParams(c_.conn_, sql.c_str(), n, types_.data(), values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = result_ ? PQresultStatus(result_) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
       failure_ = failure_of(c_.conn_, result_);
-      PQclear(result_);
-      result_ = nullptr;
+      clear();
       return Step::kFailed;
     }
     rows_ = status == PGRES_TUPLES_OK ? PQntuples(result_) : 0;
@@ -549,9 +540,8 @@ class PgStatement final : public EngineStatement {
   }
   EngineFailure failure() const override { return failure_; }
   void reset() override {
+    discard();
     ran_ = false;
-    rows_ = 0;
-    row_ = 0;
   }
   int columns() const override { return result_ ? PQnfields(result_) : 0; }
   int type(int column) const override {
@@ -587,6 +577,15 @@ class PgStatement final : public EngineStatement {
     return out;
   }
 
+  // Takes in the rest of the rows the server is sending, so that the
+  // connection may run another statement.
+  void take_in_rest() {
+    if (!streaming_) return;
+    streaming_ = false;
+    c_.streaming_ = nullptr;
+    while (PGresult* r = PQgetResult(c_.conn_)) rest_.push_back(r);
+  }
+
  private:
   std::string& slot(int index) {
     const auto i = static_cast<std::size_t>(index);
@@ -596,6 +595,76 @@ class PgStatement final : public EngineStatement {
       types_.resize(i, 0);
     }
     return values_[i - 1];
+  }
+
+  // Prepares the statement when it runs a second time with the same kinds
+  // of values; false, with the failure kept, when the server refuses.
+  bool prepare_if_run_before() {
+    const std::string signature(reinterpret_cast<const char*>(types_.data()), types_.size() * sizeof(Oid));
+    if (!prepared_.empty() && signature != signature_) {
+      // Prepared for other kinds of values: made anew when run again so.
+      PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
+      prepared_.clear();
+    }
+    const bool again = runs_++ > 0 && signature == signature_;
+    signature_ = signature;
+    if (!again || !prepared_.empty()) return true;
+    const std::string name = "zs" + std::to_string(++c_.statements_);
+    PGresult* made = PQprepare(c_.conn_, name.c_str(), sql_.c_str(), static_cast<int>(types_.size()), types_.data());
+    const bool good = made && PQresultStatus(made) == PGRES_COMMAND_OK;
+    if (good) prepared_ = name;
+    if (!good) failure_ = failure_of(c_.conn_, made);
+    PQclear(made);
+    return good;
+  }
+
+  // The next row of a SELECT, as the server sends them or as taken in.
+  Step next_row() {
+    if (!streaming_ && rest_.empty()) {
+      if (result_ && ++row_ < rows_) return Step::kRow;
+      return Step::kDone;
+    }
+    PQclear(result_);
+    result_ = nullptr;
+    row_ = 0;
+    PGresult* r = nullptr;
+    if (streaming_) {
+      r = PQgetResult(c_.conn_);
+    } else {
+      r = rest_.front();
+      rest_.pop_front();
+    }
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE) {
+      result_ = r;
+      rows_ = 1;
+      return Step::kRow;
+    }
+    // The end of the rows, or a failure: the server says no more.
+    const bool failed = status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+    if (failed) failure_ = failure_of(c_.conn_, r);
+    PQclear(r);
+    discard();
+    return failed ? Step::kFailed : Step::kDone;
+  }
+
+  void clear() {
+    PQclear(result_);
+    result_ = nullptr;
+    rows_ = 0;
+    row_ = 0;
+  }
+
+  // Drops whatever is left of the last run's rows.
+  void discard() {
+    clear();
+    if (streaming_) {
+      streaming_ = false;
+      c_.streaming_ = nullptr;
+      while (PGresult* r = PQgetResult(c_.conn_)) PQclear(r);
+    }
+    for (PGresult* r : rest_) PQclear(r);
+    rest_.clear();
   }
 
   // Adds the bound rows to the connection's copy of the table.
@@ -622,15 +691,22 @@ class PgStatement final : public EngineStatement {
   std::string signature_;  // the types of the values of the last run
   std::string prepared_;   // the name it is prepared under; empty: not prepared
   int runs_ = 0;
-  PGresult* result_ = nullptr;
+  PGresult* result_ = nullptr;  // the rows at hand
   int rows_ = 0;
   int row_ = 0;
   bool ran_ = false;
+  bool rows_out_ = false;   // a SELECT: its rows come one at a time
+  bool streaming_ = false;  // the server is sending its rows
+  std::deque<PGresult*> rest_;  // its rows taken in, each a result of one row, then the end
   bool copy_ = false;
   PgCopy target_;  // where its rows go, when they go by COPY
   std::size_t copy_width_ = 0;
   EngineFailure failure_;
 };
+
+void PgConnection::take_connection(const PgStatement* by) {
+  if (streaming_ && streaming_ != by) streaming_->take_in_rest();
+}
 
 // ---- the connection ---------------------------------------------------------
 
@@ -683,9 +759,15 @@ PgConnection::~PgConnection() {
   if (conn_) PQfinish(conn_);
 }
 
-bool PgConnection::in_transaction() const { return PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
+bool PgConnection::in_transaction() {
+  take_connection(nullptr);
+  return PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+}
 
-bool PgConnection::in_transaction_aborted() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
+bool PgConnection::in_transaction_aborted() {
+  take_connection(nullptr);
+  return PQtransactionStatus(conn_) == PQTRANS_INERROR;
+}
 
 std::string& PgConnection::copy_data(const PgCopy& target) {
   for (PgCopy& c : copies_) {
@@ -708,6 +790,7 @@ bool PgConnection::copies_wanted_by(const std::string& sql) const {
 
 bool PgConnection::flush_copies(EngineFailure* failure) {
   if (copies_.empty()) return true;
+  take_connection(nullptr);
   std::vector<PgCopy> copies;
   copies.swap(copies_);
   const auto run = [&](const std::string& sql) {
@@ -763,6 +846,7 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
 }
 
 std::optional<EngineFailure> PgConnection::exec(const std::string& sql) {
+  take_connection(nullptr);
   EngineFailure f;
   if (!flush_copies(&f)) return f;
   PGresult* result = PQexec(conn_, sql.c_str());

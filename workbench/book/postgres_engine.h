@@ -25,6 +25,10 @@
 struct pg_conn;
 
 namespace zendra::workbench {
+class PgStatement;
+}
+
+namespace zendra::workbench {
 
 // The oldest server a book runs on.
 inline constexpr int kOldestServerVersion = 130000;
@@ -74,8 +78,8 @@ class PgConnection {
   std::unique_ptr<EngineStatement> prepare(std::string_view sql);
   // Runs SQL, in this engine's dialect already, that takes no values.
   std::optional<EngineFailure> exec(const std::string& sql);
-  bool in_transaction() const;
-  bool in_transaction_aborted() const;
+  bool in_transaction();
+  bool in_transaction_aborted();
   // Takes the lock of the run of PERIOD and TYPE until the transaction ends,
   // waiting at most the busy timeout.
   std::optional<EngineFailure> lock_run(std::string_view period, std::string_view type);
@@ -94,7 +98,12 @@ class PgConnection {
   // Whether SQL names a table whose rows wait to be sent: they go first.
   bool copies_wanted_by(const std::string& sql) const;
 
+  // Makes the connection free for a statement (BY, or any when null): the
+  // rows of another SELECT still coming are taken in first.
+  void take_connection(const PgStatement* by);
+
   pg_conn* conn_ = nullptr;
+  PgStatement* streaming_ = nullptr;  // the SELECT whose rows are coming
   std::vector<PgCopy> copies_;
   std::string shown_;
   std::string schema_;
