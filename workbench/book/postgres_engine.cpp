@@ -36,7 +36,7 @@ constexpr Oid kNumericOid = 1700;
 constexpr std::string_view kBookMark = "zendra loan book, schema version ";
 
 // The rows a deferred copy holds before it goes to the server.
-constexpr std::size_t kCopyBytes = std::size_t{8} << 20;
+constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
 
 bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -788,6 +788,28 @@ bool PgConnection::copies_wanted_by(const std::string& sql) const {
   return false;
 }
 
+bool PgConnection::copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate) {
+  PGresult* started = PQexec(conn_, ("COPY " + table + " (" + c.columns + ") FROM STDIN").c_str());
+  bool good = started && PQresultStatus(started) == PGRES_COPY_IN;
+  if (!good) {
+    if (failure) *failure = failure_of(conn_, started);
+    PQclear(started);
+    return false;
+  }
+  PQclear(started);
+  good = PQputCopyData(conn_, c.data.data(), static_cast<int>(c.data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
+  PGresult* done = PQgetResult(conn_);
+  good = good && done && PQresultStatus(done) == PGRES_COMMAND_OK;
+  if (!good) {
+    const char* state = done ? PQresultErrorField(done, PG_DIAG_SQLSTATE) : nullptr;
+    if (duplicate) *duplicate = state && std::strcmp(state, "23505") == 0;
+    if (failure) *failure = failure_of(conn_, done);
+  }
+  PQclear(done);
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  return good;
+}
+
 bool PgConnection::flush_copies(EngineFailure* failure) {
   if (copies_.empty()) return true;
   take_connection(nullptr);
@@ -801,45 +823,41 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
     return good;
   };
   for (const PgCopy& c : copies) {
-    // Rows that replace those of the same key go into a temporary table
-    // first, and from there into theirs.
+    if (!c.replaces) {
+      if (!copy_in(c.table, c, failure, nullptr)) return false;
+      continue;
+    }
+    // Rows that replace those of the same key: straight in when none is
+    // there yet (a run stored for the first time); else through a temporary
+    // table, from which the rows of their keys go and they come in, as
+    // SQLite replaces a row.
+    bool duplicate = false;
+    if (!run("SAVEPOINT zendra_copy")) return false;
+    if (copy_in(c.table, c, failure, &duplicate)) {
+      if (!run("RELEASE SAVEPOINT zendra_copy")) return false;
+      continue;
+    }
+    if (!duplicate || !run("ROLLBACK TO SAVEPOINT zendra_copy; RELEASE SAVEPOINT zendra_copy")) return false;
     const std::string stage = "pg_temp.zendra_stage_" + c.table;
-    if (c.replaces && !run("CREATE TEMP TABLE IF NOT EXISTS zendra_stage_" + c.table + " AS SELECT " + c.columns +
-                           " FROM " + c.table + " WITH NO DATA")) {
+    if (!run("CREATE TEMP TABLE IF NOT EXISTS zendra_stage_" + c.table + " AS SELECT " + c.columns + " FROM " +
+             c.table + " WITH NO DATA")) {
       return false;
     }
-    PGresult* started = PQexec(conn_, ("COPY " + (c.replaces ? stage : c.table) + " (" + c.columns + ") FROM STDIN").c_str());
-    bool good = started && PQresultStatus(started) == PGRES_COPY_IN;
-    if (!good) {
-      if (failure) *failure = failure_of(conn_, started);
-      PQclear(started);
-      return false;
+    if (!copy_in(stage, c, failure, nullptr)) return false;
+    const std::string key = primary_key(book_table(c.table));
+    std::string same;
+    for (std::size_t start = 0; start < key.size();) {
+      std::size_t end = key.find(", ", start);
+      if (end == std::string::npos) end = key.size();
+      const std::string column = key.substr(start, end - start);
+      same += (same.empty() ? "" : " AND ") + c.table + "." + column + " = s." + column;
+      start = end + 2;
     }
-    PQclear(started);
-    good = PQputCopyData(conn_, c.data.data(), static_cast<int>(c.data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
-    PGresult* done = PQgetResult(conn_);
-    good = good && done && PQresultStatus(done) == PGRES_COMMAND_OK;
-    if (!good && failure) *failure = failure_of(conn_, done);
-    PQclear(done);
-    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-    if (!good) return false;
-    if (c.replaces) {
-      // As SQLite replaces a row: the row of the same key goes, the new one
-      // comes in.
-      const std::string key = primary_key(book_table(c.table));
-      std::string same;
-      std::size_t start = 0;
-      while (start < key.size()) {
-        std::size_t end = key.find(", ", start);
-        if (end == std::string::npos) end = key.size();
-        const std::string column = key.substr(start, end - start);
-        same += (same.empty() ? "" : " AND ") + c.table + "." + column + " = s." + column;
-        start = end + 2;
-      }
-      if (!run("DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same + "; INSERT INTO " + c.table + " (" +
-               c.columns + ") SELECT " + c.columns + " FROM " + stage + "; TRUNCATE " + stage)) {
-        return false;
-      }
+    // Its figures first, so that the rows of the keys are found by the key.
+    if (!run("ANALYZE " + stage + "; DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same +
+             "; INSERT INTO " + c.table + " (" + c.columns + ") SELECT " + c.columns + " FROM " + stage +
+             "; TRUNCATE " + stage)) {
+      return false;
     }
   }
   return true;

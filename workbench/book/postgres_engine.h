@@ -95,6 +95,9 @@ class PgConnection {
   // Sends the waiting copies; false, with FAILURE set, when the server
   // refused one.
   bool flush_copies(EngineFailure* failure = nullptr);
+  // Sends C's rows into TABLE by one COPY; false, with FAILURE set, when the
+  // server refused them, DUPLICATE telling whether for a key already there.
+  bool copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate);
   // Whether SQL names a table whose rows wait to be sent: they go first.
   bool copies_wanted_by(const std::string& sql) const;
 
