@@ -94,6 +94,34 @@ std::string pg_check(std::string check) {
     const std::string name = check.substr(at + 12, end - at - 12);
     check.replace(at, end + 10 - at, "octet_length(" + name + ")");
   }
+  // A GLOB of digits ("[0-9]") and plain characters: the value with each
+  // digit made a 9 is the pattern so made, which the server tests without a
+  // pattern matcher on every row.
+  const std::size_t glob = check.find(" GLOB '");
+  if (glob != std::string::npos) {
+    std::size_t start = check.rfind(' ', glob - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    const std::string value = check.substr(start, glob - start);
+    const std::size_t open = glob + 7;
+    const std::size_t close = check.find('\'', open);
+    std::string pattern = check.substr(open, close - open);
+    std::string made;
+    bool plain = true;
+    for (std::size_t at = 0; plain && at < pattern.size();) {
+      if (pattern.compare(at, 5, "[0-9]") == 0) {
+        made += '9';
+        at += 5;
+        continue;
+      }
+      plain = std::strchr("9*?[]", pattern[at]) == nullptr;
+      made += pattern[at++];
+    }
+    pattern = made;
+    if (plain) {
+      return check.substr(0, start) + "translate(" + value + ", '0123456789', '9999999999') = '" + pattern + "'" +
+             check.substr(close + 1);
+    }
+  }
   return replace_word(check, "GLOB", "SIMILAR TO");
 }
 
@@ -195,7 +223,7 @@ std::string pg_table_sql(const SchemaTable& table) {
     lines.push_back(std::move(line));
   }
   lines.push_back(id ? "rowid bigint GENERATED ALWAYS AS (" + id->name + ") STORED"
-                     : std::string("rowid bigint GENERATED ALWAYS AS IDENTITY"));
+                     : std::string("rowid bigint GENERATED ALWAYS AS IDENTITY (CACHE 1000)"));
   lines.insert(lines.end(), table.constraints.begin(), table.constraints.end());
   std::string sql = "CREATE TABLE " + table.name + " (";
   for (std::size_t i = 0; i < lines.size(); ++i) sql += (i ? ", " : "") + quote_reserved(lines[i]);
