@@ -54,3 +54,31 @@ both postgres "$book2"
 PG_URI=$book2 perl -pi -e 's/\Q$ENV{PG_URI}\E/copy.book/g' postgres.txt
 diff -u sqlite.txt postgres.txt || exit 1
 echo "postgres: $LOANS loans imported into both engines report, compare, export and check alike"
+
+# The round's other commands, on a demo book of each engine: close, reopen,
+# statement, the accountant's journal, the register, explain, template,
+# upgrade and log say the same of both.
+printf 'concept,debit,credit\nINTP,1000,2000\nSEGV,1100,2100\nINTV,1200,2200\nSEGP,1300,2300\n' >accounts.csv
+others() {
+  local book=$1
+  "$zendra" init "$book" --schema others --demo >/dev/null 2>&1
+  for command in "run --period 2026-01" "close --period 2026-01" "run --period 2026-01" \
+    "reopen --period 2026-01 --reason fix" "statement --loan P-0000001" "statement --employee E000002" \
+    "journal --period 2026-01 --accounts accounts.csv" "report --period 2026-01 --by class" \
+    "explain --loan P-0000002 --period 2026-01" "template --table loans" upgrade "log --format csv" check; do
+    echo "=== $command"
+    # shellcheck disable=SC2086 # each command's words
+    set -- $command
+    local sub=$1
+    shift
+    "$zendra" "$sub" "$book" "$@" --schema others 2>&1
+    echo "--- status $?"
+  done | sed -E -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z/T/g' -e 's/,[0-9a-f]{64}/,H/g'
+}
+others others.book >others_sqlite.txt
+others "$PG_URI" >others_postgres.txt
+# The journal's command lines quote the URI as a shell would.
+PG_URI=$PG_URI perl -pi -e 's/\x27?\Q$ENV{PG_URI}\E\x27?/others.book/g' others_postgres.txt
+diff -u others_sqlite.txt others_postgres.txt || exit 1
+echo "postgres: close, reopen, statement, journal, the register, explain, template, upgrade and log alike"
+

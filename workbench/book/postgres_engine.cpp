@@ -493,6 +493,9 @@ class PgStatement final : public EngineStatement {
     copy_ = copyable_insert(std::string(sql), target_);
     if (copy_) copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
     rows_out_ = sql_.rfind("SELECT ", 0) == 0;
+    // The rows the connection's last statement changed, as SQLite's
+    // changes() says: known here, from what the server answered.
+    changes_ = sql == "SELECT changes()";
   }
   ~PgStatement() override {
     discard();
@@ -533,13 +536,14 @@ class PgStatement final : public EngineStatement {
     if (copy_ && !unless_duplicate && PQtransactionStatus(c_.conn_) == PQTRANS_INTRANS) return defer_copy();
     std::string guarded;
     if (unless_duplicate) guarded = sql_ + " ON CONFLICT DO NOTHING";
-    const std::string& sql = unless_duplicate ? guarded : sql_;
+    if (changes_) guarded = "SELECT " + std::to_string(c_.changes_) + "::bigint";
+    const std::string& sql = unless_duplicate || changes_ ? guarded : sql_;
     if (c_.copies_wanted_by(sql) && !c_.flush_copies(&failure_)) return Step::kFailed;
-    if (!unless_duplicate && !prepare_if_run_before()) return Step::kFailed;
+    if (!unless_duplicate && !changes_ && !prepare_if_run_before()) return Step::kFailed;
     std::vector<const char*> values(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) values[i] = null_[i] ? nullptr : values_[i].c_str();
     const int n = static_cast<int>(values_.size());
-    const bool prepared = !unless_duplicate && !prepared_.empty();
+    const bool prepared = !unless_duplicate && !changes_ && !prepared_.empty();
     if (rows_out_ && !unless_duplicate) {
       const int sent = prepared ? PQsendQueryPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0)
                                 : PQsendQueryParams(c_.conn_, sql.c_str(), n, types_.data(), values.data(), nullptr,
@@ -563,6 +567,7 @@ class PgStatement final : public EngineStatement {
     }
     rows_ = status == PGRES_TUPLES_OK ? PQntuples(result_) : 0;
     row_ = 0;
+    if (status == PGRES_COMMAND_OK) c_.changes_ = std::strtoll(PQcmdTuples(result_), nullptr, 10);
     if (unless_duplicate && std::strcmp(PQcmdTuples(result_), "0") == 0) return Step::kDuplicate;
     return rows_ > 0 ? Step::kRow : Step::kDone;
   }
@@ -724,6 +729,7 @@ class PgStatement final : public EngineStatement {
   int row_ = 0;
   bool ran_ = false;
   bool rows_out_ = false;   // a SELECT: its rows come one at a time
+  bool changes_ = false;    // asks how many rows the last statement changed
   bool streaming_ = false;  // the server is sending its rows
   std::deque<PGresult*> rest_;  // its rows taken in, each a result of one row, then the end
   bool copy_ = false;

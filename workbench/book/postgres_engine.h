@@ -13,6 +13,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
 #define ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,7 +111,8 @@ class PgConnection {
   std::vector<PgCopy> copies_;
   std::string shown_;
   std::string schema_;
-  int statements_ = 0;  // cursors made so far: each a name of its own
+  int statements_ = 0;         // statements prepared so far: each a name of its own
+  std::int64_t changes_ = 0;  // the rows the last statement run changed
   friend class PgStatement;
 };
 
