@@ -178,7 +178,8 @@ std::string reference_check_sql() {
 std::string reference_list_sql() {
   std::string rows;
   for (const Reference& r : references()) {
-    rows += (rows.empty() ? "(" : ", (") + std::to_string(r.number) + "::bigint, '" + r.table + "', '" + r.column + "')";
+    rows +=
+        (rows.empty() ? "(" : ", (") + std::to_string(r.number) + "::bigint, '" + r.table + "', '" + r.column + "')";
   }
   return "SELECT id, \"from\" FROM (VALUES " + rows + ") AS f(id, tbl, \"from\") WHERE tbl = $1";
 }
@@ -345,8 +346,9 @@ bool copyable_insert(const std::string& sql, PgCopy& copy) {
   const std::size_t values = open == std::string::npos ? open : sql.find(") VALUES (", open);
   if (values == std::string::npos) return false;
   copy.table = sql.substr(start, open - start);
-  const auto& tables = copy.replaces ? std::vector<std::string_view>(kCopiedReplacedTables.begin(), kCopiedReplacedTables.end())
-                                     : std::vector<std::string_view>(kCopiedTables.begin(), kCopiedTables.end());
+  const auto& tables = copy.replaces
+                           ? std::vector<std::string_view>(kCopiedReplacedTables.begin(), kCopiedReplacedTables.end())
+                           : std::vector<std::string_view>(kCopiedTables.begin(), kCopiedTables.end());
   if (std::find(tables.begin(), tables.end(), copy.table) == tables.end()) return false;
   copy.columns = quote_reserved(sql.substr(open + 2, values - open - 2));
   return sql.find_first_not_of("?, ()", values + 10) == std::string::npos;
@@ -491,7 +493,8 @@ class PgStatement final : public EngineStatement {
  public:
   PgStatement(PgConnection& c, std::string_view sql) : c_(c), sql_(pg_sql(sql)) {
     copy_ = copyable_insert(std::string(sql), target_);
-    if (copy_) copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
+    if (copy_)
+      copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
     rows_out_ = sql_.rfind("SELECT ", 0) == 0;
     // The rows the connection's last statement changed, as SQLite's
     // changes() says: known here, from what the server answered.
@@ -501,7 +504,8 @@ class PgStatement final : public EngineStatement {
     discard();
     if (!prepared_.empty() && PQstatus(c_.conn_) == CONNECTION_OK) {
       c_.take_connection(this);
-      if (PQtransactionStatus(c_.conn_) != PQTRANS_INERROR) PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
+      if (PQtransactionStatus(c_.conn_) != PQTRANS_INERROR)
+        PQclear(PQexec(c_.conn_, ("DEALLOCATE " + prepared_).c_str()));
     }
   }
   PgStatement(const PgStatement&) = delete;
@@ -545,9 +549,9 @@ class PgStatement final : public EngineStatement {
     const int n = static_cast<int>(values_.size());
     const bool prepared = !unless_duplicate && !changes_ && !prepared_.empty();
     if (rows_out_ && !unless_duplicate) {
-      const int sent = prepared ? PQsendQueryPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0)
-                                : PQsendQueryParams(c_.conn_, sql.c_str(), n, types_.data(), values.data(), nullptr,
-                                                    nullptr, 0);
+      const int sent =
+          prepared ? PQsendQueryPrepared(c_.conn_, prepared_.c_str(), n, values.data(), nullptr, nullptr, 0)
+                   : PQsendQueryParams(c_.conn_, sql.c_str(), n, types_.data(), values.data(), nullptr, nullptr, 0);
       if (!sent) {
         failure_ = failure_of(c_.conn_, nullptr);
         return Step::kFailed;
@@ -728,9 +732,9 @@ class PgStatement final : public EngineStatement {
   int rows_ = 0;
   int row_ = 0;
   bool ran_ = false;
-  bool rows_out_ = false;   // a SELECT: its rows come one at a time
-  bool changes_ = false;    // asks how many rows the last statement changed
-  bool streaming_ = false;  // the server is sending its rows
+  bool rows_out_ = false;       // a SELECT: its rows come one at a time
+  bool changes_ = false;        // asks how many rows the last statement changed
+  bool streaming_ = false;      // the server is sending its rows
   std::deque<PGresult*> rest_;  // its rows taken in, each a result of one row, then the end
   bool copy_ = false;
   PgCopy target_;  // where its rows go, when they go by COPY
@@ -884,15 +888,16 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
       std::size_t end = key.find(", ", start);
       if (end == std::string::npos) end = key.size();
       const std::string column = key.substr(start, end - start);
-      same += (same.empty() ? "" : " AND ") + c.table + "." + column + " = s." + column;
+      same.append(same.empty() ? "" : " AND ").append(c.table).append(".").append(column);
+      same.append(" = s.").append(column);
       start = end + 2;
     }
     // Its figures first, so that the rows of the keys are found by the key.
-    if (!run("ANALYZE " + stage + "; DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same +
-             "; INSERT INTO " + c.table + " (" + c.columns + ") SELECT " + c.columns + " FROM " + stage +
-             "; TRUNCATE " + stage)) {
-      return false;
-    }
+    std::string move = "ANALYZE " + stage;
+    move.append("; DELETE FROM ").append(c.table).append(" USING ").append(stage).append(" s WHERE ").append(same);
+    move.append("; INSERT INTO ").append(c.table).append(" (").append(c.columns).append(") SELECT ");
+    move.append(c.columns).append(" FROM ").append(stage).append("; TRUNCATE ").append(stage);
+    if (!run(move)) return false;
   }
   return true;
 }

@@ -111,7 +111,7 @@ class PgConnection {
   std::vector<PgCopy> copies_;
   std::string shown_;
   std::string schema_;
-  int statements_ = 0;         // statements prepared so far: each a name of its own
+  int statements_ = 0;        // statements prepared so far: each a name of its own
   std::int64_t changes_ = 0;  // the rows the last statement run changed
   friend class PgStatement;
 };
