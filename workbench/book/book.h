@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The loan book: a SQLite file holding periods, payroll types, loan classes,
-// concept variables, loans (each with the balance the balance service
-// answers) and the stored runs.
+// The loan book: a SQLite file (or a schema on a PostgreSQL server) holding
+// periods, payroll types, loan classes, concept variables, loans (each with
+// the balance the balance service answers) and the stored runs.
 //
 // The schema is one table of tables (schema.h), and is versioned: the file's
 // application id marks it as a loan book and its user version is the schema
@@ -29,11 +29,11 @@
 //
 // The interface is the engine's neither in its types nor in its words: rows
 // in and rows out (here, in runs.h and run_writer.h), a read snapshot and a
-// write transaction, the lock's busy timeout and the book's identity. The
-// SQLite engine lies behind it, in Book's engine part and in the prepared
-// statement of statement.h, which only the book's own sources include; the
-// readers and the run writer call it directly, with no virtual call per row
-// or column.
+// write transaction, the locks of a run and of the journal, the lock's busy
+// timeout and the book's identity. Two engines lie behind it: SQLite (a
+// file) and PostgreSQL (a schema in a database, postgres_engine.h), each in
+// Book's engine part and behind the prepared statement of statement.h
+// (engine.h), which only the book's own sources include.
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
