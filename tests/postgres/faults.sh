@@ -78,6 +78,7 @@ first=$!
 until_waiting
 expect "second clerk, same run" 1 "is locked by another process (waited 300 ms); nothing was changed" \
   "$zendra" run "$PG_URI" --period 2026-01 --busy-timeout 300
+echo "second clerk: $(cat err.txt)"
 # Another period of the same book, and another employer's book: side by side.
 "$zendra" run "$PG_URI" --period 2026-02 --busy-timeout 300 >/dev/null 2>err.txt ||
   fail "another period waited for the first clerk: $(cat err.txt)"
@@ -107,6 +108,7 @@ rm -f holder.sql
 [ "$status" -eq 1 ] || fail "dropped connection: status $status: $(cat dropped.err)"
 [ "$(wc -l <dropped.err)" -eq 1 ] || fail "dropped connection: not one line: $(cat dropped.err)"
 grep -qF "lost the connection to the server" dropped.err || fail "dropped connection: $(cat dropped.err)"
+echo "dropped connection: $(cat dropped.err)"
 pg_restart || exit 1
 expect "nothing of the dropped run" 2 "no stored run of period \"2026-02\"" \
   "$zendra" report "$PG_URI" --schema second --period 2026-02
