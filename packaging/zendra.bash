@@ -3,7 +3,8 @@
 # each command's options, the values of --format and of the options that take
 # one of a few words, loan books (*.book) where a book goes, scenarios
 # (*.json) where a scenario file goes and sheets too (*.csv) where a file to
-# import goes.
+# import goes, and the book's own periods, payroll types, loans and employees
+# where an option takes one of them.
 #
 # The words come from the program itself (`zendra --complete`, from the one
 # table its command line is built from), so an option is declared once.
@@ -48,6 +49,17 @@ _zendra_files() {
   COMPREPLY=("${found[@]}")
 }
 
+# Fills COMPREPLY with the ids of kind $2 in the book $1 that begin with $3,
+# as the program reads them from the book: each whole, whatever bytes it
+# holds, and never expanded as a pattern. Nothing when the book cannot be read.
+_zendra_ids() {
+  local book=$1
+  # shellcheck disable=SC2088 # the word as typed, not a path to expand
+  if [[ "$book" == "~/"* ]]; then book=$HOME/${book:2}; fi
+  [ -f "$book" ] || return
+  mapfile -d '' -t COMPREPLY < <("${COMP_WORDS[0]}" --complete ids "$book" "$2" "$3" 2>/dev/null)
+}
+
 # Fills COMPREPLY with the words of the list $1 that begin with $2, each as it
 # is (never expanded as a pattern).
 _zendra_words() {
@@ -56,14 +68,15 @@ _zendra_words() {
 
 _zendra() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local words commands values files
-  local command="" positional=0 options_end="" i word kinds kind
+  local words commands values files ids
+  local command="" positional=0 options_end="" i word kinds kind book=""
   compopt -o filenames 2>/dev/null
   COMPREPLY=()
   words=$("${COMP_WORDS[0]}" --complete 2>/dev/null) || return
   commands=$(_zendra_line "$words" commands)
   values=$(_zendra_line "$words" values)
   files=$(_zendra_line "$words" files)
+  ids=$(_zendra_line "$words" ids)
 
   # The command, and how many words before the cursor are its arguments (the
   # book, the scenario file): an option that takes a value uses the next word.
@@ -74,13 +87,17 @@ _zendra() {
       continue
     fi
     if [ -n "$options_end" ]; then
+      [ "$positional" -eq 0 ] && book=$word
       ((positional++))
       continue
     fi
     case "$word" in
       --) options_end=1 ;;
       -*) case " $values " in *" $word "*) ((i++)) ;; esac ;;
-      *) ((positional++)) ;;
+      *)
+        [ "$positional" -eq 0 ] && book=$word
+        ((positional++))
+        ;;
     esac
   done
 
@@ -91,6 +108,10 @@ _zendra() {
       _zendra_words "$(_zendra_line "$words" "choices $prev")" "$cur"
     elif [[ " $files " == *" $prev "* ]]; then
       _zendra_files "$cur" ""
+    elif [[ " $ids " == *" $prev "* ]]; then
+      # The kind follows the option's name on the ids line.
+      kind=${ids#*"$prev "}
+      _zendra_ids "$book" "${kind%% *}" "$cur"
     fi
     return
   fi

@@ -3,8 +3,8 @@
 # Checks the bash completion of zendra: ZENDRA is the built program, COMPLETION
 # the completion script. The completion takes its words from the program
 # (zendra --complete); each command's options must be exactly those its
-# --help lists, and books, scenarios and --format values must be offered
-# where they go.
+# --help lists, and books, scenarios, --format values and the book's own ids
+# must be offered where they go.
 #
 #   tests/check_completion.sh ZENDRA COMPLETION
 set -uo pipefail
@@ -103,5 +103,33 @@ expect_names import a.book 'odd/a?' -- 'odd/a?.json'
 expect_names run 'odd/t' -- 'odd/two words.book'
 expect_names run 'odd/nothing' --
 
-[ "$failed" -eq 0 ] && echo "the completion offers what zendra's --help lists, and books and scenarios"
+# The book's own ids where an option takes one: periods, types, loans and
+# employees, read from the book named first, each whole whatever bytes it
+# holds, and never run or expanded.
+cat >ids.json <<'EOF'
+{"periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
+             {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}, {"id": "odd*"}],
+ "payroll_types": [{"id": "M"}, {"id": "Q 2"}],
+ "loan_classes": [{"CODIGO": "K"}],
+ "loans": [{"PRESTAMO": "L-1", "EMPLEADO": "E 1", "CODIGO": "K"}, {"PRESTAMO": "L-2", "EMPLEADO": "E 1", "CODIGO": "K"},
+           {"PRESTAMO": "L*", "EMPLEADO": "$(touch pwned)", "CODIGO": "K"},
+           {"PRESTAMO": "L\nnext", "EMPLEADO": "E2", "CODIGO": "K"}, {"PRESTAMO": "X-9", "EMPLEADO": "E2", "CODIGO": "K"}]}
+EOF
+{ "$zendra" init ids.book && "$zendra" import ids.book ids.json; } >/dev/null || { echo "cannot make ids.book"; failed=1; }
+expect_names run ids.book --period '' -- 2026-01 2026-02 'odd*'
+expect_names run ids.book --period 2026-0 -- 2026-01 2026-02
+expect_names run ids.book --period odd -- 'odd*'
+expect_names report ids.book --type '' -- M 'Q 2'
+expect_names explain ids.book --loan L -- L-1 L-2 'L*' $'L\nnext'
+expect_names explain ids.book --loan 'L*' -- 'L*'
+expect_names explain ids.book --loan L- -- L-1 L-2
+expect_names run ids.book --loan L-1 --employee '' -- 'E 1' '$(touch pwned)' E2
+expect_names statement ids.book --employee '$' -- '$(touch pwned)'
+expect_names compare ids.book --from 2026-01 --to '' -- 2026-01 2026-02 'odd*'
+expect_names run ids.book --loan nothing --
+expect_names run missing.book --loan L --
+expect_names run --loan L --
+[ -e pwned ] && { echo "an id was run as a command"; failed=1; }
+
+[ "$failed" -eq 0 ] && echo "the completion offers what zendra's --help lists, books and scenarios, and the book's ids"
 exit "$failed"

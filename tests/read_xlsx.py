@@ -104,7 +104,7 @@ def main():
                 want = record.get(name)
                 got = cells.get(i)
                 where = f"{sheet_name}!{chr(65 + i)}{at} ({name})"
-                if want is None:
+                if want is None or want == "":  # an empty text is an empty cell
                     if got is not None:
                         fault(f"{where}: {got}, not empty")
                 elif isinstance(want, str) and re.fullmatch(r"\d{4}-\d{2}-\d{2}", want) and name != "period":

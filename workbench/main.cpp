@@ -7,11 +7,12 @@
 //                [--update] [--errors FILE.csv] [--busy-timeout MS]
 //   zendra template BOOK|- [--table T] [--format csv|json] [--output FILE]
 //   zendra export BOOK [FILE.json] [--busy-timeout MS]
-//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--trace] [--dry-run] [--format F] [--decimals N]
+//   zendra run BOOK [--period ID] [--type ID] [--loan PRESTAMO]... [--employee EMPLEADO]... [--trace] [--dry-run]
+//   [--format F] [--decimals N]
 //              [--output FILE] [--all-rows] [--busy-timeout MS]
 //   zendra report BOOK [--period ID] [--type ID] [--format F] [--decimals N] [--trace] [--output FILE] [--all-rows]
 //              [--by concept|class|employee] [--busy-timeout MS]
-//   zendra explain BOOK --loan PRESTAMO [--period ID] [--type ID] [--busy-timeout MS]
+//   zendra explain BOOK --loan PRESTAMO | --employee EMPLEADO [--period ID] [--type ID] [--busy-timeout MS]
 //   zendra compare BOOK --from PERIOD --to PERIOD [--type ID] [--format F] [--decimals N] [--changed-only] [--output
 //   FILE]
 //              [--busy-timeout MS]
@@ -81,6 +82,7 @@ struct Options {
   std::string period;
   std::string type;
   std::vector<std::string> loan_names;
+  std::vector<std::string> employee_names;
   std::string loan;
   bool trace = false;
   bool dry_run = false;
@@ -109,7 +111,11 @@ struct Options {
 // the shell completes for it.
 enum class Kind {
   kFlag,          // no value
-  kText,          // an id or a name
+  kText,          // a text
+  kPeriodId,      // the id of a period of the book
+  kTypeId,        // the id of a payroll type of the book
+  kLoanId,        // a loan of the book (PRESTAMO)
+  kEmployeeId,    // an employee of the book (EMPLEADO)
   kBook,          // a loan book (*.book)
   kScenario,      // a scenario file (*.json; "-" standard input or output)
   kImport,        // a file to import: a scenario or a sheet (*.json, *.csv; "-" standard input)
@@ -163,9 +169,9 @@ struct Command {
 
 // The options that several commands share, declared once.
 const Arg kBookArg{"BOOK", Kind::kBook, "The loan book", true, &Options::book};
-const Arg kPeriod{"--period", Kind::kText, "The period (may be left out when the book holds one)", false,
+const Arg kPeriod{"--period", Kind::kPeriodId, "The period (may be left out when the book holds one)", false,
                   &Options::period};
-const Arg kType{"--type", Kind::kText, "The payroll type (may be left out when the book holds one)", false,
+const Arg kType{"--type", Kind::kTypeId, "The payroll type (may be left out when the book holds one)", false,
                 &Options::type};
 const Arg kOutput{"--output", Kind::kFile, "Write to this file instead of standard output", false, &Options::output};
 const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most 10000 of each table)",
@@ -233,8 +239,10 @@ const std::vector<Command>& commands() {
        {kBookArg,
         kPeriod,
         kType,
-        {"--loan", Kind::kText, "Run only this loan (PRESTAMO); may be given again", false, nullptr, nullptr,
+        {"--loan", Kind::kLoanId, "Run only this loan (PRESTAMO); may be given again", false, nullptr, nullptr,
          &Options::loan_names},
+        {"--employee", Kind::kEmployeeId, "Run only this employee's loans (EMPLEADO); may be given again", false,
+         nullptr, nullptr, &Options::employee_names},
         {"--trace", Kind::kFlag, "Switch the trace on for every interest concept", false, nullptr, &Options::trace},
         {"--dry-run", Kind::kFlag, "Store nothing", false, nullptr, &Options::dry_run},
         kFormatArg,
@@ -259,7 +267,12 @@ const std::vector<Command>& commands() {
        report_command},
       {"explain",
        "Explain one loan's deductions step by step; stores nothing",
-       {kBookArg, {"--loan", Kind::kText, "The loan (PRESTAMO)", true, &Options::loan}, kPeriod, kType, kBusyTimeout},
+       {kBookArg,
+        {"--loan", Kind::kLoanId, "The loan (PRESTAMO)", false, &Options::loan},
+        {"--employee", Kind::kEmployeeId, "The employee (EMPLEADO): each of their loans", false, &Options::employee},
+        kPeriod,
+        kType,
+        kBusyTimeout},
        explain_command},
       {"check",
        "List loan data that is almost surely wrong and edits made behind zendra's back; exit 1 if any",
@@ -271,8 +284,8 @@ const std::vector<Command>& commands() {
       {"compare",
        "Compare two stored runs loan by loan and say why each changed",
        {kBookArg,
-        {"--from", Kind::kText, "The earlier period", true, &Options::from},
-        {"--to", Kind::kText, "The later period", true, &Options::to},
+        {"--from", Kind::kPeriodId, "The earlier period", true, &Options::from},
+        {"--to", Kind::kPeriodId, "The later period", true, &Options::to},
         kType,
         kFormatArg,
         kDecimals,
@@ -298,7 +311,7 @@ const std::vector<Command>& commands() {
       {"reopen",
        "Reopen a closed run, with a reason; its loans' interest dates are put back",
        {kBookArg,
-        {"--period", Kind::kText, "The period", true, &Options::period},
+        {"--period", Kind::kPeriodId, "The period", true, &Options::period},
         kType,
         {"--reason", Kind::kText, "Why it is reopened (kept in the book)", true, &Options::reason},
         kBusyTimeout},
@@ -306,8 +319,8 @@ const std::vector<Command>& commands() {
       {"statement",
        "Every stored run of a loan, or of an employee's loans, period by period, with the totals",
        {kBookArg,
-        {"--loan", Kind::kText, "The loan (PRESTAMO)", false, &Options::loan},
-        {"--employee", Kind::kText, "The employee (EMPLEADO): all their loans", false, &Options::employee},
+        {"--loan", Kind::kLoanId, "The loan (PRESTAMO)", false, &Options::loan},
+        {"--employee", Kind::kEmployeeId, "The employee (EMPLEADO): all their loans", false, &Options::employee},
         kFormatArg,
         kDecimals,
         kOutput},
@@ -575,6 +588,18 @@ std::string usage_of(const CLI::ParseError& error, const Parse& p, int argc, cha
 
 // ---- shell completion ---------------------------------------------------------------
 
+// The kind of id a value of KIND is, as the completion names it; null when
+// it is no id of the book.
+const char* id_kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::kPeriodId: return "period";
+    case Kind::kTypeId: return "type";
+    case Kind::kLoanId: return "loan";
+    case Kind::kEmployeeId: return "employee";
+    default: return nullptr;
+  }
+}
+
 // The words the shell completes, one kind a line:
 //
 //   commands NAME...           the commands
@@ -584,10 +609,15 @@ std::string usage_of(const CLI::ParseError& error, const Parse& p, int argc, cha
 //   formats NAME...            the values of --format
 //   args COMMAND KIND...       each command's arguments in order: book, scenario, import
 //   choices NAME WORD...       the words an option that takes one of a few takes
+//   ids NAME KIND...           the options that take an id of the book, each
+//                              with its kind (period, type, loan, employee)
+//
+// and `zendra --complete ids BOOK KIND PREFIX` writes the book's own ids of
+// KIND that begin with PREFIX, each ended by a NUL.
 void print_completion_words() {
   std::string commands_line = "commands", values = "values", files = "files";
   std::vector<std::string> seen_values;
-  std::string per_command, choices;
+  std::string per_command, choices, ids = "ids";
   for (const Command& c : commands()) {
     commands_line += std::string(" ") + c.name;
     std::string options = std::string("options ") + c.name + " --help", args = std::string("args ") + c.name;
@@ -603,6 +633,7 @@ void print_completion_words() {
       seen_values.emplace_back(a.name);
       values += std::string(" ") + a.name;
       if (a.kind == Kind::kFile) files += std::string(" ") + a.name;
+      if (const char* kind = id_kind_name(a.kind)) ids += std::string(" ") + a.name + " " + kind;
       if (!choices_of(a.kind).empty()) {
         choices.append("choices ").append(a.name);
         for (const std::string& word : choices_of(a.kind)) choices.append(" ").append(word);
@@ -613,8 +644,8 @@ void print_completion_words() {
   }
   std::string formats = "formats";
   for (const wb::FormatEntry& f : wb::formats()) formats += " " + std::string(f.name);
-  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n%s", commands_line.c_str(), per_command.c_str(),
-              values.c_str(), files.c_str(), formats.c_str(), choices.c_str());
+  std::printf("%s\noptions - --help --version\n%s%s\n%s\n%s\n%s%s\n", commands_line.c_str(), per_command.c_str(),
+              values.c_str(), files.c_str(), formats.c_str(), choices.c_str(), ids.c_str());
 }
 
 // ---- the commands ------------------------------------------------------------------
@@ -725,6 +756,7 @@ int run_command(const Options& o) {
   options.run.period = o.period;
   options.run.type = o.type;
   options.run.loans = o.loan_names;
+  options.run.employees = o.employee_names;
   options.run.trace = o.trace;
   options.run.dry_run = o.dry_run;
   options.run.format = wb::format_named(o.format);
@@ -748,7 +780,7 @@ int report_command(const Options& o) {
 
 // explain: explains one loan.
 int explain_command(const Options& o) {
-  wb::explain({o.book, o.loan, o.period, o.type, busy_timeout_ms(o)}, terminal);
+  wb::explain({o.book, o.loan, o.employee, o.period, o.type, busy_timeout_ms(o)}, terminal);
   return kExitOk;
 }
 
@@ -861,7 +893,11 @@ void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, 
     case Kind::kGrouping: option->type_name("GROUPING"); break;
     case Kind::kFormat: option->type_name("FORMAT"); break;
     case Kind::kFile: option->type_name("FILE"); break;
-    case Kind::kText: option->type_name("ID"); break;
+    case Kind::kText:
+    case Kind::kPeriodId:
+    case Kind::kTypeId:
+    case Kind::kLoanId:
+    case Kind::kEmployeeId: option->type_name("ID"); break;
     case Kind::kSchema: option->type_name("NAME"); break;
     default: option->type_name(""); break;  // an argument: its name says it
   }
@@ -887,6 +923,10 @@ int zendra_main(int argc, char** argv) {
     print_completion_words();
     return kExitOk;
   }
+  if (argc == 6 && std::string_view(argv[1]) == "--complete" && std::string_view(argv[2]) == "ids") {
+    wb::complete_ids(argv[3], argv[4], argv[5], stdout);
+    return kExitOk;
+  }
   CLI::App app{
       "zendra: the loan deduction workbench. It runs the deduction module on a SQLite loan book, "
       "stores and reports the deductions, explains them and checks the book's data. A book whose "
@@ -895,7 +935,8 @@ int zendra_main(int argc, char** argv) {
   app.footer(
       "Exit status: 0 done; 1 a failure of the surroundings (a locked or read-only book, a full disk) or findings "
       "of check; 2 bad input (a wrong option or value, a missing or foreign book, an unknown period, type or loan, "
-      "a scenario with problems). Each command has its own --help.");
+      "a scenario with problems). Each command has its own --help. What every field of a loan book means to a "
+      "clerk (Fac_Seg_N, Pag_Interes, Per_I, the concept variables' values): docs/fields.md in zendra's sources.");
   app.set_version_flag("--version", "zendra " ZENDRA_VERSION);
   app.require_subcommand(1, 1);
   // Every word the parser cannot place is kept, to be named in our words.

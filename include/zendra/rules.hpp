@@ -233,6 +233,38 @@ constexpr double premium(double tasa_seg, double base, std::int32_t days, double
   return value - value == 0 ? value : 0;  // x - x is 0 exactly when x is finite
 }
 
+// ---- which posting is which ------------------------------------------------------
+
+// The two deductions a call may post.
+enum class Deduction : std::uint8_t { kInterest, kInsurance };
+
+// What a host knows of whether a call posted the insurance premium.
+enum class InsuranceKnown : std::uint8_t {
+  kPosted,     // its gates let it through and the premium came out above 0
+  kNotPosted,  // a gate closed, or the premium was not above 0
+  kMaybe,      // its gate open, the premium not known (a book that kept no kinds)
+};
+
+// The kind of the posting at PLACE (from 0) among the COUNT postings that one
+// call left, INSURANCE being what is known of the premium. The module posts
+// the interest first and the insurance after it, each at most once, so when
+// the insurance posted it is the last posting and every one before it is the
+// interest. When that is not known (kMaybe), a lone posting is told apart by
+// the interest's gate (CPT_INT, PAG_INTERES) and then by its code CONCEPTO
+// against the two concept codes CPT_INT and CPT_SEG as a posting cuts them;
+// under one code for both, it is the interest, which the module posts first.
+constexpr Deduction posting_kind(std::size_t place, std::size_t count, InsuranceKnown insurance,
+                                 std::string_view cpt_int, std::string_view cpt_seg, std::string_view pag_interes,
+                                 std::string_view concepto) noexcept {
+  if (insurance == InsuranceKnown::kNotPosted) return Deduction::kInterest;
+  if (count >= 2 || insurance == InsuranceKnown::kPosted) {
+    return place + 1 == count ? Deduction::kInsurance : Deduction::kInterest;
+  }
+  if (!interest_gate(cpt_int, pag_interes)) return Deduction::kInsurance;
+  if (short_text(cpt_int) == short_text(cpt_seg)) return Deduction::kInterest;
+  return concepto == short_text(cpt_int) ? Deduction::kInterest : Deduction::kInsurance;
+}
+
 }  // namespace zendra::rules
 
 #endif

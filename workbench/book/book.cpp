@@ -24,6 +24,7 @@
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
+#include "workbench/text/nearest.h"
 #include "workbench/text/values.h"
 #include "workbench/text/width.h"
 
@@ -232,7 +233,8 @@ template <class Row>
 std::vector<Row> all_rows(Book& book) {
   using T = RowTable<Row>;
   static const std::string sql = select_sql(book_table(T::table), "ORDER BY rowid");
-  Statement s(book, sql);
+  static const std::string old_sql = select_sql(book_table(T::table), "ORDER BY rowid", kOldestSchemaVersion);
+  Statement s(book, book.version() < kSchemaVersion ? old_sql : sql);
   std::vector<Row> out;
   while (s.step()) out.push_back(read_row(book, s, T::kind, T::columns));
   return out;
@@ -243,7 +245,9 @@ template <class Row>
 std::optional<Row> find_row(Book& book, std::string_view key) {
   using T = RowTable<Row>;
   static const std::string sql = select_sql(book_table(T::table), "WHERE " + key_column<Row>() + " = ?");
-  Statement s(book, sql);
+  static const std::string old_sql =
+      select_sql(book_table(T::table), "WHERE " + key_column<Row>() + " = ?", kOldestSchemaVersion);
+  Statement s(book, book.version() < kSchemaVersion ? old_sql : sql);
   s.bind(1, key);
   if (!s.step()) return std::nullopt;
   return read_row(book, s, T::kind, T::columns);
@@ -900,10 +904,80 @@ std::int64_t Book::loan_count() {
   return s.whole(0);
 }
 
+namespace {
+
+// Where the ids of each kind lie, and the words a message names them by.
+struct IdColumn {
+  IdKind kind;
+  const char* table;
+  const char* column;
+  const char* word;    // "loan"
+  const char* plural;  // "loans"
+};
+constexpr std::array<IdColumn, 4> kIdColumns{{
+    {IdKind::kPeriod, "periods", "id", "period", "periods"},
+    {IdKind::kPayrollType, "payroll_types", "id", "payroll type", "payroll types"},
+    {IdKind::kLoan, "loans", "PRESTAMO", "loan", "loans"},
+    {IdKind::kEmployee, "loans", "EMPLEADO", "employee", "employees"},
+}};
+
+const IdColumn& id_column(IdKind kind) {
+  return *std::find_if(kIdColumns.begin(), kIdColumns.end(), [&](const IdColumn& c) { return c.kind == kind; });
+}
+
+// The ids of C, each once in book order, that begin with ?1; at most ?2.
+std::string ids_sql(const IdColumn& c) {
+  const std::string col = c.column;
+  return "SELECT " + col + " FROM " + c.table + " WHERE typeof(" + col + ") = 'text' AND substr(CAST(" + col +
+         " AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB) GROUP BY " + col + " ORDER BY min(rowid) LIMIT ?2";
+}
+
+}  // namespace
+
+std::vector<std::string> Book::ids_starting(IdKind kind, std::string_view prefix, std::size_t most) {
+  Statement s(*this, ids_sql(id_column(kind)));
+  s.bind(1, prefix.empty() ? std::string_view("") : prefix).bind(2, static_cast<std::int64_t>(most));
+  std::vector<std::string> out;
+  while (s.step()) out.emplace_back(s.text(0));
+  return out;
+}
+
+void Book::refuse_unknown(IdKind kind, std::string_view id) {
+  const IdColumn& c = id_column(kind);
+  NearestNames nearest(id);
+  Statement s(*this, ids_sql(c));
+  s.bind(1, std::string_view("")).bind(2, std::int64_t{-1});
+  while (s.step()) nearest.offer(s.text(0));
+  std::vector<std::string> listed;
+  if (kind == IdKind::kPeriod) listed = ids_starting(kind, {}, 9);
+  bad_input(name_of(path_) + ": " + unknown_id_message(c.word, id, nearest.found(), c.plural, listed));
+}
+
+bool Book::has_loans_ended_before(std::int32_t day) {
+  // A version 1 book has no end dates; a period with no first day ends no loan.
+  if (version_ < 2 || day < 1) return false;
+  Statement s(*this, "SELECT 1 FROM loans WHERE closed < ? LIMIT 1");
+  s.bind(1, iso_date(day));
+  return s.step();
+}
+
+std::vector<std::int64_t> Book::loans_running_on(std::int32_t day) {
+  std::vector<std::int64_t> out;
+  if (version_ < 2 || day < 1) {
+    Statement s(*this, "SELECT id FROM loans ORDER BY id");
+    while (s.step()) out.push_back(s.whole(0));
+    return out;
+  }
+  Statement s(*this, "SELECT id FROM loans WHERE closed IS NULL OR closed >= ? ORDER BY id");
+  s.bind(1, iso_date(day));
+  while (s.step()) out.push_back(s.whole(0));
+  return out;
+}
+
 PeriodChoice Book::select_period(std::string_view id) {
   if (!id.empty()) {
     auto period = find_period(id);
-    if (!period) bad_input(name_of(path_) + ": no period " + in_quotes(id));
+    if (!period) refuse_unknown(IdKind::kPeriod, id);
     return {std::move(*period), {}};
   }
   auto all = periods();
@@ -931,7 +1005,7 @@ PeriodChoice Book::select_period(std::string_view id) {
 PayrollType Book::select_payroll_type(std::string_view id) {
   if (!id.empty()) {
     auto type = find_payroll_type(id);
-    if (!type) bad_input(name_of(path_) + ": no payroll type " + in_quotes(id));
+    if (!type) refuse_unknown(IdKind::kPayrollType, id);
     return *type;
   }
   auto all = payroll_types();
@@ -959,10 +1033,12 @@ void Book::insert(const Loan& row) { insert_row(*this, engine_->insert_loan, row
 // ---- LoanReader -------------------------------------------------------------
 
 LoanReader::LoanReader(Book& book)
-    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "ORDER BY id"))) {}
+    : book_(book),
+      stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "ORDER BY id", book.version()))) {}
 
 LoanReader::LoanReader(Book& book, std::vector<std::int64_t> ids)
-    : book_(book), stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "WHERE id = ?"))),
+    : book_(book),
+      stmt_(std::make_unique<Statement>(book, select_sql(book_table("loans"), "WHERE id = ?", book.version()))),
       ids_(std::move(ids)), by_id_(true) {}
 
 LoanReader::~LoanReader() = default;

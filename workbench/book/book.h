@@ -108,6 +108,10 @@ struct ConceptVariable {
 class Statement;  // the engine's prepared statement: only the book sees it
 struct EngineFailure;
 
+// The ids a command takes: a period, a payroll type, a loan (PRESTAMO), an
+// employee (EMPLEADO).
+enum class IdKind { kPeriod, kPayrollType, kLoan, kEmployee };
+
 // ---- the book ---------------------------------------------------------------
 
 // How a book is opened: to read it; to write it (a book of an older schema
@@ -210,6 +214,20 @@ class Book {
   // no one latest. The same for types, without the latest.
   PeriodChoice select_period(std::string_view id);
   PayrollType select_payroll_type(std::string_view id);
+
+  // The ids of KIND that begin with PREFIX (byte for byte), each once, in
+  // book order; at most MOST.
+  std::vector<std::string> ids_starting(IdKind kind, std::string_view prefix, std::size_t most);
+  // Refuses ID, an id of KIND the book does not hold (bad input), naming the
+  // ids nearest to it (text/nearest.h), and for a period the book's periods.
+  [[noreturn]] void refuse_unknown(IdKind kind, std::string_view id);
+
+  // Whether any loan ended (closed) before DAY, a day number: such a loan
+  // is not run in a period that starts on DAY.
+  bool has_loans_ended_before(std::int32_t day);
+  // The ids of the loans, in book order, that run in a period starting on
+  // DAY: those with no end date or one on DAY or after it.
+  std::vector<std::int64_t> loans_running_on(std::int32_t day);
 
   // ---- writing ----
   void insert(const Period& row);

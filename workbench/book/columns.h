@@ -69,6 +69,10 @@ struct Loan {
   ZENDRA_MSP_FIELDS(ZENDRA_WORKBENCH_MEMBER)
   std::string CODIGO;  // its loan class
   double balance = 0;  // what the balance service answers for it
+  // The clerk's own columns, which no host record has: the employee's name,
+  // and the day the loan ended (0: it runs on).
+  std::string name;
+  std::int32_t closed = 0;
 };
 #undef ZENDRA_WORKBENCH_MEMBER
 
@@ -95,6 +99,7 @@ struct Column {
   std::string Row::*text = nullptr;    // TEXT, FIXED
   double Row::*real = nullptr;         // REAL
   std::int32_t Row::*whole = nullptr;  // WHOLE, DATE
+  int since = 1;                       // the book version that brought it
 };
 
 namespace detail {
@@ -102,16 +107,16 @@ namespace detail {
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role,
                              std::string Row::*member) {
-  return {name, form, max_chars, role, 0, 0, member, nullptr, nullptr};
+  return {name, form, max_chars, role, 0, 0, member, nullptr, nullptr, 1};
 }
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role, double Row::*member) {
-  return {name, form, max_chars, role, 0, 0, nullptr, member, nullptr};
+  return {name, form, max_chars, role, 0, 0, nullptr, member, nullptr, 1};
 }
 template <class Row>
 constexpr Column<Row> column(std::string_view name, Form form, std::size_t max_chars, Role role,
                              std::int32_t Row::*member) {
-  return {name, form, max_chars, role, 0, 0, nullptr, nullptr, member};
+  return {name, form, max_chars, role, 0, 0, nullptr, nullptr, member, 1};
 }
 
 // The column of field NAME of the record FIELDS, held by MEMBER.
@@ -154,11 +159,15 @@ constexpr auto tnm_columns() {
 // The key of loan classes: its CODIGO, a key of the class record.
 constexpr std::size_t kCodigoChars = fields::find(fields::kCmp, "CODIGO")->max_chars();
 
+// The most bytes an employee's name holds.
+inline constexpr std::size_t kNameChars = 80;
+
 // A loan's columns: its row id, then its record's fields with its class
-// after PRESTAMO (the loan's key), then its balance.
+// after PRESTAMO (the loan's key), then its balance, then the employee's name
+// and the loan's end date, which book version 2 brought.
 constexpr auto loan_columns() {
   constexpr auto msp = msp_columns();
-  std::array<Column<Loan>, msp.size() + 3> out{};
+  std::array<Column<Loan>, msp.size() + 5> out{};
   std::size_t n = 0;
   out[n++] = column<Loan>("id", Form::kWhole, 0, Role::kRowid, static_cast<std::int32_t Loan::*>(nullptr));
   for (auto c : msp) {
@@ -167,6 +176,10 @@ constexpr auto loan_columns() {
     if (c.name == "PRESTAMO") out[n++] = column<Loan>("CODIGO", Form::kText, kCodigoChars, Role::kClass, &Loan::CODIGO);
   }
   out[n++] = column<Loan>("balance", Form::kReal, 0, Role::kPlain, &Loan::balance);
+  out[n] = column<Loan>("name", Form::kText, kNameChars, Role::kPlain, &Loan::name);
+  out[n++].since = 2;
+  out[n] = column<Loan>("closed", Form::kDate, 0, Role::kPlain, &Loan::closed);
+  out[n++].since = 2;
   return out;
 }
 

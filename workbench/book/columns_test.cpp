@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "workbench/book/book.h"
 #include "workbench/book/schema.h"
@@ -35,6 +38,27 @@ std::string documented_schema() {
 // the one this code makes, so a difference here would refuse every existing
 // book.
 TEST(Columns, MakeTheSchemaTheDocsShow) { EXPECT_EQ(book_schema(), documented_schema()); }
+
+// Every field of the input tables says what it means, and the fields page is
+// the one the table of tables makes, to the byte. ZENDRA_WRITE_DOCS=1 writes
+// it anew instead (then read its diff).
+TEST(Columns, MakeTheFieldsPageTheDocsShow) {
+  for (const SchemaTable& t : book_tables()) {
+    if (!t.input) continue;
+    for (const SchemaColumn& c : t.columns) {
+      EXPECT_FALSE(c.meaning.empty()) << t.name << "." << c.name << " says nothing of what it means";
+    }
+  }
+  std::string doc = ZENDRA_SCHEMA_DOC;
+  doc.replace(doc.rfind("schema.md"), 9, "fields.md");
+  if (const char* write = std::getenv("ZENDRA_WRITE_DOCS"); write && std::string_view(write) == "1") {
+    std::FILE* f = std::fopen(doc.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(fields_page().c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(file_bytes(doc), fields_page()) << "regenerate with ZENDRA_WRITE_DOCS=1 and read the diff";
+}
 
 // A book made from the documented text by hand, a row of each
 // input table put in with plain SQL: every value reads back in its member.

@@ -153,7 +153,7 @@ TEST_F(CsvImportTest, TheHeaderIsCheckedBeforeAnyRow) {
                 "row 1, column B (\"Loan no.\"): a second column for PRESTAMO",
                 "row 1, column C (Nombre): \"Nombre\" is no field of loans and not in the column map (the fields: "
                 "EMPLEADO, PRESTAMO, CODIGO, F_Ini_Int, VALOR, Pag_Interes, I, Per_I, F_Ult_Int, Tasa_Seg, "
-                "Calendar, balance; \"-\" in the column map leaves a column out)",
+                "Calendar, balance, name, closed; \"-\" in the column map leaves a column out)",
                 "row 1: no column for CODIGO, which every row needs",
             }));
 }
@@ -244,6 +244,17 @@ TEST_F(CsvImportTest, AnUpdateChangesOnlyTheGivenFieldsAndAddsTheNewIds) {
   EXPECT_EQ(added.loans, 1U);
   EXPECT_EQ(rows(p, "SELECT PRESTAMO, CODIGO, balance FROM loans ORDER BY id"),
             (std::vector<std::string>{"L1|NEW|1.0", "L2|PER|150.0", "L3|PER|250.0", "L4|PER|5.0"}));
+
+  // The employee's name and the end date, the book's own columns, come in
+  // under the clerk's names and date form like any other; an empty cell
+  // still leaves them as they are.
+  form.columns = {{"Prestamo", "PRESTAMO"}, {"Nombre", "name"}, {"Baja", "closed"}};
+  form.dates = DateForm::kDayMonthSlash;
+  const ImportReport named = import(p, "Prestamo,Nombre,Baja\nL2,\"Núñez, Ana\",31/01/2026\nL3,Luis,\n", form);
+  ASSERT_TRUE(named.problems.empty()) << named.problems.front();
+  EXPECT_EQ(named.changed_fields, (std::map<std::string, std::size_t>{{"closed", 1}, {"name", 2}}));
+  EXPECT_EQ(rows(p, "SELECT PRESTAMO, name, closed FROM loans ORDER BY id"),
+            (std::vector<std::string>{"L1||", "L2|Núñez, Ana|2026-01-31", "L3|Luis|", "L4||"}));
 }
 
 TEST_F(CsvImportTest, AnUpdateOfASmallTableChangesItsRowsByTheirIds) {

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "workbench/book/book.h"
+#include "workbench/book/schema.h"
 
 namespace zendra::workbench {
 
-// One posting of a loan in a stored run.
+// One posting of a loan in a stored run, and which deduction it is (as the
+// run stored it; in a book of version 1, by version1_kind).
 struct PostedEntry {
   std::string Concepto;
   double Valor = 0;
+  DeductionKind kind = DeductionKind::kInterest;
 };
 
 // One stored run of one loan: the run, its period with its dates (day

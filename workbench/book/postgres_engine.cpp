@@ -471,7 +471,25 @@ std::string pg_sql(std::string_view text) {
     sql.replace(at, end + 1 - at, made);
     at += made.size() - 1;
   }
-  return numbered_placeholders(sql);
+  // A text's bytes: SQLite's CAST(x AS BLOB) is its UTF-8.
+  for (std::size_t at = sql.find("CAST("); at != std::string::npos; at = sql.find("CAST(", at + 1)) {
+    const std::size_t as = sql.find(" AS BLOB)", at);
+    if (as == std::string::npos || sql.find(')', at) < as) continue;
+    const std::string x = sql.substr(at + 5, as - at - 5);
+    const std::string made = "convert_to(" + x + ", 'UTF8')";
+    sql.replace(at, as + 9 - at, made);
+  }
+  sql = numbered_placeholders(sql);
+  // A negative LIMIT is none, as in SQLite.
+  for (std::size_t at = sql.find("LIMIT $"); at != std::string::npos; at = sql.find("LIMIT $", at + 1)) {
+    std::size_t end = at + 7;
+    while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
+    const std::string n = sql.substr(at + 6, end - at - 6);
+    const std::string made = "LIMIT (CASE WHEN " + n + " < 0 THEN NULL ELSE " + n + " END)";
+    sql.replace(at, end - at, made);
+    at += made.size() - 1;
+  }
+  return sql;
 }
 
 std::string pg_schema_sql() {

@@ -31,6 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"SELECT 1 WHERE x = ?1 OR y = ?1 AND z = ?", "SELECT 1 WHERE x = $1 OR y = $1 AND z = $2"},
         DialectCase{"SELECT '?', \"a?\" FROM t WHERE b = ?", "SELECT '?', \"a?\" FROM t WHERE b = $1"},
         DialectCase{"SELECT last_insert_rowid()", "SELECT lastval()"},
+        // A text's bytes, and a LIMIT that may be negative (none).
+        DialectCase{"SELECT a FROM t WHERE substr(CAST(a AS BLOB), 1, 2) = CAST(?1 AS BLOB) LIMIT ?2",
+                    "SELECT a FROM t WHERE substr(convert_to(a, 'UTF8'), 1, 2) = convert_to($1, 'UTF8') LIMIT (CASE "
+                    "WHEN $2 < 0 THEN NULL ELSE $2 END)"},
         // The book's reserved column name, quoted; a word that only holds it is not.
         DialectCase{"INSERT INTO journal (user, users) VALUES (?, ?)",
                     "INSERT INTO journal (\"user\", users) VALUES ($1, $2)"},

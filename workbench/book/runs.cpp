@@ -30,15 +30,28 @@ constexpr const char* kDropTrace = "DELETE FROM trace_lines WHERE run = ?";
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
     "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?";
+constexpr const char* kFilledLoan =
+    "SELECT 1 FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? AND f.loan = ?";
 constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO";
 
 // The reads of a run's rows: columns (loan id, PRESTAMO, ...), the loan's
 // own fields NULL when only the ids are read.
 constexpr const char* kDeductionsWithIds =
-    "SELECT loan, NULL, NULL, Concepto, Valor, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
+    "SELECT loan, NULL, NULL, Concepto, Valor, NULL, kind, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
 constexpr const char* kDeductionsWithNames =
-    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO FROM deductions d "
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, d.kind, l.name FROM deductions d "
     "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
+// A book of version 1 kept no kinds: each deduction with what version1_kind
+// tells them by (its place and count among its loan's, the loan's payment
+// mode and insurance rate, its class's concepts).
+constexpr const char* kVersion1Deductions =
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, "
+    "row_number() OVER (PARTITION BY d.loan ORDER BY d.rowid), count(*) OVER (PARTITION BY d.loan), "
+    "l.Pag_Interes, l.Tasa_Seg, coalesce(c.Cpt_Int, ''), coalesce(c.Cpt_Seg, '') FROM deductions d "
+    "JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO WHERE d.run = ? "
+    "ORDER BY d.loan, d.rowid";
+constexpr const char* kRunKeptInputs = "SELECT EXISTS (SELECT 1 FROM run_inputs WHERE run = ?)";
+constexpr const char* kLoanNames = "SELECT id, PRESTAMO, EMPLEADO FROM loans ORDER BY id";
 constexpr const char* kTraceLines =
     "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
     "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid";
@@ -199,13 +212,12 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
   return std::move(*run);
 }
 
-std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::string_view cpt_seg,
-                                               std::string_view pag_interes, double tasa_seg,
-                                               std::string_view concepto) {
-  if (!rules::interest_gate(cpt_int, pag_interes)) return DeductionKind::kInsurance;
-  if (!rules::insurance_gate(cpt_seg, tasa_seg)) return DeductionKind::kInterest;
-  if (rules::short_text(cpt_int) == rules::short_text(cpt_seg)) return std::nullopt;
-  return concepto == rules::short_text(cpt_int) ? DeductionKind::kInterest : DeductionKind::kInsurance;
+DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int, std::string_view cpt_seg,
+                            std::string_view pag_interes, double tasa_seg, std::string_view concepto) {
+  const rules::InsuranceKnown insurance =
+      rules::insurance_gate(cpt_seg, tasa_seg) ? rules::InsuranceKnown::kMaybe : rules::InsuranceKnown::kNotPosted;
+  return rules::posting_kind(static_cast<std::size_t>(place - 1), static_cast<std::size_t>(count), insurance, cpt_int,
+                             cpt_seg, pag_interes, concepto);
 }
 
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at) {
@@ -242,7 +254,7 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   for (const auto& name : names) {
     find.reset();
     find.bind(1, std::string_view(name));
-    if (!find.step()) bad_input(name_of(book.path()) + ": no loan " + in_quotes(name));
+    if (!find.step()) book.refuse_unknown(IdKind::kLoan, name);
     ids.push_back(find.whole(0));
   }
   std::sort(ids.begin(), ids.end());
@@ -250,12 +262,22 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   return ids;
 }
 
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type) {
-  Statement s(book, kFilledLoans);
-  s.bind(1, period).bind(2, type);
-  std::unordered_set<std::int64_t> loans;
-  while (s.step()) loans.insert(s.whole(0));
-  return loans;
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
+                                              const std::vector<std::int64_t>* loans) {
+  std::unordered_set<std::int64_t> filled;
+  if (!loans) {
+    Statement s(book, kFilledLoans);
+    s.bind(1, period).bind(2, type);
+    while (s.step()) filled.insert(s.whole(0));
+    return filled;
+  }
+  Statement s(book, kFilledLoan);
+  for (const std::int64_t id : *loans) {
+    s.reset();
+    s.bind(1, period).bind(2, type).bind(3, id);
+    if (s.step()) filled.insert(id);
+  }
+  return filled;
 }
 
 std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
@@ -267,8 +289,11 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 
 // ---- the readers --------------------------------------------------------------
 
-DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with)
-    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kDeductionsWithNames : kDeductionsWithIds)) {
+DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with) : version1_(book.version() < 2) {
+  const char* sql = version1_                  ? kVersion1Deductions
+                    : with == WithLoan::kNames ? kDeductionsWithNames
+                                               : kDeductionsWithIds;
+  s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
 }
 
@@ -282,6 +307,13 @@ bool DeductionReader::next(StoredDeduction& row) {
   row.Concepto = s_->text(3);
   row.Valor = s_->real(4);
   row.CODIGO = s_->text(5);
+  if (version1_) {
+    row.kind =
+        version1_kind(s_->whole(6), s_->whole(7), s_->text(10), s_->text(11), s_->text(8), s_->real(9), row.Concepto);
+  } else {
+    row.kind = stored_kind(s_->text(6));
+  }
+  row.name = version1_ ? std::string_view() : s_->text(7);  // a version 1 book's loans have no name
   return true;
 }
 
@@ -326,5 +358,71 @@ bool StoredLoanReader::next(StoredLoan& row) {
   row.filled = s_->whole(2) != 0;
   return true;
 }
+
+bool run_kept_inputs(Book& book, std::int64_t run) {
+  if (book.version() < 2) return false;
+  Statement s(book, kRunKeptInputs);
+  s.bind(1, run);
+  return s.step() && s.whole(0) != 0;
+}
+
+InputReader::InputReader(Book& book, std::int64_t run) {
+  if (book.version() < 2) return;  // no run of such a book kept any
+  static const std::string sql = select_sql(book_table("run_inputs"), "WHERE run = ? ORDER BY loan");
+  s_ = std::make_unique<Statement>(book, sql);
+  s_->bind(1, run);
+  more_ = s_->step();
+}
+
+InputReader::~InputReader() = default;
+
+bool InputReader::find(std::int64_t id, StoredInputs& out) {
+  while (more_ && s_->whole(1) < id) more_ = s_->step();
+  if (!more_ || s_->whole(1) != id) return false;
+  // The columns as the table lists them: run, loan, the loan's fields but
+  // its row id and PRESTAMO, then interest_end and the three answers.
+  const Statement& s = *s_;
+  static const std::vector<std::string> whats = [] {
+    std::vector<std::string> names;
+    for (const SchemaColumn& c : book_table("run_inputs").columns) names.push_back("run_inputs." + c.name);
+    return names;
+  }();
+  out.loan.id = id;
+  int i = 2;
+  for (const Column<Loan>& c : kLoanColumns) {
+    if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+    switch (c.form) {
+      case Form::kText:
+      case Form::kFixed: out.loan.*c.text = s.text(i); break;
+      case Form::kReal: out.loan.*c.real = s.real(i); break;
+      case Form::kWhole: out.loan.*c.whole = static_cast<std::int32_t>(s.whole(i)); break;
+      case Form::kDate: out.loan.*c.whole = s.date(i, whats[static_cast<std::size_t>(i)]); break;
+    }
+    ++i;
+  }
+  out.interest_end = s.date(i, whats[static_cast<std::size_t>(i)]);
+  ++i;
+  for (std::optional<std::string>* answer : {&out.TpCalcInt, &out.DebugInt, &out.Seguro}) {
+    if (s.is_null(i)) {
+      answer->reset();
+    } else {
+      *answer = s.text(i);
+    }
+    ++i;
+  }
+  return true;
+}
+
+LoanNameReader::LoanNameReader(Book& book) : s_(std::make_unique<Statement>(book, kLoanNames)) { more_ = s_->step(); }
+
+LoanNameReader::~LoanNameReader() = default;
+
+bool LoanNameReader::find(std::int64_t id) {
+  while (more_ && s_->whole(0) < id) more_ = s_->step();
+  return more_ && s_->whole(0) == id;
+}
+
+std::string_view LoanNameReader::PRESTAMO() const { return s_->text(1); }
+std::string_view LoanNameReader::EMPLEADO() const { return s_->text(2); }
 
 }  // namespace zendra::workbench

@@ -58,21 +58,28 @@ void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t
 // input) for a name the book does not hold.
 std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names);
 
-// The loans whose fields the stored run of PERIOD and TYPE filled in.
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type);
+// The loans whose fields the stored run of PERIOD and TYPE filled in: of
+// all its loans, or only of those of LOANS (one look-up each).
+std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
+                                              const std::vector<std::int64_t>* loans = nullptr);
 
 // The number of loans of each loan class that has any, by class code.
 std::map<std::string, std::int64_t> class_loan_counts(Book& book);
 
-// The kind of the only deduction CONCEPTO that a call posted for a loan of
-// payment mode PAG_INTERES and insurance rate TASA_SEG, of a class with the
-// concepts CPT_INT and CPT_SEG. The module posts the interest first, then the
-// insurance, each only where its gate lets it run: the gates, and then the
-// concept codes, tell which it is. Nothing when both gates are open under one
-// code.
-std::optional<DeductionKind> only_posting_kind(std::string_view cpt_int, std::string_view cpt_seg,
-                                               std::string_view pag_interes, double tasa_seg,
-                                               std::string_view concepto);
+// The kind a deduction's stored name (kind_name) names; the book holds it
+// to the two names.
+constexpr DeductionKind stored_kind(std::string_view name) {
+  return name == kind_name(DeductionKind::kInsurance) ? DeductionKind::kInsurance : DeductionKind::kInterest;
+}
+
+// The kind of a deduction that a book of version 1 stored, which kept no
+// kinds: the deduction CONCEPTO at PLACE (from 1) among the COUNT that one
+// call posted for a loan of payment mode PAG_INTERES and insurance rate
+// TASA_SEG, of a class with the concepts CPT_INT and CPT_SEG. The rule is the
+// module's posting order (rules::posting_kind), with the insurance's premium
+// not known.
+DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_view cpt_int, std::string_view cpt_seg,
+                            std::string_view pag_interes, double tasa_seg, std::string_view concepto);
 
 // ---- a damaged book -------------------------------------------------------------
 
@@ -93,13 +100,15 @@ void refuse_damaged_book(Book& book);
 
 // ---- reading a stored run back ------------------------------------------------
 
-// One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO and
-// class CODIGO) and the queue entry.
+// One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO, the
+// employee's name and class CODIGO), the queue entry and which deduction it
+// is (as the run stored it; in a book of version 1, by version1_kind).
 struct StoredDeduction {
   std::int64_t loan = 0;
-  std::string_view PRESTAMO, EMPLEADO, CODIGO;
+  std::string_view PRESTAMO, EMPLEADO, CODIGO, name;
   std::string_view Concepto;
   double Valor = 0;
+  DeductionKind kind = DeductionKind::kInterest;
 };
 
 // One trace line of a stored run.
@@ -135,6 +144,7 @@ class DeductionReader {
 
  private:
   std::unique_ptr<Statement> s_;
+  bool version1_ = false;
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the
@@ -189,6 +199,57 @@ class StoredLoanReader {
 
  private:
   std::unique_ptr<Statement> s_;
+};
+
+// What a loan ran with in a stored run, as the run kept it: the loan's
+// fields (its id and CODIGO too; PRESTAMO is the loan's own and not kept),
+// the balance the service answered, the last interest day its interest by
+// dates was counted to (0: none), and the concept variables' answers for its
+// class (nothing: no such variable).
+struct StoredInputs {
+  Loan loan;
+  std::int32_t interest_end = 0;
+  std::optional<std::string> TpCalcInt, DebugInt, Seguro;
+};
+
+// True when the stored run RUN kept what its loans ran with: a run of a book
+// of version 2 or later, stored since the book was.
+bool run_kept_inputs(Book& book, std::int64_t run);
+
+// What each loan of a stored run ran with, loan by loan in book order. A
+// row is read only when asked for.
+class InputReader {
+ public:
+  InputReader(Book& book, std::int64_t run);
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+  // What loan ID ran with, into OUT; false when the run kept nothing for it.
+  // Asked for loans in rising order.
+  bool find(std::int64_t id, StoredInputs& out);
+
+ private:
+  std::unique_ptr<Statement> s_;
+  bool more_ = false;
+};
+
+// The names of every loan of the book, in book order: id, PRESTAMO and
+// EMPLEADO, as the loan holds them now.
+class LoanNameReader {
+ public:
+  explicit LoanNameReader(Book& book);
+  ~LoanNameReader();
+  LoanNameReader(const LoanNameReader&) = delete;
+  LoanNameReader& operator=(const LoanNameReader&) = delete;
+  // Steps to loan ID; false when the book holds no such loan. Asked for
+  // loans in rising order.
+  bool find(std::int64_t id);
+  std::string_view PRESTAMO() const;
+  std::string_view EMPLEADO() const;
+
+ private:
+  std::unique_ptr<Statement> s_;
+  bool more_ = false;
 };
 
 }  // namespace zendra::workbench

@@ -184,6 +184,9 @@ TEST_F(RunsTest, LoansAreNamedByTheirIdsInBookOrderAndCountedByClass) {
   EXPECT_EQ(counted, book.loan_count());
   EXPECT_EQ(filled_loans(book, "2026-01", "M"), (std::unordered_set<std::int64_t>{1, 3}));
   EXPECT_TRUE(filled_loans(book, "2026-02", "M").empty());
+  // Of some loans: only theirs.
+  const std::vector<std::int64_t> some = {2, 3};
+  EXPECT_EQ(filled_loans(book, "2026-01", "M", &some), (std::unordered_set<std::int64_t>{3}));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(BookTest, ExportThenImportGivesTheSameBook) {
   // A field left out is empty, 0 or no date.
   EXPECT_EQ(j["loans"][1], Json::parse(R"({"EMPLEADO": "", "PRESTAMO": "L2", "CODIGO": "K 1      ",
       "F_Ini_Int": null, "VALOR": 0, "Pag_Interes": "", "I": 0, "Per_I": 0, "F_Ult_Int": null, "Tasa_Seg": 0,
-      "Calendar": "", "balance": 0})"));
+      "Calendar": "", "balance": 0, "name": "", "closed": null})"));
 }
 
 // One wrong scenario and the problem line it must give.

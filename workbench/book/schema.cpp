@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "zendra/rules.hpp"
+
 namespace zendra::workbench {
 namespace {
 
@@ -28,6 +30,7 @@ SchemaColumn schema_column(const Column<Row>& c) {
   s.form = c.form;
   s.room = c.max_chars;
   s.host_field = c.room > 0;
+  s.since = c.since;
   const std::string& n = s.name;
   const std::string bytes = "length(CAST(" + n + " AS BLOB))";
   const std::string room = std::to_string(c.max_chars);
@@ -221,6 +224,85 @@ std::vector<SchemaTable> run_tables() {
   };
 }
 
+// What each column of the input tables means to a clerk, in plain words:
+// table, column, meaning. Every input column has one (a test holds them to
+// the table of tables).
+struct ColumnMeaning {
+  std::string_view table;
+  std::string_view column;
+  std::string_view meaning;
+};
+constexpr ColumnMeaning kMeanings[] = {
+    {"periods", "id", "The period's name, as commands take it with --period (for example 2026-01)."},
+    {"periods", "F_Ini", "The period's first day. A loan whose end date (closed) lies before it is not run in it."},
+    {"periods", "F_Fin",
+     "The period's last day: interest by dates is counted to it, and the premium's days are those from F_Ini to "
+     "it."},
+    {"payroll_types", "id", "The payroll type's name, as commands take it with --type (for example M for monthly)."},
+    {"payroll_types", "Dias_P",
+     "The most days a period of this type counts: a longer period counts this many (its whole part). Calendar "
+     "\"C\" counts exactly this many by period."},
+    {"payroll_types", "Fac_Seg_N",
+     "The insurance factor that multiplies: a period's premium is Tasa_Seg / 100 x base x days x Fac_Seg_N / "
+     "(Fac_Seg_D x 1000). 1 for a plain premium; 0 charges none."},
+    {"payroll_types", "Fac_Seg_D",
+     "The insurance factor that divides (see Fac_Seg_N). 1 for a plain premium; 0 charges none."},
+    {"loan_classes", "CODIGO", "The class's code, which each of its loans names in its own CODIGO."},
+    {"loan_classes", "Cpt_Int",
+     "The payroll concept code the interest is posted under (its first 4 characters). Empty: the class's loans pay "
+     "no interest."},
+    {"loan_classes", "Vlr_I_Exc", "The part of the balance on which no interest runs: interest runs on the rest."},
+    {"loan_classes", "Cpt_Seg",
+     "The payroll concept code the insurance premium is posted under. Empty: the class's loans pay no insurance."},
+    {"loan_classes", "Vlr_Min_Seg", "Only a loan whose value (VALOR) lies above this pays insurance."},
+    {"concept_variables", "concept", "The payroll concept code the setting belongs to: a class's Cpt_Int or Cpt_Seg."},
+    {"concept_variables", "key", "Which setting it is: one of the keys below."},
+    {"concept_variables", "value", "The setting, as a text: what it does is said with each key below."},
+    {"loans", "id", "The loan's place in the book, given by the book: the order loans run in."},
+    {"loans", "EMPLEADO", "The employee's code in the payroll, as commands take it with --employee."},
+    {"loans", "PRESTAMO", "The loan's number: its id, as commands take it with --loan."},
+    {"loans", "CODIGO", "The loan's class: a CODIGO of loan_classes."},
+    {"loans", "F_Ini_Int",
+     "The day the loan's interest starts: interest by dates counts from it while F_Ult_Int is empty."},
+    {"loans", "VALOR",
+     "The loan's value (the amount lent): the premium's base unless Seguro says the balance; with payment mode "
+     "\"V\" it also reduces the interest."},
+    {"loans", "Pag_Interes",
+     "The interest payment mode: \"A\" or \"V\", in capitals, pays interest (\"V\" with the reduction on the "
+     "loan's value); anything else, empty or in lower case, pays none."},
+    {"loans", "I", "The yearly interest rate, in percent: 24 is 24 % a year."},
+    {"loans", "Per_I",
+     "The interest period in days: interest by dates falls due once F_Ult_Int plus this many days is reached. A run "
+     "by dates fills in 0 with the period's days (as Dias_P caps them)."},
+    {"loans", "F_Ult_Int",
+     "The last day interest was charged to: interest by dates counts from it. A run by dates fills it in from "
+     "F_Ini_Int when empty; closing a run moves it on, reopening puts it back."},
+    {"loans", "Tasa_Seg", "The insurance rate, in percent (see Fac_Seg_N). 0: no insurance."},
+    {"loans", "Calendar",
+     "\"J\": actual days over a year of 365.25 days. Anything else, empty included: years of 360 days and, by "
+     "dates, 30-day months; \"C\" (either case) also counts, by period, the payroll type's Dias_P."},
+    {"loans", "balance", "The loan's outstanding balance, as the payroll's balance service answers it for the run."},
+    {"loans", "name",
+     "The employee's name, shown beside EMPLEADO in reports and statements. The book's own: the module never sees "
+     "it."},
+    {"loans", "closed",
+     "The day the loan ended; empty while it runs. It is run in every period that starts on or before this day (so "
+     "in the one its end falls in) and in none after; its stored runs stay. The book's own."},
+    {"period_states", "period", "The period of a run that was closed."},
+    {"period_states", "type", "The payroll type of that run."},
+    {"period_states", "state", R"("closed": the run is history and is not run again; "open": it was reopened.)"},
+    {"period_states", "since", "When it was closed or reopened (UTC, YYYY-MM-DDTHH:MM:SSZ)."},
+    {"period_states", "reason", "Why it was reopened, as given to zendra reopen; empty for a closing."},
+};
+
+// The meaning of COLUMN of TABLE; empty when it has none.
+std::string_view meaning_of(std::string_view table, std::string_view column) {
+  for (const ColumnMeaning& m : kMeanings) {
+    if (m.table == table && m.column == column) return m.meaning;
+  }
+  return {};
+}
+
 // The SQL declaring C after its name.
 std::string declaration(const SchemaColumn& c) {
   std::string sql = c.type;
@@ -264,9 +346,49 @@ const std::vector<SchemaTable>& book_tables() {
     made.push_back(period_states_table());
     made.push_back(closing_moves_table());
     made.push_back(journal_table());
+    for (SchemaTable& t : made) {
+      if (!t.input) continue;
+      for (SchemaColumn& c : t.columns) c.meaning = std::string(meaning_of(t.name, c.name));
+    }
     return made;
   }();
   return tables;
+}
+
+const std::vector<KeyMeaning>& concept_key_meanings() {
+  static const std::vector<KeyMeaning> keys = {
+      {rules::kKeyTpCalcInt, "the interest concept",
+       "The interest method. \"N\" (either case, spaces after it allowed; only the first 4 characters count): by "
+       "period, over the period's days. Anything else, empty or missing included: by dates, from F_Ult_Int to the "
+       "period's last interest day."},
+      {rules::kKeyDebugInt, "the interest concept",
+       "The calculation trace. \"1\": each run writes the interest's steps as trace lines; \"0\", empty or "
+       "missing: none. It is read as a whole number of which only the low 8 bits count, so \"256\" is off."},
+      {rules::kKeySeguro, "the insurance concept",
+       "The premium's base. \"S\" (either case): the balance. Anything else, empty or missing included: the loan's "
+       "value (VALOR)."},
+  };
+  return keys;
+}
+
+std::string fields_page() {
+  std::string page =
+      "# The loan book's fields\n\n"
+      "What every field of a loan book's input tables means to a clerk, table by table, and what the values of\n"
+      "the concept variables do. The fields in capitals and mixed case are the payroll's own (the host records\n"
+      "the module reads); those in lower case are the book's. A sheet for import names them in its header, or\n"
+      "maps its own names to them with `--columns`. This page is made from the book's table of tables\n"
+      "(`workbench/book/schema.cpp`); a test holds it to it. The SQL is in [schema.md](schema.md).\n";
+  for (const SchemaTable& t : book_tables()) {
+    if (!t.input) continue;
+    page += "\n## " + t.name + "\n\n| Field | Meaning |\n|---|---|\n";
+    for (const SchemaColumn& c : t.columns) page += "| `" + c.name + "` | " + c.meaning + " |\n";
+  }
+  page += "\n## The concept variables' keys\n\n| Key | Of | Its values |\n|---|---|---|\n";
+  for (const KeyMeaning& k : concept_key_meanings()) {
+    page += "| `" + std::string(k.key) + "` | " + std::string(k.of) + " | " + std::string(k.meaning) + " |\n";
+  }
+  return page;
 }
 
 const SchemaTable& book_table(std::string_view name) {
@@ -300,8 +422,18 @@ std::string column_list(const SchemaTable& table, bool with_rowid) {
   return out;
 }
 
-std::string select_sql(const SchemaTable& table, std::string_view tail) {
-  return "SELECT " + column_list(table, true) + " FROM " + table.name + " " + std::string(tail);
+std::string select_sql(const SchemaTable& table, std::string_view tail, int version) {
+  std::string out;
+  for (const auto& c : table.columns) {
+    if (!out.empty()) out += ", ";
+    // A column the book's version lacks reads as the value an upgrade gives it.
+    if (c.since > version) {
+      out += (c.fallback.empty() ? std::string("NULL") : c.fallback) + " AS " + c.name;
+    } else {
+      out += c.name;
+    }
+  }
+  return "SELECT " + out + " FROM " + table.name + " " + std::string(tail);
 }
 
 std::string insert_sql(const SchemaTable& table) {

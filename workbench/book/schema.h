@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "workbench/book/columns.h"
+#include "zendra/rules.hpp"
 
 namespace zendra::workbench {
 
@@ -29,8 +30,9 @@ namespace zendra::workbench {
 inline constexpr int kSchemaVersion = 2;
 inline constexpr int kOldestSchemaVersion = 1;
 
-// What a stored deduction is: the interest or the insurance premium.
-enum class DeductionKind : unsigned char { kInterest, kInsurance };
+// What a stored deduction is: the interest or the insurance premium, as the
+// module's rules tell them apart.
+using DeductionKind = rules::Deduction;
 
 // KIND as the book stores it: "interest" or "insurance".
 constexpr std::string_view kind_name(DeductionKind kind) {
@@ -53,6 +55,7 @@ struct SchemaColumn {
   bool host_field = false;  // a field of a host record
   bool rowid = false;       // the row id: given by the book, never inserted
   int since = 1;            // the schema version that brought it
+  std::string meaning;      // what it means to a clerk, in plain words (input tables)
 };
 
 struct SchemaIndex {
@@ -75,6 +78,22 @@ const std::vector<SchemaTable>& book_tables();
 // The table NAME of the book; it must be one.
 const SchemaTable& book_table(std::string_view name);
 
+// A concept variable's key the module reads, and what its values mean.
+struct KeyMeaning {
+  std::string_view key;
+  std::string_view of;       // "the interest concept"
+  std::string_view meaning;  // what its values do, in plain words
+};
+
+// The keys of the concept variables the module reads, in the order it reads
+// them.
+const std::vector<KeyMeaning>& concept_key_meanings();
+
+// The page that says what every field of the book's input tables means to a
+// clerk, and what the concept variables' values do (docs/fields.md): made
+// from the meanings of the table of tables, so that it cannot drift from it.
+std::string fields_page();
+
 // The CREATE statements of the whole schema, one column a line, each table's
 // column names padded to its longest; a line break before the first.
 const std::string& schema_sql();
@@ -91,8 +110,9 @@ std::string table_sql(const SchemaTable& table);
 std::string column_list(const SchemaTable& table, bool with_rowid = false);
 
 // SELECT of every column of TABLE, row id included, then TAIL (a WHERE or
-// an ORDER BY).
-std::string select_sql(const SchemaTable& table, std::string_view tail);
+// an ORDER BY), from a book of VERSION: a column that came later reads as its
+// default (NULL when it has none).
+std::string select_sql(const SchemaTable& table, std::string_view tail, int version = kSchemaVersion);
 
 // INSERT of every column of TABLE but the row id, each a parameter.
 std::string insert_sql(const SchemaTable& table);

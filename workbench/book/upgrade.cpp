@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Upgrading a version 1 book: its deductions gain their kind, the journal and
-// the period states come in.
+// Upgrading a version 1 book: its deductions gain their kind, its loans the
+// employee's name and the end date (empty: none), the journal and the period
+// states come in.
 #include "workbench/book/upgrade.h"
 
 #include <unistd.h>
@@ -28,13 +29,9 @@ constexpr const char* kOldDeductions =
     "FROM old_deductions d JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO "
     "ORDER BY d.rowid";
 
-// The kind of a version 1 deduction: by its place when its loan has two (the
-// interest goes first), else by the gates and codes; under one code with
-// both gates open, the interest, which the module posts first.
+// The kind of a version 1 deduction, as every reader of such a book tells it.
 DeductionKind old_kind(const Statement& s) {
-  if (s.whole(9) >= 2) return s.whole(8) == 1 ? DeductionKind::kInterest : DeductionKind::kInsurance;
-  const auto kind = only_posting_kind(s.text(6), s.text(7), s.text(4), s.real(5), s.text(2));
-  return kind ? *kind : DeductionKind::kInterest;
+  return version1_kind(s.whole(8), s.whole(9), s.text(6), s.text(7), s.text(4), s.real(5), s.text(2));
 }
 
 // Gives each deduction of BOOK its kind: the table made again as this
@@ -56,6 +53,45 @@ void add_deduction_kinds(Book& book, const UpgradeStep& step) {
   exec_sql(book, "DROP TABLE old_deductions");
 }
 
+// Gives each loan of BOOK the columns version 2 brought, each its default:
+// the table made again as this version makes it, its rows copied with their
+// ids, so every reference to a loan still holds. The old table is renamed
+// without its references following it (foreign keys are off for the
+// upgrade), and a check at the end finds every reference sound.
+void add_loan_columns(Book& book, const UpgradeStep& step) {
+  const SchemaTable& table = book_table("loans");
+  std::string kept;
+  for (const SchemaColumn& c : table.columns) {
+    if (c.since <= 1) kept += (kept.empty() ? "" : ", ") + c.name;
+  }
+  exec_sql(book, "PRAGMA legacy_alter_table = ON");
+  exec_sql(book, "ALTER TABLE loans RENAME TO old_loans");
+  exec_sql(book, "PRAGMA legacy_alter_table = OFF");
+  exec_sql(book, table_sql(table).c_str());
+  exec_sql(book, ("INSERT INTO loans (" + kept + ") SELECT " + kept + " FROM old_loans ORDER BY id").c_str());
+  exec_sql(book, "DROP TABLE old_loans");
+  if (Statement(book, "PRAGMA foreign_key_check").step()) failed("the upgrade left a reference to no row");
+  if (step) step("loans copied");
+}
+
+// Foreign keys off for as long as it lives (outside any transaction: the
+// engine ignores the switch inside one), on again after.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Book& book) : book_(book) { exec_sql(book_, "PRAGMA foreign_keys = OFF"); }
+  ~ForeignKeysOff() {
+    try {
+      exec_sql(book_, "PRAGMA foreign_keys = ON");
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the book is closed next, and opened with them on
+    }
+  }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  Book& book_;
+};
+
 }  // namespace
 
 std::string backup_path(const std::string& path, int version) {
@@ -74,12 +110,14 @@ UpgradeResult upgrade_book(const std::string& path, const JournalNote& note, int
   // read inside a read transaction (the engine copies nothing under a write
   // of its own connection); the first write then takes the write lock, and
   // fails, changing nothing, if another process wrote since the snapshot.
+  const ForeignKeysOff keys(book);
   ReadSnapshot transaction(book);
   exec_sql(book, "SELECT count(*) FROM sqlite_schema");
   book.copy_to(result.backup);
   try {
     if (step) step("copied");
     add_deduction_kinds(book, step);
+    add_loan_columns(book, step);
     for (const SchemaTable& t : book_tables()) {
       if (t.since > result.from) exec_sql(book, table_sql(t).c_str());
     }

@@ -102,6 +102,48 @@ std::optional<std::string> calendar_finding(std::string_view calendar) {
   return what;
 }
 
+std::optional<std::string> insurance_factors_finding(const PayrollType& t) {
+  // A premium of a positive rate, base and day count: when even that is not
+  // above 0, no premium of this type ever is.
+  if (rules::premium(1, 1, 1, t.Fac_Seg_N, t.Fac_Seg_D) > 0) return std::nullopt;
+  return "Fac_Seg_N " + host_real(t.Fac_Seg_N) + " and Fac_Seg_D " + host_real(t.Fac_Seg_D) +
+         " make every insurance premium 0, so none is charged";
+}
+
+std::vector<std::string> loan_date_findings(const Loan& loan, const Period* last) {
+  std::vector<std::string> out;
+  // The last interest date; an empty one is filled from the interest start.
+  const bool own = loan.F_Ult_Int >= 1;
+  const std::int32_t from = own ? loan.F_Ult_Int : loan.F_Ini_Int;
+  const char* field = own ? "F_Ult_Int" : "F_Ini_Int";
+  if (last && last->F_Fin >= 1 && from > last->F_Fin) {
+    out.push_back(std::string("interest counted from ") + field + " " + iso_date(from) + ", after the end (" +
+                  iso_date(last->F_Fin) + ") of the book's last period " + name_of(last->id) + ": none is due");
+  }
+  if (own && loan.F_Ini_Int >= 1 && loan.F_Ult_Int < loan.F_Ini_Int) {
+    out.push_back("interest counted from F_Ult_Int " + iso_date(loan.F_Ult_Int) +
+                  ", before the loan's start (F_Ini_Int " + iso_date(loan.F_Ini_Int) + ")");
+  }
+  return out;
+}
+
+std::vector<std::string> loan_findings(const Loan& loan, const LoanClass* loan_class) {
+  std::vector<std::string> out;
+  if (loan_class && rules::interest_gate(loan_class->Cpt_Int, loan.Pag_Interes) &&
+      rules::interest_fraction(loan.I, rules::days_per_year(loan.Calendar), 1) == 0) {
+    out.push_back("interest rate (I) is " + host_real(loan.I) + " in class " + name_of(loan.CODIGO) +
+                  ", whose interest runs: its interest is always 0");
+  }
+  if (loan.balance > loan.VALOR) {
+    out.push_back("balance " + host_real(loan.balance) + " is above the loan's value (VALOR) " + host_real(loan.VALOR));
+  }
+  if (loan.closed >= 1 && loan.F_Ini_Int >= 1 && loan.closed < loan.F_Ini_Int) {
+    out.push_back("ends (closed " + iso_date(loan.closed) + ") before its interest starts (F_Ini_Int " +
+                  iso_date(loan.F_Ini_Int) + ")");
+  }
+  return out;
+}
+
 std::vector<std::string> period_findings(const Period& p) {
   std::vector<std::string> out;
   if (p.F_Ini < 1) out.emplace_back("no start date (F_Ini)");
@@ -158,6 +200,7 @@ class BookCheck {
     list_broken();
     for (const Period& p : periods) {
       for (const std::string& what : period_findings(p)) findings_.add("period", p.id, what);
+      if (!last_ || p.F_Fin > last_->F_Fin) last_ = p;
     }
   }
 
@@ -166,7 +209,7 @@ class BookCheck {
     const std::vector<PayrollType> types = book_.payroll_types();
     list_broken();
     for (const PayrollType& t : types) {
-      if (t.Fac_Seg_D == 0) findings_.add("payroll type", t.id, "Fac_Seg_D is 0, so no insurance premium is charged");
+      if (auto what = insurance_factors_finding(t)) findings_.add("payroll type", t.id, *what);
       if (t.Dias_P <= 0) {
         findings_.add(
             "payroll type", t.id,
@@ -208,6 +251,8 @@ class BookCheck {
   // Each loan's findings, streamed in book order.
   void loans() {
     const std::set<std::string> by_dates = classes_by_dates();
+    std::map<std::string, const LoanClass*> class_named;
+    for (const LoanClass& c : classes_) class_named[c.CODIGO] = &c;
     LoanReader reader(book_);
     Loan loan;
     Progress progress(progress_beside(out_) ? book_.loan_count() : 0, progress_beside(out_));
@@ -218,6 +263,13 @@ class BookCheck {
                       "neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): "
                       "interest by dates is never due");
       }
+      if (by_dates.count(loan.CODIGO)) {
+        for (const std::string& what : loan_date_findings(loan, last_ ? &*last_ : nullptr))
+          findings_.add("loan", loan.PRESTAMO, what);
+      }
+      const auto found = class_named.find(loan.CODIGO);
+      for (const std::string& what : loan_findings(loan, found == class_named.end() ? nullptr : found->second))
+        findings_.add("loan", loan.PRESTAMO, what);
       if (auto what = calendar_finding(loan.Calendar)) findings_.add("loan", loan.PRESTAMO, *what);
       if (loan.Per_I < 0) {
         findings_.add("loan", loan.PRESTAMO, "interest period (Per_I) " + std::to_string(loan.Per_I) + " is negative");
@@ -237,6 +289,7 @@ class BookCheck {
   std::vector<RowFinding> broken_;
   std::vector<LoanClass> classes_;
   std::vector<ConceptVariable> variables_;
+  std::optional<Period> last_;  // the period that ends last
   std::string_view head_;
 };
 

@@ -4,7 +4,8 @@
 // loan class, concept or loan:
 //
 //   a period with no start or end date, or that ends before it starts;
-//   a payroll type whose Fac_Seg_D is 0 or whose Dias_P is 0 or below;
+//   a payroll type whose insurance factors (Fac_Seg_N, Fac_Seg_D) make every
+//     premium 0, or whose Dias_P is 0 or below;
 //   a loan class, with loans, that names neither an interest nor an
 //     insurance concept;
 //   a calculation type ("MSP:TpCalcInt"), trace switch ("MSP:DebugInt") or
@@ -15,6 +16,11 @@
 //     nor an interest start date; a loan with a calendar code other than
 //     "J", "C" and empty, with a negative interest period, or with a
 //     lower-case payment mode;
+//   a clerk's likely slips on a loan: an interest rate (I) of 0 where its
+//     class's interest runs; a balance above the loan's value (VALOR); an
+//     interest by dates counted from a day after the end of the book's last
+//     period, or from before the loan's interest start (F_Ini_Int); an end
+//     date (closed) before the interest start;
 //   a value that breaks its schema rule in the book (a whole number out of
 //     32 bits, a text past its room, a real that is not finite, a text that
 //     is no date, a value of the wrong storage type): every one, with its
@@ -63,6 +69,21 @@ std::optional<std::string> variable_finding(std::string_view key, std::string_vi
 // The findings on period P: no dates, or an end before its start. `run`
 // warns of the same.
 std::vector<std::string> period_findings(const Period& p);
+
+// The finding on payroll type T's insurance factors, if any: a premium of
+// any positive rate, base and day count would not be above 0. `run` warns of
+// the same.
+std::optional<std::string> insurance_factors_finding(const PayrollType& t);
+
+// The findings on LOAN's interest dates, for a loan whose interest runs by
+// dates: counted from after the end of LAST (the book's period that ends
+// last; none when null), or from before the interest start.
+std::vector<std::string> loan_date_findings(const Loan& loan, const Period* last);
+
+// The findings on LOAN of class LOAN_CLASS (null: the book has none of its
+// name): a rate of 0 where its interest runs, a balance above its value, an
+// end before its interest starts.
+std::vector<std::string> loan_findings(const Loan& loan, const LoanClass* loan_class);
 
 // The finding on a loan's calendar code, if any.
 std::optional<std::string> calendar_finding(std::string_view calendar);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // `zendra close` and `zendra reopen`: a stored run closed, and reopened only
 // with a reason.
+#include <optional>
+
 #include "workbench/book/period_states.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
@@ -40,9 +42,12 @@ CloseResult reopen(const ReopenOptions& options, Console& console) {
   if (const auto later = later_run_since(book, result.period, result.type, state->since)) {
     bad_input(later_run_message(result.period, result.type, *later));
   }
-  const StoredRun run = stored_run(book, result.period, result.type);
+  // A state imported from another book's scenario may close a period this
+  // book never ran: reopening it lets the period run, and puts back no
+  // dates, as no closing here moved any (no run has the id 0).
+  const std::optional<StoredRun> run = find_run(book, result.period, result.type);
   result.since = utc_now();
-  result.moved = reopen_run(book, run.id, result.period, result.type, result.since, options.reason);
+  result.moved = reopen_run(book, run ? run->id : 0, result.period, result.type, result.since, options.reason);
   append_journal(book,
                  journal_note(console, reopened_message(result.period, result.type, result.moved, options.reason)));
   transaction.commit();

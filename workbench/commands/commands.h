@@ -121,11 +121,12 @@ void write_template(const TemplateOptions& options, Console& console);
 
 // A run of an open book.
 struct RunBookOptions {
-  std::string period;              // empty: the book's only period
-  std::string type;                // empty: the book's only payroll type
-  std::vector<std::string> loans;  // PRESTAMO of each loan to run; empty: all
-  bool trace = false;              // trace switch on for every interest concept
-  bool dry_run = false;            // store nothing
+  std::string period;                  // empty: the book's only period
+  std::string type;                    // empty: the book's only payroll type
+  std::vector<std::string> loans;      // PRESTAMO of each loan to run; empty: all
+  std::vector<std::string> employees;  // EMPLEADO of each employee whose loans run too
+  bool trace = false;                  // trace switch on for every interest concept
+  bool dry_run = false;                // store nothing
   Format format = Format::kTable;
   bool progress = false;            // progress bar on stderr
   bool all_rows = false;            // html: every row, no cap
@@ -228,12 +229,6 @@ struct LoanRunInputs {
 // them now (source kLoanNow).
 LoanRunInputs inputs_ran_with(Book& book, const Loan& loan, const LoanRun& run);
 
-// The kinds of the postings RUN made for LOAN, in queue order: the one
-// place a statement tells interest from insurance. The book keeps no kind
-// per posting, so they follow from the module's order and the insurance's
-// gates on the loan's data as the book holds it (posting_kinds).
-std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run);
-
 // The statement OPTIONS asks for (one of --loan and --employee): a row per
 // stored run of each loan, in the order of the periods, then the totals per
 // loan and, for several loans, of all. Bad input for an unknown loan, an
@@ -289,11 +284,22 @@ struct AccountsJournalSummary {
 // nothing written, for a concept of the run the mapping does not name.
 AccountsJournalSummary accounts_journal(const AccountsJournalOptions& options, Console& console);
 
+// ---- completion ---------------------------------------------------------------
+
+// The most ids the shell is offered at once.
+inline constexpr std::size_t kMostCompleted = 200;
+
+// Writes to OUT the ids of KIND ("period", "type", "loan" or "employee") in
+// the book at BOOK_PATH that begin with PREFIX, each ended by a NUL, in book
+// order; nothing for any other kind.
+void complete_ids(const std::string& book_path, std::string_view kind, std::string_view prefix, std::FILE* out);
+
 // ---- explain, check, compare -------------------------------------------------
 
 struct ExplainOptions {
   std::string book;
-  std::string loan;  // PRESTAMO
+  std::string loan;      // PRESTAMO
+  std::string employee;  // EMPLEADO: each of their loans, instead of one loan
   std::string period;
   std::string type;
   int busy_timeout_ms = kDefaultBusyTimeoutMs;

@@ -3,6 +3,7 @@
 #include "workbench/commands/compare.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -43,7 +44,8 @@ struct Row : CompareRow {
 };
 
 // A stored run's deductions, loan by loan in loan order, through the run's
-// index (run, loan): no sort, one row in memory at a time.
+// index (run, loan): no sort, one row in memory at a time. Each entry's kind
+// is the one the run stored.
 class RunCursor {
  public:
   RunCursor(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds) { more_ = r_.next(row_); }
@@ -53,7 +55,7 @@ class RunCursor {
   void take(std::int64_t id, std::vector<Entry>& out) {
     out.clear();
     while (more_ && row_.loan == id) {
-      out.push_back({std::string(row_.Concepto), row_.Valor});
+      out.push_back({std::string(row_.Concepto), row_.Valor, row_.kind});
       more_ = r_.next(row_);
     }
   }
@@ -64,9 +66,8 @@ class RunCursor {
   bool more_ = false;
 };
 
-// The kinds of a stored run's entries: the book's loan classes and concept
-// variables, and the payroll type, which with a loan and its period tell
-// which of its postings is the interest and which the insurance.
+// What a re-run on today's data needs to tell its postings apart: the
+// book's loan classes and concept variables, and the payroll type.
 class EntryKinds {
  public:
   EntryKinds(Book& book, const PayrollType& type) : type_(type), variables_(book.concept_variables()) {
@@ -81,11 +82,6 @@ class EntryKinds {
   // The kinds of LOAN's postings in PERIOD, in queue order, COUNT of them.
   std::vector<DeductionKind> of(const Loan& loan, const Period& period, std::size_t count) const {
     return posting_kinds(loan, class_of(loan), period, type_, variables_, count);
-  }
-  // Marks each of ENTRIES, LOAN's entries of the run of PERIOD, with its kind.
-  void mark(const Loan& loan, const Period& period, std::vector<Entry>& entries) const {
-    const std::vector<DeductionKind> kinds = of(loan, period, entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].kind = kinds[i];
   }
 
  private:
@@ -290,19 +286,30 @@ CompareHeading heading_of(const Heading& h, const CompareSummary& summary) {
           summary.added, summary.ended,           summary.changed,     summary.same};
 }
 
-// ---- the reasons --------------------------------------------------------------
+// ---- the reasons of a run that kept no inputs ------------------------------------
 
-// Works out the reasons of one loan's rows from its two re-runs.
-class Reasons {
+// Works out the reasons of one loan's rows from its two re-runs on the
+// loan's data as the book holds it now: for a run stored before its book
+// kept what its loans ran with.
+class RerunReasons {
  public:
-  Reasons(Book& book, const Heading& h, const PayrollType& type, const EntryKinds& kinds, std::int64_t from_run,
-          std::int64_t to_run)
+  RerunReasons(Book& book, const Heading& h, const PayrollType& type, const EntryKinds& kinds, std::int64_t from_run,
+               std::int64_t to_run)
       : from_(h.from), to_(h.to), type_(type), kinds_(kinds), fills_from_(book, from_run), fills_to_(book, to_run),
         host_(h.from, type, book.loan_classes(), book.concept_variables()) {
     host_.force_trace_all();
   }
 
-  // Fills in the reason of each row of LOAN that is not the same.
+  // Fills in the reason of each row of LOAN that is not the same, each
+  // after SAID.
+  void explain(const Loan& loan, std::vector<Row>& rows, const std::string& said) {
+    explain(loan, rows);
+    for (Row& r : rows) {
+      if (r.status != Status::kSame) r.reason.insert(0, said);
+    }
+  }
+
+ private:
   void explain(const Loan& loan, std::vector<Row>& rows) {
     const Rerun a = rerun(from_, loan);
     const Rerun b = rerun(to_, loan);
@@ -346,7 +353,6 @@ class Reasons {
     }
   }
 
- private:
   Rerun rerun(const Period& period, const Loan& loan) {
     host_.set_period(period);
     const CallResult& result = host_.call(loan);
@@ -374,11 +380,336 @@ class Reasons {
   HostSession host_;
 };
 
+// ---- the reasons from what the runs kept ---------------------------------------
+
+// A stored input a reason names: the loan's column (or concept variable)
+// NAME, the words that say it, and which deduction it takes part in.
+struct InputName {
+  std::string_view name;
+  const char* words;
+  bool interest;
+  bool insurance;
+};
+
+// The stored inputs a reason names, those of the loan's columns in the
+// columns' order, then the concept variables. The employee code only shows
+// in the trace and the trace switch only writes it, so neither changes a
+// figure.
+constexpr InputName kInputNames[] = {
+    {"CODIGO", "loan class CODIGO", true, true},
+    {"F_Ini_Int", "interest start MSP:F_Ini_Int", true, false},
+    {"VALOR", "loan value MSP:VALOR", true, true},
+    {"Pag_Interes", "payment mode MSP:Pag_Interes", true, false},
+    {"I", "rate MSP:I", true, false},
+    {"Per_I", "interest period MSP:Per_I", true, false},
+    {"F_Ult_Int", "last interest date MSP:F_Ult_Int", true, false},
+    {"Tasa_Seg", "insurance rate MSP:Tasa_Seg", false, true},
+    {"Calendar", "calendar MSP:Calendar", true, false},
+    {"balance", "balance", true, true},  // the insurance's when its base or gate moves with it
+    {rules::kKeyTpCalcInt, "calculation type MSP:TpCalcInt", true, false},
+    {rules::kKeySeguro, "insurance flag Seguro", false, true},
+};
+
+// The InputName of NAME; nullptr for a column no reason names.
+const InputName* input_name(std::string_view name) {
+  for (const InputName& n : kInputNames) {
+    if (n.name == name) return &n;
+  }
+  return nullptr;
+}
+
+// A stored text as a reason shows it: quoted, or "none" for no such
+// variable.
+std::string shown_text(const std::optional<std::string>& text) { return text ? in_quotes(*text) : std::string("none"); }
+
+// A whole number as a reason shows it.
+std::string whole_text(std::int64_t value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return {text, end};
+}
+
+// A real working value as the trace shows it: whole numbers at once, any
+// other by the host's form.
+std::string real_text(double value) {
+  if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+    return whole_text(static_cast<std::int64_t>(value));
+  }
+  return host_real(value);
+}
+
+// Column C of LOAN as a reason shows it: a text quoted, a real in the host's
+// form, a date as the book writes it ("no date" for none).
+std::string column_text(const Column<Loan>& c, const Loan& loan) {
+  switch (c.form) {
+    case Form::kText:
+    case Form::kFixed: return in_quotes(loan.*c.text);
+    case Form::kReal: return real_text(loan.*c.real);
+    case Form::kWhole: return whole_text(loan.*c.whole);
+    case Form::kDate: return loan.*c.whole > 0 ? iso_date(loan.*c.whole) : std::string("no date");
+  }
+  return {};
+}
+
+// True when the reals A and B read the same: equal with the same sign (0
+// and -0 show apart), or both NaN.
+bool same_real(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// True when column C holds the same in A and B (reals by same_real).
+bool same_column(const Column<Loan>& c, const Loan& a, const Loan& b) {
+  switch (c.form) {
+    case Form::kText:
+    case Form::kFixed: return a.*c.text == b.*c.text;
+    case Form::kReal: return same_real(a.*c.real, b.*c.real);
+    case Form::kWhole:
+    case Form::kDate: return a.*c.whole == b.*c.whole;
+  }
+  return true;
+}
+
+// True when the balance takes part in the insurance of A and B: the base of
+// either, or the gate of a premium worked out at all moved with it.
+bool balance_in_insurance(const StoredInputs& a, const StoredInputs& b) {
+  const auto on_balance = [](const StoredInputs& in) {
+    return rules::insurance_on_balance(in.Seguro.value_or(std::string()));
+  };
+  return on_balance(a) || on_balance(b) || rules::premium_due(a.loan.balance) != rules::premium_due(b.loan.balance);
+}
+
+// The stored inputs of A and B (what a loan ran with in the earlier and the
+// later run) that differ and take part in KIND, "NAME old -> new" each;
+// NAMED gets the names of the loan's columns named.
+std::string inputs_piece(const StoredInputs& a, const StoredInputs& b, DeductionKind kind,
+                         std::vector<std::string_view>& named) {
+  std::string piece;
+  const bool insurance_balance = kind == DeductionKind::kInsurance && balance_in_insurance(a, b);
+  const auto takes_part = [&](const InputName* n) {
+    if (!n) return false;
+    if (kind == DeductionKind::kInterest) return n->interest;
+    return n->insurance && (n->name != "balance" || insurance_balance);
+  };
+  for (const Column<Loan>& c : kLoanColumns) {
+    if (c.role == Role::kRowid || c.role == Role::kUnique || same_column(c, a.loan, b.loan)) continue;
+    const InputName* n = input_name(c.name);
+    if (!takes_part(n)) continue;
+    add(piece, std::string(n->words) + " " + column_text(c, a.loan) + " -> " + column_text(c, b.loan));
+    named.push_back(c.name);
+  }
+  const std::pair<std::string_view, const std::optional<std::string> StoredInputs::*> answers[] = {
+      {rules::kKeyTpCalcInt, &StoredInputs::TpCalcInt}, {rules::kKeySeguro, &StoredInputs::Seguro}};
+  for (const auto& [key, member] : answers) {
+    if (a.*member == b.*member) continue;
+    const InputName* n = input_name(key);
+    if (!takes_part(n)) continue;
+    add(piece, std::string(n->words) + " " + shown_text(a.*member) + " -> " + shown_text(b.*member));
+  }
+  return piece;
+}
+
+// The working values of one loan's call in one run, as the module's rules
+// (zendra/rules.hpp) work them out from what the run kept, its period and
+// payroll type and the loan's class: those the module's trace would show.
+struct Worked {
+  enum class Method { kNone, kByPeriod, kByDates };
+  Method method = Method::kNone;
+  bool due = false;  // by dates: interest due
+  std::int32_t DiaPrd = 0;
+  double DiaInt = 0, DiaAno = 0;
+  std::int64_t F_Ult_Int = 0, Per_I = 0;  // by dates: the loan's fields as the method leaves them
+  std::int32_t DiasExc = 0;
+  std::int64_t next = 0, limit = 0;  // by dates: MSP:F_Ult_Int + MSP:Per_I, CPR:F_Fin + DiasExc#
+  double BaseSeg = 0;
+};
+
+// The working values of the loan that ran with IN in PERIOD and TYPE, of
+// class C (nullptr: a class the book no longer holds, whose gates are shut).
+Worked work(const StoredInputs& in, const Period& period, const PayrollType& type, const LoanClass* c) {
+  Worked w;
+  if (!c) return w;
+  const Loan& loan = in.loan;
+  w.BaseSeg = rules::insurance_base(in.Seguro.value_or(std::string()), loan.balance, loan.VALOR);
+  if (!rules::interest_gate(c->Cpt_Int, loan.Pag_Interes)) return w;
+  const std::int32_t days = rules::period_days(period.F_Ini, period.F_Fin, type.Dias_P);
+  w.DiaAno = rules::days_per_year(loan.Calendar);
+  if (rules::method(in.TpCalcInt.value_or(std::string())) == rules::Method::kByPeriod) {
+    w.method = Worked::Method::kByPeriod;
+    w.DiaPrd = rules::days_by_period(days, loan.Calendar, type.Dias_P);
+    w.DiaInt = w.DiaPrd;
+    return w;
+  }
+  w.method = Worked::Method::kByDates;
+  w.DiaPrd = days;
+  // The method fills in an empty last interest date and interest period.
+  w.F_Ult_Int = loan.F_Ult_Int < 1 ? loan.F_Ini_Int : loan.F_Ult_Int;
+  w.Per_I = loan.Per_I == 0 ? days : loan.Per_I;
+  w.DiasExc = rules::february_excess(period.F_Fin);
+  w.next = w.F_Ult_Int + w.Per_I;
+  w.limit = std::int64_t{period.F_Fin} + w.DiasExc;
+  w.due = rules::interest_due(w.F_Ult_Int, w.Per_I, period.F_Fin, w.DiasExc);
+  if (w.due) {
+    const std::int64_t end = rules::interest_end(period.F_Ini, period.F_Fin, days);
+    w.DiaInt = rules::actual_days(loan.Calendar) ? static_cast<double>(end - w.F_Ult_Int)
+                                                 : static_cast<double>(rules::thirty_day_months(w.F_Ult_Int, end));
+  }
+  return w;
+}
+
+// The method of W as a reason names it.
+const char* method_name(const Worked& w) {
+  switch (w.method) {
+    case Worked::Method::kByPeriod: return "by period";
+    case Worked::Method::kByDates: return "by dates";
+    case Worked::Method::kNone: break;
+  }
+  return "none (the interest's gate is shut)";
+}
+
+// A working value of the interest a reason may name: what it is (as the
+// trace names it), how its text is made, and the loan column it is, if any.
+struct WorkedValue {
+  enum class Form { kWhole, kReal, kDate };
+  const char* what;
+  double Worked::*real = nullptr;
+  std::int64_t Worked::*whole = nullptr;
+  std::int32_t Worked::*small = nullptr;
+  std::string_view column;
+  Form form = Form::kWhole;
+  bool by_dates_only = false;  // on the method by dates' own lines
+  bool due_only = false;       // by dates, on the lines written when interest is due
+};
+
+// The interest's working values in the order a reason names them.
+constexpr WorkedValue kWorkedValues[] = {
+    {"period days DiaPrd#", nullptr, nullptr, &Worked::DiaPrd, {}, WorkedValue::Form::kWhole, false, true},
+    {"interest days DiaInt$", &Worked::DiaInt, nullptr, nullptr, {}, WorkedValue::Form::kReal, false, true},
+    {"year DiaAno$", &Worked::DiaAno, nullptr, nullptr, {}, WorkedValue::Form::kReal, false, true},
+    {"last interest date MSP:F_Ult_Int", nullptr, &Worked::F_Ult_Int, nullptr, "F_Ult_Int", WorkedValue::Form::kDate,
+     true, false},
+    {"interest period MSP:Per_I", nullptr, &Worked::Per_I, nullptr, "Per_I", WorkedValue::Form::kWhole, true, false},
+    {"February excess DiasExc#", nullptr, nullptr, &Worked::DiasExc, {}, WorkedValue::Form::kWhole, true, false},
+};
+
+// True when W's trace lines would show V: the method by period shows its
+// day counts and year; the method by dates its fields and February excess,
+// and the day counts and year only when interest is due.
+bool shows(const Worked& w, const WorkedValue& v) {
+  switch (w.method) {
+    case Worked::Method::kByPeriod: return !v.by_dates_only;
+    case Worked::Method::kByDates: return v.by_dates_only || (v.due_only && w.due);
+    case Worked::Method::kNone: break;
+  }
+  return false;
+}
+
+// V of W as a number, and as the trace shows it.
+double number_of(const Worked& w, const WorkedValue& v) {
+  if (v.real) return w.*v.real;
+  return static_cast<double>(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
+}
+std::string text_of(const Worked& w, const WorkedValue& v) {
+  switch (v.form) {
+    case WorkedValue::Form::kReal: return real_text(w.*v.real);
+    case WorkedValue::Form::kDate: return host_date(w.*v.whole);
+    case WorkedValue::Form::kWhole: break;
+  }
+  return whole_text(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
+}
+
+// Works out the reasons of one loan's rows from what it ran with in the two
+// runs and the working values that follow from it.
+class StoredReasons {
+ public:
+  StoredReasons(Book& book, const Heading& h, const PayrollType& type)
+      : from_(h.from), to_(h.to), type_(type), days_from_(period_days(h.from, type)), days_to_(period_days(h.to, type)),
+        fills_from_(book, h.from_run.id), fills_to_(book, h.to_run.id) {
+    for (auto& c : book.loan_classes()) classes_.emplace(c.CODIGO, std::move(c));
+  }
+
+  // Fills in the reason of each row of loan ID that is not the same, from
+  // what it ran with in the earlier run (A) and the later (B); nullptr: the
+  // run did not run it.
+  void explain(std::int64_t id, const StoredInputs* a, const StoredInputs* b, std::vector<Row>& rows) {
+    if (!a || !b) {
+      const std::string reason = "the loan was not in the " + (a ? to_ : from_).id + " run";
+      for (Row& r : rows) {
+        if (r.status != Status::kSame) r.reason = reason;
+      }
+      return;
+    }
+    const Worked wa = work(*a, from_, type_, class_of(a->loan));
+    const Worked wb = work(*b, to_, type_, class_of(b->loan));
+    for (Row& r : rows) {
+      if (r.status == Status::kSame) continue;
+      std::vector<std::string_view> named;
+      std::string reason = inputs_piece(*a, *b, r.kind, named);
+      if (r.kind == DeductionKind::kInterest) {
+        interest_piece(wa, wb, named, reason);
+        const std::string filled_a = fills_from_.of(id), filled_b = fills_to_.of(id);
+        if (filled_a != filled_b) {
+          const auto said = [](const Period& p, const std::string& f) {
+            return "the " + p.id + " run filled in " + (f.empty() ? std::string("no field") : f);
+          };
+          add(reason, said(from_, filled_a) + ", " + said(to_, filled_b));
+        }
+      } else {
+        if (days_from_ != days_to_) add(reason, "period days " + days_from_ + " -> " + days_to_);
+        if (wa.BaseSeg != wb.BaseSeg)
+          add(reason, "insurance base BaseSeg$ " + real_text(wa.BaseSeg) + " -> " + real_text(wb.BaseSeg));
+      }
+      r.reason = reason.empty() ? "the runs ran with the same inputs and working values named here (see zendra explain)"
+                                : reason;
+    }
+  }
+
+ private:
+  const LoanClass* class_of(const Loan& loan) const {
+    const auto found = classes_.find(loan.CODIGO);
+    return found == classes_.end() ? nullptr : &found->second;
+  }
+
+  // Adds to REASON the interest's working values that differ between A and
+  // B, but for the loan's columns NAMED already as inputs.
+  static void interest_piece(const Worked& a, const Worked& b, const std::vector<std::string_view>& named,
+                             std::string& reason) {
+    if (a.method != b.method) add(reason, std::string("method ") + method_name(a) + " -> " + method_name(b));
+    if (a.method == Worked::Method::kByDates && b.method == Worked::Method::kByDates && a.due != b.due) {
+      const std::string next_a = host_date(a.next), next_b = host_date(b.next);
+      add(reason, std::string(a.due ? "due" : "not due") + " -> " + (b.due ? "due" : "not due") +
+                      " (next interest date " + next_a + (next_a == next_b ? "" : " -> " + next_b) +
+                      ", due limit CPR:F_Fin + DiasExc# " + host_date(a.limit) + " -> " + host_date(b.limit) + ")");
+    }
+    for (const WorkedValue& v : kWorkedValues) {
+      if (!shows(a, v) || !shows(b, v)) continue;  // a value one side does not show goes unsaid
+      if (!v.column.empty() && std::find(named.begin(), named.end(), v.column) != named.end()) continue;
+      if (same_real(number_of(a, v), number_of(b, v))) continue;
+      add(reason, std::string(v.what) + " " + text_of(a, v) + " -> " + text_of(b, v));
+    }
+  }
+
+  const Period& from_;
+  const Period& to_;
+  const PayrollType& type_;
+  const std::string days_from_, days_to_;  // the insurance's period days of each run, as a reason shows them
+  StoredFills fills_from_, fills_to_;
+  std::unordered_map<std::string, LoanClass> classes_;
+};
+
+// What a reason says first when the runs of FROM (FROM_NONE) or TO (TO_NONE)
+// kept no inputs for the loan.
+std::string kept_none_said(const Heading& h, bool from_none, bool to_none) {
+  const std::string runs = from_none && to_none ? "the " + h.from.id + " and " + h.to.id + " runs"
+                                                : "the " + (from_none ? h.from.id : h.to.id) + " run";
+  return runs + " kept no inputs (stored before the book kept them); from a re-run of the loan's data now: ";
+}
+
 // The period named ID, for --from or --to.
 Period named_period(Book& book, const std::string& id, const char* option) {
   if (id.empty()) bad_input(std::string(option) + " names no period");
   const auto period = book.find_period(id);
-  if (!period) bad_input(name_of(book.path()) + ": no period " + in_quotes(id));
+  if (!period) book.refuse_unknown(IdKind::kPeriod, id);
   return *period;
 }
 
@@ -399,8 +730,6 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
   auto form = make_compare_sink(options.format, options.decimals);
-  const EntryKinds kinds(book, type);
-  Reasons reasons(book, h, type, kinds, h.from_run.id, h.to_run.id);
   // The totals of each code as posted: what the payroll sees under that
   // concept, an interest and an insurance posted under one code together.
   std::vector<ConceptTotal> totals;
@@ -411,25 +740,36 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
     return totals.emplace_back(ConceptTotal{concepto});
   };
 
+  // The reasons come from what each run kept its loans ran with; a run
+  // stored before its book kept that is re-run on the loan's data now, and
+  // the reason says so.
+  const bool from_kept = run_kept_inputs(book, h.from_run.id);
+  const bool to_kept = run_kept_inputs(book, h.to_run.id);
+  StoredReasons stored(book, h, type);
+  InputReader from_inputs(book, h.from_run.id), to_inputs(book, h.to_run.id);
+  StoredInputs from_in, to_in;
+  std::optional<EntryKinds> kinds;
+  std::optional<RerunReasons> reruns;
+  const auto rerun_reasons = [&]() -> RerunReasons& {
+    if (!reruns) {
+      kinds.emplace(book, type);
+      reruns.emplace(book, h, type, *kinds, h.from_run.id, h.to_run.id);
+    }
+    return *reruns;
+  };
+
   RunCursor from(book, h.from_run.id), to(book, h.to_run.id);
-  LoanReader loans(book);
-  Loan loan;
-  loan.id = 0;
+  LoanNameReader names(book);
   std::vector<Entry> from_entries, to_entries;
   std::vector<Row> rows;
   while (true) {
     const std::int64_t next = std::min(from.loan(), to.loan());
     if (next == kNoLoan) break;
-    while (loan.id < next) {
-      if (!loans.next(loan)) break;
-    }
-    if (loan.id != next)
+    if (!names.find(next))
       failed(name_of(book.path()) + ": a stored deduction names loan " + std::to_string(next) +
              ", which the book does not hold");
     from.take(next, from_entries);
     to.take(next, to_entries);
-    kinds.mark(loan, h.from, from_entries);
-    kinds.mark(loan, h.to, to_entries);
     pair_rows(from_entries, to_entries, rows);
     bool differs = false;
     for (const Row& r : rows) {
@@ -442,10 +782,25 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
         case Status::kSame: ++summary.same; break;
       }
     }
-    if (differs) reasons.explain(loan, rows);
+    if (differs) {
+      const bool has_from = from_kept && from_inputs.find(next, from_in);
+      const bool has_to = to_kept && to_inputs.find(next, to_in);
+      // A run that kept nothing for a loan it posted for ran it before its
+      // book kept inputs; one that kept inputs for others did not run it.
+      const bool from_unknown = !has_from && (!from_kept || !from_entries.empty());
+      const bool to_unknown = !has_to && (!to_kept || !to_entries.empty());
+      if (from_unknown || to_unknown) {
+        LoanReader one(book, {next});
+        Loan loan;
+        one.next(loan);
+        rerun_reasons().explain(loan, rows, kept_none_said(h, from_unknown, to_unknown));
+      } else {
+        stored.explain(next, has_from ? &from_in : nullptr, has_to ? &to_in : nullptr, rows);
+      }
+    }
     for (const Row& r : rows) {
       if (options.changed_only && r.status == Status::kSame) continue;
-      form->row(loan.PRESTAMO, loan.EMPLEADO, r);
+      form->row(names.PRESTAMO(), names.EMPLEADO(), r);
     }
   }
   snapshot.finish();

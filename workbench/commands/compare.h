@@ -7,14 +7,19 @@
 // less earlier, an absent value counting 0, exact on the values as written),
 // the change in percent of the earlier value, and a status: "new" (only in
 // the later run), "ended" (only in the earlier), "changed" or "same". Which
-// posting is which kind comes from host/deduction_kind. For a changed, new or ended row, the loan
-// runs once more for each of the two periods with the trace switch on and
-// nothing stored, and the reason names the working values the module's own
-// trace lines show differing between the two (or, for the insurance, which
-// writes no trace, the period's days); when a re-run no longer gives what its
-// run stored, the loan's data has changed since, and the reason says so with
-// both values. Then the totals per concept code of each run and their
-// difference.
+// posting is which kind is what each run stored (in a book of version 1, by
+// version1_kind). For a changed, new or ended row the reason comes from what
+// the two runs kept each loan ran with (run_inputs): the stored inputs that
+// differ and take part in the row's deduction, old -> new, then the working
+// values that the module's rules (zendra/rules.hpp) give for them and that
+// differ, and the fields each run filled in; a loan a run did not run is
+// said so. A run that kept no inputs is compared as before: the loan runs
+// once more for each of the two periods on its data as the book holds it now,
+// trace on and nothing stored, the reason names the working values its trace
+// lines show differing (or, when a re-run no longer gives what its run
+// stored, says the loan's data changed since, with both values), and it says
+// first that the run kept no inputs. Then the totals per concept code of each
+// run and their difference.
 //
 //   table  aligned columns, amounts to the cent (--decimals), then the totals
 //   csv    the rows with a header, values exact

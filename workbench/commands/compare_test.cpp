@@ -206,7 +206,8 @@ TEST_F(CompareTest, BadInputIsOneLineStatusTwoAndWritesNothing) {
     std::string line;
   };
   const Case cases[] = {
-      {{"compare", book_, "--from", "2026-13", "--to", "2026-02"}, "zendra: " + book_ + R"(: no period "2026-13")"},
+      {{"compare", book_, "--from", "2026-13", "--to", "2026-02"},
+       "zendra: " + book_ + R"(: no period "2026-13" (the book's periods: "2026-01", "2026-02"))"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-02", "--type", "Z"},
        "zendra: " + book_ + R"(: no payroll type "Z")"},
       {{"compare", book_, "--from", "2026-01", "--to", "2026-01"},
@@ -237,19 +238,159 @@ TEST_F(CompareTest, TheBookAndItsLogAreLeftAsTheyWere) {
   EXPECT_EQ(file_bytes(book_ + "-wal"), wal);
 }
 
-TEST_F(CompareTest, ALoanChangedSinceItsRunsIsSaidSoWithBothValues) {
-  {
-    Book book(book_, Access::kWrite);
-    Statement(book, "UPDATE loans SET balance = 20000 WHERE PRESTAMO = 'P-0000001'").run();
+// A loan by period with insurance on its value (LP) and one by dates (LF),
+// for January and February.
+constexpr const char* kTwoLoans = R"json({
+  "periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
+              {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
+  "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+  "loan_classes": [{"CODIGO": "KP", "Cpt_Int": "INTP", "Cpt_Seg": "SEGV"}, {"CODIGO": "KF", "Cpt_Int": "INTF"}],
+  "concept_variables": [{"concept": "INTP", "key": "MSP:TpCalcInt", "value": "N"}],
+  "loans": [
+    {"EMPLEADO": "E1", "PRESTAMO": "LP", "CODIGO": "KP", "VALOR": 12000, "Pag_Interes": "A", "I": 24, "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000},
+    {"EMPLEADO": "E2", "PRESTAMO": "LF", "CODIGO": "KF", "Pag_Interes": "A", "I": 24, "Per_I": 30, "F_Ult_Int": "2025-12-31", "Calendar": "J", "balance": 10000}
+  ]
+})json";
+
+// What a loan's data does between the two runs (BETWEEN) or after both
+// (AFTER), and the reason one row of the comparison then gives.
+struct ReasonCase {
+  const char* what;
+  std::vector<const char*> between, after;
+  const char* row;  // PRESTAMO and Concepto
+  const char* status;
+  const char* reason;
+};
+
+const ReasonCase kReasonCases[] = {
+    {"the period's length",
+     {},
+     {},
+     "LF INTF",
+     "changed",
+     "period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
+    {"the period's length, insurance",
+     {},
+     {},
+     "LP SEGV",
+     "changed",
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    // 9000 x 24/100/365.25 x 28 = 165.58, rounded 166.
+    {"the balance",
+     {"UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP INTP",
+     "changed",
+     "balance 10000 -> 9000; period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 28"},
+    // A premium on the loan's value does not move with the balance, nor
+    // does its gate while the balance stays above 0.
+    {"the balance, insurance on the value",
+     {"UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP SEGV",
+     "changed",
+     "period days 30 (31 capped by TNM:Dias_P 30) -> 28"},
+    // On the balance: 0.5/100 x 9000 x 28 / 1000 = 1.26.
+    {"the balance, insurance on the balance",
+     {"INSERT INTO concept_variables (concept, key, value) VALUES ('SEGV', 'Seguro', 'S')",
+      "UPDATE loans SET balance = 9000 WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP SEGV",
+     "changed",
+     "balance 10000 -> 9000; insurance flag Seguro none -> \"S\"; period days 30 (31 capped by TNM:Dias_P 30) -> 28; "
+     "insurance base BaseSeg$ 12000 -> 9000"},
+    {"the rate",
+     {"UPDATE loans SET I = 18 WHERE PRESTAMO = 'LF'"},
+     {},
+     "LF INTF",
+     "changed",
+     "rate MSP:I 24 -> 18; period days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> "
+     "2"},
+    // Class KF runs by dates, and LP has no date to count from: not due.
+    {"the class",
+     {"UPDATE loans SET CODIGO = 'KF' WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP INTP",
+     "ended",
+     "loan class CODIGO \"KP\" -> \"KF\"; calculation type MSP:TpCalcInt \"N\" -> none; method by period -> by dates; "
+     "the 2026-01 run filled in no field, the 2026-02 run filled in MSP:F_Ult_Int no date, MSP:Per_I 28"},
+    {"the class, insurance",
+     {"UPDATE loans SET CODIGO = 'KF' WHERE PRESTAMO = 'LP'"},
+     {},
+     "LP SEGV",
+     "ended",
+     R"(loan class CODIGO "KP" -> "KF"; period days 30 (31 capped by TNM:Dias_P 30) -> 28)"},
+    {"a new loan",
+     {"INSERT INTO loans (EMPLEADO, PRESTAMO, CODIGO, Pag_Interes, I, Per_I, F_Ult_Int, Calendar, balance) "
+      "SELECT 'E3', 'LN', CODIGO, Pag_Interes, I, Per_I, F_Ult_Int, Calendar, balance FROM loans WHERE PRESTAMO = "
+      "'LF'"},
+     {},
+     "LN INTF",
+     "new",
+     "the loan was not in the 2026-01 run"},
+    {"an ended interest",
+     {"UPDATE loans SET Pag_Interes = '' WHERE PRESTAMO = 'LF'"},
+     {},
+     "LF INTF",
+     "ended",
+     R"(payment mode MSP:Pag_Interes "A" -> ""; method by dates -> none (the interest's gate is shut))"},
+    // A run stored before its book kept inputs: today's data is re-run,
+    // 20000 x 24/100/365.25 x 30 = 394.25, rounded 394; x 28 = 367.97, 368.
+    {"a run that kept no inputs",
+     {},
+     {"DELETE FROM run_inputs WHERE run = (SELECT id FROM runs WHERE period = '2026-01')",
+      "UPDATE loans SET balance = 20000 WHERE PRESTAMO = 'LP'"},
+     "LP INTP",
+     "changed",
+     "the 2026-01 run kept no inputs (stored before the book kept them); from a re-run of the loan's data now: the "
+     "loan's data changed since: the 2026-01 run stored 197, a re-run now gives 394; the 2026-02 run stored 184, a "
+     "re-run now gives 368"},
+    {"a run that kept no inputs, data as run",
+     {},
+     {"DELETE FROM run_inputs WHERE run = (SELECT id FROM runs WHERE period = '2026-02')"},
+     "LF INTF",
+     "changed",
+     "the 2026-02 run kept no inputs (stored before the book kept them); from a re-run of the loan's data now: period "
+     "days DiaPrd# 30 -> 28; interest days DiaInt$ 30 -> 59; February excess DiasExc# 0 -> 2"},
+};
+
+class CompareReasonTest : public testing::BookTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+// Each reason names the stored inputs that differ, old -> new, then the
+// working values that moved with them; a run that kept none re-runs the
+// loan's data now and says so.
+TEST_P(CompareReasonTest, TheReasonNamesWhatChangedFromWhatTheRunsKept) {
+  const ReasonCase& c = GetParam();
+  const std::string book = book_with(kTwoLoans);
+  const auto edit = [&](const std::vector<const char*>& sql) {
+    Book b(book, Access::kWrite);
+    for (const char* statement : sql) Statement(b, statement).run();
+  };
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  edit(c.between);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-02"}).status, 0);
+  edit(c.after);
+  const auto r = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  std::size_t found = 0;
+  for (const auto& row : j["rows"]) {
+    if (row["PRESTAMO"].get<std::string>() + " " + row["Concepto"].get<std::string>() != c.row) continue;
+    ++found;
+    EXPECT_EQ(row["status"], c.status);
+    EXPECT_EQ(row["reason"], c.reason);
   }
-  auto rows = json_rows();
-  // 20000 x 24/100/365.25 x 30 = 394.25, rounded 394; x 28 = 367.97, rounded 368.
-  EXPECT_EQ(rows["P-0000001 INTP"]["reason"],
-            "the loan's data changed since: the 2026-01 run stored 197, a re-run now gives 394; the 2026-02 run "
-            "stored 184, a re-run now gives 368");
-  // The insurance runs on the loan's value, which did not change.
-  EXPECT_EQ(rows["P-0000001 SEGV"]["reason"], "period days 30 (31 capped by TNM:Dias_P 30) -> 28");
+  EXPECT_EQ(found, 1u) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompareReasonTest, ::testing::ValuesIn(kReasonCases),
+                         [](const ::testing::TestParamInfo<ReasonCase>& param) {
+                           std::string name;
+                           for (const char* p = param.param.what; *p; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
 
 // Classes whose two codes tell the deductions apart, share their first four
 // characters or are the same, and classes by dates whose calculation type

@@ -21,6 +21,7 @@
 #include <optional>
 #include <tuple>
 
+#include "workbench/book/history.h"
 #include "workbench/book/runs.h"
 #include "workbench/commands/commands.h"
 #include "workbench/host/deduction_kind.h"
@@ -545,7 +546,7 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
   const Period& period = choice.period;
   const PayrollType type = book.select_payroll_type(type_id);
   const auto loan = book.find_loan(prestamo);
-  if (!loan) bad_input(name_of(book.path()) + ": no loan " + in_quotes(prestamo));
+  if (!loan) book.refuse_unknown(IdKind::kLoan, prestamo);
   const auto loan_class = book.find_loan_class(loan->CODIGO);
   if (!loan_class)
     bad_input(name_of(book.path()) + ": loan " + in_quotes(prestamo) + " names no loan class of the book");
@@ -576,8 +577,27 @@ void explain_loan(Book& book, const std::string& prestamo, const std::string& pe
 }
 
 void explain(const ExplainOptions& options, Console& console) {
+  if (options.loan.empty() == options.employee.empty()) bad_input("explain takes one of --loan and --employee");
   Book book(options.book, Access::kRead, options.busy_timeout_ms);
-  explain_loan(book, options.loan, options.period, options.type, console.out(), console);
+  if (!options.loan.empty())
+    return explain_loan(book, options.loan, options.period, options.type, console.out(), console);
+  // Each of the employee's loans in book order, a blank line between them.
+  std::vector<std::string> loans;
+  {
+    ReadSnapshot snapshot(book);
+    loans = employee_loans(book, options.employee);
+    if (loans.empty()) book.refuse_unknown(IdKind::kEmployee, options.employee);
+    snapshot.finish();
+  }
+  // The note on the period taken is said once.
+  struct Quiet final : Notices {
+    void notice(const std::string& /*what*/) override {}
+  } quiet;
+  for (std::size_t i = 0; i < loans.size(); ++i) {
+    if (i > 0) std::fputs("\n", console.out());
+    explain_loan(book, loans[i], options.period, options.type, console.out(),
+                 i == 0 ? static_cast<Notices&>(console) : quiet);
+  }
 }
 
 }  // namespace zendra::workbench

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // `zendra report --by`: the register of a stored run, its deductions totalled
-// per concept code, and per loan class or employee, with the count of loans.
+// per concept code as posted and kind (interest or insurance, as the run
+// stored it), and per loan class or employee, with the count of loans.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "workbench/book/book.h"
 #include "workbench/book/runs.h"
+#include "workbench/book/schema.h"
 #include "workbench/commands/commands.h"
 #include "workbench/output/listing.h"
 
@@ -67,12 +69,21 @@ std::string grouping_name(Grouping by) {
   return {};
 }
 
+// A register's deduction: its code as posted and its kind.
+struct Posted {
+  std::string Concepto;
+  DeductionKind kind = DeductionKind::kInterest;
+  bool operator==(const Posted&) const = default;
+};
+
 // The cells of a line: KEY (when the register has a group column), the
-// concept, the loans, the entries, the total.
-std::vector<Cell> line(bool keyed, const std::string& key, const std::string& concepto, const Group& g) {
+// concept and kind (POSTED; nullptr: the line of all), the loans, the
+// entries, the total.
+std::vector<Cell> line(bool keyed, const std::string& key, const Posted* posted, const Group& g) {
   std::vector<Cell> cells;
   if (keyed) cells.push_back(text_cell(key));
-  cells.push_back(text_cell(concepto));
+  cells.push_back(text_cell(posted ? posted->Concepto : std::string()));
+  cells.push_back(text_cell(posted ? std::string(kind_name(posted->kind)) : std::string()));
   cells.push_back(count_cell(static_cast<std::int64_t>(g.loans.size())));
   cells.push_back(count_cell(g.entries));
   cells.push_back(sum_cell(g.sum));
@@ -89,16 +100,18 @@ void report_register(Book& book, const ReportOptions& options, std::FILE* out, N
   const PayrollType type = book.select_payroll_type(options.type);
   const std::int64_t run = stored_run(book, period.id, type.id).id;
 
-  // Lines by group key and concept; concepts in the order they first came.
+  // Lines by group key and concept with kind; those in the order they first
+  // came. A code that an interest and an insurance share gets a line each.
   std::map<std::pair<std::string, std::size_t>, Group> lines;
-  std::vector<std::string> concepts;
+  std::vector<Posted> concepts;
   std::vector<Group> per_concept;
   Group all;
   DeductionReader deductions(book, run, WithLoan::kNames);
   for (StoredDeduction d; deductions.next(d);) {
-    auto at = std::find(concepts.begin(), concepts.end(), d.Concepto);
+    const Posted posted{std::string(d.Concepto), d.kind};
+    auto at = std::find(concepts.begin(), concepts.end(), posted);
     if (at == concepts.end()) {
-      concepts.emplace_back(d.Concepto);
+      concepts.push_back(posted);
       per_concept.emplace_back();
       at = concepts.end() - 1;
     }
@@ -120,20 +133,22 @@ void report_register(Book& book, const ReportOptions& options, std::FILE* out, N
   listing.about = {{"period", period.id}, {"type", type.id}, {"by", grouping_name(options.by)}};
   if (keyed) listing.columns.push_back({column, CellKind::kText});
   listing.columns.push_back({"Concepto", CellKind::kText});
+  listing.columns.push_back({"kind", CellKind::kText});
   listing.columns.push_back({"Loans", CellKind::kCount});
   listing.columns.push_back({"Entries", CellKind::kCount});
   listing.columns.push_back({"Valor", CellKind::kAmount});
   if (keyed) {
-    for (const auto& [key, g] : lines) listing.rows.push_back(line(true, key.first, concepts[key.second], g));
+    for (const auto& [key, g] : lines) listing.rows.push_back(line(true, key.first, &concepts[key.second], g));
     for (std::size_t i = 0; i < concepts.size(); ++i)
-      listing.totals.push_back(line(true, "", concepts[i], per_concept[i]));
-    listing.totals.push_back(line(true, "", "", all));
+      listing.totals.push_back(line(true, "", &concepts[i], per_concept[i]));
+    listing.totals.push_back(line(true, "", nullptr, all));
   } else {
     for (std::size_t i = 0; i < concepts.size(); ++i)
-      listing.rows.push_back(line(false, "", concepts[i], per_concept[i]));
-    listing.totals.push_back(line(false, "", "", all));
+      listing.rows.push_back(line(false, "", &concepts[i], per_concept[i]));
+    listing.totals.push_back(line(false, "", nullptr, all));
   }
-  // The totals' empty keys and the grand total's concept read as "all".
+  // The totals' empty keys and the grand total's concept and kind read as
+  // "all".
   for (auto& row : listing.totals) {
     for (std::size_t i = 0; i + 3 < row.size(); ++i) {
       if (row[i].text.empty()) row[i] = text_cell("all");

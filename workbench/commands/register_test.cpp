@@ -74,10 +74,37 @@ TEST_F(Register, ByConceptGivesDistinctLoansAndExactTotalsInEveryFormat) {
   // The table: to the cent, each total rounded once from its exact sum
   // (0.42 + 0.462 + 0.15400000000000003 = 1.036).
   const auto table = zendra({"report", book_, "--by", "concept"});
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("\nSEG +3 +3 +1\\.04\n"))) << table.out;
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("\nall +4 +4 +185\\.04\n"))) << table.out;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\nSEG +insurance +3 +3 +1\\.04\n"))) << table.out;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\nall +all +4 +4 +185\\.04\n"))) << table.out;
   const auto csv = zendra({"report", book_, "--by", "concept", "--format", "csv"});
-  EXPECT_NE(csv.out.find("\nSEG,3,3," + exact_real(sums_["SEG"].value()) + "\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nSEG,insurance,3,3," + exact_real(sums_["SEG"].value()) + "\n"), std::string::npos)
+      << csv.out;
+}
+
+// A class whose interest and insurance post under one code: the register
+// gives each kind, as the run stored it, a line of its own.
+TEST_F(Register, ACodeSharedByBothKindsGetsALineForEach) {
+  const std::string book = book_with(R"json({
+    "periods": [{"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
+    "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+    "loan_classes": [{"CODIGO": "KQ", "Cpt_Int": "INTQ", "Cpt_Seg": "INTQ"}],
+    "concept_variables": [{"concept": "INTQ", "key": "MSP:TpCalcInt", "value": "N"}],
+    "loans": [{"EMPLEADO": "E1", "PRESTAMO": "LQ", "CODIGO": "KQ", "VALOR": 10000, "Pag_Interes": "A", "I": 24,
+               "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000}]
+  })json",
+                                     "shared.book");
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  const Json j = Json::parse(zendra({"report", book, "--by", "concept", "--format", "json"}).out);
+  // 10000 x 24/100/365.25 x 28 = 183.98, rounded 184; 0.5/100 x 10000 x 28 / 1000 = 1.4.
+  ASSERT_EQ(j["rows"].size(), 2u) << j.dump();
+  EXPECT_EQ(j["rows"][0]["Concepto"], "INTQ");
+  EXPECT_EQ(j["rows"][0]["kind"], "interest");
+  EXPECT_EQ(j["rows"][0]["Valor"], 184);
+  EXPECT_EQ(j["rows"][1]["Concepto"], "INTQ");
+  EXPECT_EQ(j["rows"][1]["kind"], "insurance");
+  EXPECT_EQ(j["rows"][1]["Valor"], 1.4);
+  EXPECT_EQ(j["totals"][0]["Loans"], 1);
+  EXPECT_EQ(j["totals"][0]["Entries"], 2);
 }
 
 TEST_F(Register, ByEmployeeOrClassCountsEachLoanOnce) {

@@ -26,8 +26,12 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
 
   DeductionReader deductions(book, run, WithLoan::kNames);
   for (StoredDeduction d; deductions.next(d);) {
-    sink->deduction(
-        {.PRESTAMO = d.PRESTAMO, .EMPLEADO = d.EMPLEADO, .CODIGO = d.CODIGO, .Concepto = d.Concepto, .Valor = d.Valor});
+    sink->deduction({.PRESTAMO = d.PRESTAMO,
+                     .EMPLEADO = d.EMPLEADO,
+                     .name = d.name,
+                     .CODIGO = d.CODIGO,
+                     .Concepto = d.Concepto,
+                     .Valor = d.Valor});
   }
 
   FillReader fills(book, run, WithLoan::kNames);

@@ -12,7 +12,10 @@
 // twice; its record of the loan fields filled in is kept (the loans keep
 // them), and `run` lists those loans under the fields filled in as `report`
 // does. A period that `check` flags (no dates, or an end before its start)
-// is run, with a warning of one line each. Nothing is printed until the run
+// is run, with a warning of one line each, and so is a payroll type whose
+// insurance factors make every premium 0. A loan that ended (its `closed`
+// date lies before the period's first day) is not run: the loans run are
+// then the others, and the ended loan's rows of an earlier run stay. Nothing is printed until the run
 // is stored; a run that fails stores nothing and prints nothing but its
 // error.
 //
@@ -21,9 +24,11 @@
 // write transaction; the driver (host/run_driver.h) calls the module and
 // hands the rows on.
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 
+#include "workbench/book/history.h"
 #include "workbench/book/journal.h"
 #include "workbench/book/period_states.h"
 #include "workbench/book/run_writer.h"
@@ -76,6 +81,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   const Period& period = choice.period;
   for (const std::string& what : period_findings(period)) notices.notice(period_warning_message(period.id, what));
   const PayrollType type = book.select_payroll_type(options.type);
+  if (auto what = insurance_factors_finding(type)) notices.notice(payroll_type_warning_message(type.id, *what));
   summary.period = period.id;
   summary.type = type.id;
   // A second clerk on the same run waits here, before reading anything the
@@ -87,9 +93,32 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
       bad_input(closed_run_message(book.path(), period.id, type.id, state->since));
     }
   }
-  const bool some = !options.loans.empty();
+  // The loans named, by themselves or by their employee.
+  std::vector<std::string> chosen = options.loans;
+  for (const std::string& employee : options.employees) {
+    const std::vector<std::string> theirs = employee_loans(book, employee);
+    if (theirs.empty()) book.refuse_unknown(IdKind::kEmployee, employee);
+    chosen.insert(chosen.end(), theirs.begin(), theirs.end());
+  }
   std::vector<std::int64_t> ids;
-  if (some) ids = loan_ids(book, options.loans);
+  const bool ended = book.has_loans_ended_before(period.F_Ini);
+  const bool some = !chosen.empty() || ended;  // not every loan of the book runs
+  if (!chosen.empty()) {
+    ids = loan_ids(book, chosen);
+    if (ended) {
+      std::vector<std::int64_t> running = book.loans_running_on(period.F_Ini);
+      std::vector<std::int64_t> kept;
+      std::set_intersection(ids.begin(), ids.end(), running.begin(), running.end(), std::back_inserter(kept));
+      ids.swap(kept);
+    }
+    for (const std::string& name : chosen) {
+      const auto loan = book.find_loan(name);
+      if (loan && loan->closed >= 1 && loan->closed < period.F_Ini)
+        notices.notice(ended_loan_message(name, iso_date(loan->closed), period.id));
+    }
+  } else if (ended) {
+    ids = book.loans_running_on(period.F_Ini);
+  }
 
   const std::vector<LoanClass> classes = book.loan_classes();
   const std::vector<ConceptVariable> variables = book.concept_variables();
@@ -123,8 +152,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     writer.emplace(book, run);
   }
   // The loans whose fields an earlier run of this period and type filled in:
-  // the stored run keeps them, so this run lists them as `report` does.
-  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id);
+  // the stored run keeps them, so this run lists them as `report` does
+  // (of some loans, only theirs are looked up).
+  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id, some ? &ids : nullptr);
 
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
@@ -137,7 +167,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     JournalNote note = options.journal;
     note.touched =
         run_message(true, period.id, type.id, summary.loans, summary.deductions, summary.trace_lines, summary.filled);
-    if (some) note.touched += "; " + loans_run_message(options.loans);
+    if (!chosen.empty()) note.touched += "; " + loans_run_message(chosen);
     // Every loan ran: the deductions stored are those digested as they were
     // made; of some loans, the run's others stay, so it is read back whole.
     note.runs.push_back(some ? journal_run(book, run, period.id, type.id)

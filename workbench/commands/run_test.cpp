@@ -95,7 +95,7 @@ TEST_F(RunTest, JsonHasExactlyTheFixedKeys) {
   };
   ASSERT_EQ(j["deductions"].size(), 1u);
   EXPECT_EQ(keys_of(j["deductions"][0]),
-            (std::vector<std::string>{"PRESTAMO", "EMPLEADO", "CODIGO", "Concepto", "Valor"}));
+            (std::vector<std::string>{"PRESTAMO", "EMPLEADO", "name", "CODIGO", "Concepto", "Valor"}));
   EXPECT_EQ(j["deductions"][0]["EMPLEADO"], "E6");
   // One loans row per loan run, in book order, with the fields after the call.
   ASSERT_EQ(j["loans"].size(), 2u);
@@ -208,10 +208,10 @@ TEST_F(RunTest, TableAlignsColumnsAndTotals) {
   const std::vector<std::string> expected = {
       "Period 2026-02, payroll type M",
       "",
-      "PRESTAMO  EMPLEADO  CODIGO  Concepto   Valor",
-      "LDX       E4        KD      INTD      180.00",
-      "LDF       E6        KD      INTD      180.00",
-      "LS        E7        KS      SEG         0.42",
+      "PRESTAMO  EMPLEADO  name  CODIGO  Concepto   Valor",
+      "LDX       E4              KD      INTD      180.00",
+      "LDF       E6              KD      INTD      180.00",
+      "LS        E7              KS      SEG         0.42",
       "",
       "Totals",
       "Concepto  Entries   Valor",
@@ -231,7 +231,7 @@ TEST_F(RunTest, CsvHasAHeaderAndExactValues) {
   o.dry_run = true;
   o.format = Format::kCsv;
   EXPECT_EQ(printed([&](std::FILE* out) { run_book(book, o, out, testing::ignored_notices); }),
-            "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor\nLPJ,E1,KP,INTP,131\nLS,E7,KS,SEG,0.6\n");
+            "PRESTAMO,EMPLEADO,name,CODIGO,Concepto,Valor\nLPJ,E1,,KP,INTP,131\nLS,E7,,KS,SEG,0.6\n");
 }
 
 TEST_F(RunTest, UnknownNamesAreBadInputAndStoreNothing) {
@@ -325,6 +325,129 @@ TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
     EXPECT_EQ(rows(book_, std::string("SELECT count(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
   }
   EXPECT_EQ(rows(book_, "SELECT * FROM loans"), loans);
+}
+
+}  // namespace
+}  // namespace zendra::workbench
+
+namespace zendra::workbench {
+namespace {
+
+using testing::BookTest;
+using testing::Cli;
+using Json = nlohmann::ordered_json;
+
+// A book of two months and four loans of one class, each with a deduction
+// every month, beside which loans end: the end dates and --employee.
+class EndedLoans : public BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = book_with(R"({
+      "periods": [{"id": "2026-01", "F_Ini": "2026-01-01", "F_Fin": "2026-01-31"},
+                  {"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
+      "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+      "loan_classes": [{"CODIGO": "K", "Cpt_Int": "INTP"}],
+      "concept_variables": [{"concept": "INTP", "key": "MSP:TpCalcInt", "value": "N"}],
+      "loans": [
+        {"EMPLEADO": "E1", "PRESTAMO": "RUNS", "CODIGO": "K", "Pag_Interes": "A", "I": 12, "VALOR": 1000, "balance": 1000},
+        {"EMPLEADO": "E1", "PRESTAMO": "MIDJAN", "CODIGO": "K", "Pag_Interes": "A", "I": 12, "VALOR": 1000,
+         "balance": 1000},
+        {"EMPLEADO": "E2", "PRESTAMO": "ENDJAN", "CODIGO": "K", "Pag_Interes": "A", "I": 12, "VALOR": 1000, "balance": 1000,
+         "closed": "2026-01-31"},
+        {"EMPLEADO": "E2", "PRESTAMO": "FEB1", "CODIGO": "K", "Pag_Interes": "A", "I": 12, "VALOR": 1000, "balance": 1000,
+         "closed": "2026-02-01"}]})");
+  }
+
+  // The loans of the stored run of PERIOD, one line each.
+  std::vector<std::string> stored(const char* period) {
+    return rows(book_, std::string("SELECT l.PRESTAMO FROM deductions d JOIN runs r ON r.id = d.run JOIN loans l ON "
+                                   "l.id = d.loan WHERE r.period = '") +
+                           period + "' ORDER BY l.id");
+  }
+
+  std::string book_;
+};
+
+// A loan runs in every period that starts on or before its end date, and in
+// none after: the period its end falls in is its last.
+TEST_F(EndedLoans, AnEndedLoanIsNotRunAfterItsEndAndItsHistoryStays) {
+  ASSERT_EQ(zendra({"run", book_, "--period", "2026-01"}).status, 0);
+  // MIDJAN ends after January ran: February leaves it out, January keeps it.
+  const std::string sheet = path("ended.csv");
+  std::FILE* f = std::fopen(sheet.c_str(), "w");
+  std::fputs("PRESTAMO,closed\nMIDJAN,2026-01-15\n", f);
+  std::fclose(f);
+  ASSERT_EQ(zendra({"import", book_, sheet, "--update"}).status, 0);
+  Cli r = zendra({"run", book_, "--period", "2026-02"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 loans, 2 deductions"), std::string::npos) << r.err;
+  EXPECT_EQ(stored("2026-02"), (std::vector<std::string>{"RUNS", "FEB1"}));
+  EXPECT_EQ(stored("2026-01"), (std::vector<std::string>{"RUNS", "MIDJAN", "ENDJAN", "FEB1"}));
+
+  // January run again: its earlier rows of loans that ended since stay, and
+  // a loan that ended within January still runs in it.
+  r = zendra({"run", book_, "--period", "2026-01"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stored("2026-01"), (std::vector<std::string>{"RUNS", "MIDJAN", "ENDJAN", "FEB1"}));
+
+  // February again, after an earlier February run had the loan: its rows stay.
+  f = std::fopen(sheet.c_str(), "w");
+  std::fputs("PRESTAMO,closed\nFEB1,2026-01-31\n", f);
+  std::fclose(f);
+  ASSERT_EQ(zendra({"import", book_, sheet, "--update"}).status, 0);
+  ASSERT_EQ(zendra({"run", book_, "--period", "2026-02"}).status, 0);
+  EXPECT_EQ(stored("2026-02"), (std::vector<std::string>{"RUNS", "FEB1"}));
+
+  // The report and the statement still show the ended loan's runs, and
+  // check holds the stored runs sound.
+  r = zendra({"report", book_, "--period", "2026-02", "--format", "csv"});
+  EXPECT_NE(r.out.find("\nFEB1,"), std::string::npos) << r.out;
+  r = zendra({"statement", book_, "--loan", "ENDJAN", "--format", "csv"});
+  EXPECT_NE(r.out.find("ENDJAN,2026-01,M"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ENDJAN,2026-02"), std::string::npos) << r.out;
+  EXPECT_EQ(zendra({"check", book_}).status, 0);
+}
+
+TEST_F(EndedLoans, ALoanNamedThatEndedIsSaidAndNotRun) {
+  const Cli r = zendra({"run", book_, "--period", "2026-02", "--loan", "ENDJAN", "--loan", "RUNS"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("zendra: loan ENDJAN ended on 2026-01-31, before period 2026-02 starts: not run\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(stored("2026-02"), (std::vector<std::string>{"RUNS"}));
+}
+
+// --employee runs, and explains, each of the employee's loans, as --loan does
+// each one named; with --loan too, both.
+TEST_F(EndedLoans, EmployeeWorksWhereLoanDoes) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> stored;  // the loans run, in book order
+  };
+  const Case cases[] = {
+      {{"--employee", "E1"}, {"RUNS", "MIDJAN"}},
+      {{"--employee", "E2"}, {"FEB1"}},  // ENDJAN ended in January
+      {{"--employee", "E2", "--loan", "RUNS"}, {"RUNS", "FEB1"}},
+      {{"--employee", "E1", "--employee", "E2", "--loan", "RUNS"}, {"RUNS", "MIDJAN", "FEB1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", book_, "--period", "2026-02", "--dry-run", "--format", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Cli r = zendra(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> ran;
+    const Json j = Json::parse(r.out);
+    for (const auto& d : j["deductions"]) ran.push_back(d["PRESTAMO"].get<std::string>());
+    EXPECT_EQ(ran, c.stored) << c.args.size() << " words, the last " << c.args.back();
+  }
+
+  const Cli r = zendra({"explain", book_, "--period", "2026-02", "--employee", "E1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Loan RUNS of employee E1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Loan MIDJAN of employee E1"), std::string::npos) << r.out;
+  EXPECT_EQ(zendra({"explain", book_, "--employee", "E1", "--loan", "RUNS"}).status, 2);
+  EXPECT_EQ(zendra({"explain", book_}).err, "zendra: explain takes one of --loan and --employee\n");
 }
 
 }  // namespace

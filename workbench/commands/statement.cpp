@@ -26,17 +26,6 @@ LoanRunInputs inputs_ran_with(Book& book, const Loan& loan, const LoanRun& run) 
   return {loan.balance, loan.F_Ult_Int, LoanRunInputs::Source::kLoanNow};
 }
 
-std::vector<DeductionKind> kinds_posted(Book& book, const Loan& loan, const LoanRun& run) {
-  const std::optional<LoanClass> loan_class = book.find_loan_class(loan.CODIGO);
-  const std::optional<Period> period = book.find_period(run.period);
-  const std::optional<PayrollType> type = book.find_payroll_type(run.type);
-  if (!loan_class || !period || !type) {
-    bad_input("loan " + name_of(loan.PRESTAMO) + " or the run of period " + in_quotes(run.period) +
-              " names what the book no longer holds");
-  }
-  return posting_kinds(loan, *loan_class, *period, *type, book.concept_variables(), run.posted.size());
-}
-
 namespace {
 
 // The statement's columns, in order.
@@ -86,19 +75,29 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
     loans.push_back(options.loan);
   } else {
     loans = employee_loans(book, options.employee);
-    if (loans.empty()) bad_input(name_of(book.path()) + ": no loan of employee " + in_quotes(options.employee));
+    if (loans.empty()) book.refuse_unknown(IdKind::kEmployee, options.employee);
   }
 
   Listing listing;
   listing.columns = statement_columns();
   listing.sheet = "Statement";
+  // The employee beside their name, when the book holds one: for an
+  // employee, the name their first loan with one gives.
+  const auto named = [](const std::string& empleado, const std::string& name) {
+    return name.empty() ? empleado : empleado + " (" + name + ")";
+  };
   if (!options.loan.empty()) {
-    listing.title = "Statement of loan " + options.loan;
-    listing.about = {{"loan", options.loan}};
+    const Loan loan = *book.find_loan(options.loan);
+    listing.title = "Statement of loan " + options.loan + ", employee " + named(loan.EMPLEADO, loan.name);
+    listing.about = {{"loan", options.loan}, {"EMPLEADO", loan.EMPLEADO}, {"name", loan.name}};
   } else {
-    listing.title = "Statement of employee " + options.employee + ", " + std::to_string(loans.size()) +
+    std::string name;
+    for (const std::string& prestamo : loans) {
+      if (name.empty()) name = book.find_loan(prestamo)->name;
+    }
+    listing.title = "Statement of employee " + named(options.employee, name) + ", " + std::to_string(loans.size()) +
                     (loans.size() == 1 ? " loan" : " loans");
-    listing.about = {{"employee", options.employee}};
+    listing.about = {{"employee", options.employee}, {"name", name}};
   }
   ExactSum all_interest, all_insurance;
   LoanRunInputs::Source source = LoanRunInputs::Source::kLoanNow;
@@ -107,10 +106,9 @@ Listing loan_statement(Book& book, const StatementOptions& options) {
     ExactSum interest, insurance;
     for (const LoanRun& run : loan_runs(book, loan.id)) {
       ExactSum run_interest, run_insurance;
-      const std::vector<DeductionKind> kinds = kinds_posted(book, loan, run);
-      for (std::size_t i = 0; i < run.posted.size(); ++i) {
-        const PostedEntry& e = run.posted[i];
-        const bool is_insurance = kinds[i] == DeductionKind::kInsurance;
+      // Each posting as the run stored it: interest or insurance.
+      for (const PostedEntry& e : run.posted) {
+        const bool is_insurance = e.kind == DeductionKind::kInsurance;
         (is_insurance ? run_insurance : run_interest).add(e.Valor);
         (is_insurance ? insurance : interest).add(e.Valor);
         (is_insurance ? all_insurance : all_interest).add(e.Valor);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The statement of a loan or an employee: every stored run in the order of
 // the periods, what each posted and wrote back, the totals exact.
+#include "workbench/book/statement.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -87,6 +89,32 @@ TEST_F(Statement, AnEmployeeGetsEveryLoanPeriodByPeriodAndTheTotalOfAll) {
   EXPECT_EQ(j["totals"][2]["insurance"].get<double>(), all.value());
 }
 
+// Interest and insurance under one code, told apart as the run stored them:
+// a loan's data changed since (no insurance rate now) does not turn its
+// stored premium into interest.
+TEST_F(Statement, EachPostingCountsAsTheKindItsRunStored) {
+  const std::string book = book_with(R"json({
+    "periods": [{"id": "2026-02", "F_Ini": "2026-02-01", "F_Fin": "2026-02-28"}],
+    "payroll_types": [{"id": "M", "Dias_P": 30, "Fac_Seg_N": 1, "Fac_Seg_D": 1}],
+    "loan_classes": [{"CODIGO": "KQ", "Cpt_Int": "INTQ", "Cpt_Seg": "INTQ"}],
+    "concept_variables": [{"concept": "INTQ", "key": "MSP:TpCalcInt", "value": "N"}],
+    "loans": [{"EMPLEADO": "E1", "PRESTAMO": "LQ", "CODIGO": "KQ", "VALOR": 10000, "Pag_Interes": "A", "I": 24,
+               "Calendar": "J", "Tasa_Seg": 0.5, "balance": 10000}]
+  })json");
+  ASSERT_EQ(zendra({"run", book}).status, 0);
+  {
+    Book b(book, Access::kWrite);
+    exec_sql(b, "UPDATE loans SET Tasa_Seg = 0");
+  }
+  const auto r = zendra({"statement", book, "--loan", "LQ", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json j = Json::parse(r.out);
+  // 10000 x 24/100/365.25 x 28 = 183.98, rounded 184; 0.5/100 x 10000 x 28 / 1000 = 1.4.
+  ASSERT_EQ(j["rows"].size(), 1u);
+  EXPECT_EQ(j["rows"][0]["interest"], 184);
+  EXPECT_EQ(j["rows"][0]["insurance"], 1.4);
+}
+
 TEST_F(Statement, RefusesWhatItCannotStateAndWritesNothing) {
   const std::string book = book_with(kTwoMonths);
   struct Case {
@@ -97,7 +125,7 @@ TEST_F(Statement, RefusesWhatItCannotStateAndWritesNothing) {
       {{}, "zendra: statement takes one of --loan and --employee\n"},
       {{"--loan", "LS1", "--employee", "E7"}, "zendra: statement takes one of --loan and --employee\n"},
       {{"--loan", "L404"}, "zendra: " + book + ": no loan \"L404\"\n"},
-      {{"--employee", "E404"}, "zendra: " + book + ": no loan of employee \"E404\"\n"},
+      {{"--employee", "E404"}, "zendra: " + book + ": no employee \"E404\"\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"statement", book, "--output", path("out.txt")};

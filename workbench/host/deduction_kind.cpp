@@ -35,9 +35,12 @@ std::string variable_answer(const std::vector<ConceptVariable>& variables, std::
 std::vector<DeductionKind> posting_kinds(const Loan& loan, const LoanClass& loan_class, const Period& period,
                                          const PayrollType& type, const std::vector<ConceptVariable>& variables,
                                          std::size_t count) {
-  std::vector<DeductionKind> kinds(count, DeductionKind::kInterest);
-  if (count > 0 && insurance_posts(loan, loan_class, period, type, variables)) {
-    kinds.back() = DeductionKind::kInsurance;
+  const rules::InsuranceKnown insurance = insurance_posts(loan, loan_class, period, type, variables)
+                                              ? rules::InsuranceKnown::kPosted
+                                              : rules::InsuranceKnown::kNotPosted;
+  std::vector<DeductionKind> kinds(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    kinds[i] = rules::posting_kind(i, count, insurance, loan_class.Cpt_Int, loan_class.Cpt_Seg, loan.Pag_Interes, {});
   }
   return kinds;
 }

@@ -197,6 +197,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
     for (const Posting& p : result.postings) {
       sink.deduction({.PRESTAMO = loan.PRESTAMO,
                       .EMPLEADO = loan.EMPLEADO,
+                      .name = loan.name,
                       .CODIGO = loan.CODIGO,
                       .Concepto = p.Concepto,
                       .Valor = p.Valor});

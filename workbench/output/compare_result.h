@@ -30,9 +30,11 @@ struct CompareRow {
   double change() const { return decimal_difference(to.value_or(0), from.value_or(0)); }
   // The change in percent of the earlier value; nothing when there is none
   // or it is 0.
-  std::optional<double> percent() const {
+  std::optional<double> percent() const { return percent_of(change()); }
+  // The same from the row's CHANGE, worked out already.
+  std::optional<double> percent_of(double change) const {
     if (!from || *from == 0) return std::nullopt;
-    return change() / *from * 100;
+    return change / *from * 100;
   }
 };
 

@@ -64,9 +64,10 @@ class CsvCompare final : public CompareSink {
     line_ += ',';
     if (r.to) append_exact_real(line_, *r.to);
     line_ += ',';
-    append_exact_real(line_, r.change());
+    const double change = r.change();
+    append_exact_real(line_, change);
     line_ += ',';
-    if (const auto p = r.percent()) append_exact_real(line_, *p);
+    if (const auto p = r.percent_of(change)) append_exact_real(line_, *p);
     line_ += ',';
     line_ += status_name(r.status);
     line_ += ',';

@@ -20,6 +20,7 @@ namespace zendra::workbench {
 struct DeductionRow {
   std::string_view PRESTAMO{};
   std::string_view EMPLEADO{};
+  std::string_view name{};      // the employee's name, as the book holds it
   std::string_view CODIGO{};    // the loan's class
   std::string_view Concepto{};  // the queue code, as posted
   double Valor = 0;
@@ -35,11 +36,8 @@ struct DeductionColumn {
 };
 
 inline constexpr DeductionColumn kDeductionColumns[] = {
-    {"PRESTAMO", &DeductionRow::PRESTAMO},
-    {"EMPLEADO", &DeductionRow::EMPLEADO},
-    {"CODIGO", &DeductionRow::CODIGO},
-    {"Concepto", &DeductionRow::Concepto},
-    {"Valor", nullptr},
+    {"PRESTAMO", &DeductionRow::PRESTAMO}, {"EMPLEADO", &DeductionRow::EMPLEADO}, {"name", &DeductionRow::name},
+    {"CODIGO", &DeductionRow::CODIGO},     {"Concepto", &DeductionRow::Concepto}, {"Valor", nullptr},
 };
 
 }  // namespace zendra::workbench

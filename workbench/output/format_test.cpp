@@ -22,7 +22,7 @@ TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
   };
   const Case cases[] = {
       {Format::kTable, 0, "Period P, payroll type T", "Period B against A, payroll type T"},
-      {Format::kCsv, 0, "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor", "PRESTAMO,EMPLEADO,Concepto,from,to,change"},
+      {Format::kCsv, 0, "PRESTAMO,EMPLEADO,name,CODIGO,Concepto,Valor", "PRESTAMO,EMPLEADO,Concepto,from,to,change"},
       {Format::kJson, 0, R"("period": "P")", R"("from": "A")"},
       {Format::kHtml, 1, "<h1>Payroll run: period P, payroll type T</h1>", "<h1>What changed: period B against A"},
   };
@@ -47,8 +47,10 @@ TEST(Formats, OnlyTheHtmlWriterAsksForThePageInputsAndOnlyOnce) {
   }
 }
 
-// Every format writes the deductions' columns, the loan's class among them,
-// in one order: each column's head, then the row's cells in the same order.
+// Every format writes the deductions' columns, the loan's class and the
+// employee's name among them, in one order: each column's head, then the
+// row's cells in the same order (the table's widths count what a terminal
+// shows, not bytes).
 TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
   struct Case {
     Format format;
@@ -56,11 +58,13 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
     const char* row;   // the row's cells, in order
   };
   const Case cases[] = {
-      {Format::kTable, "PRESTAMO  EMPLEADO  CODIGO  Concepto  Valor", "L1        E1        K1      INT        2.50"},
-      {Format::kCsv, "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor", "L1,E1,K1,INT,2.5"},
-      {Format::kJson, "", R"({"PRESTAMO": "L1", "EMPLEADO": "E1", "CODIGO": "K1", "Concepto": "INT", "Valor": 2.5})"},
-      {Format::kHtml, R"(<th>PRESTAMO</th><th>EMPLEADO</th><th>CODIGO</th><th>Concepto</th><th class="n")",
-       R"(<tr><td>L1</td><td>E1</td><td>K1</td><td>INT</td><td class="n" data-v="2.5">2.50</td></tr>)"},
+      {Format::kTable, "PRESTAMO  EMPLEADO  name       CODIGO  Concepto  Valor",
+       "L1        E1        Ana Núñez  K1      INT        2.50"},
+      {Format::kCsv, "PRESTAMO,EMPLEADO,name,CODIGO,Concepto,Valor", "L1,E1,Ana Núñez,K1,INT,2.5"},
+      {Format::kJson, "",
+       R"({"PRESTAMO": "L1", "EMPLEADO": "E1", "name": "Ana Núñez", "CODIGO": "K1", "Concepto": "INT", "Valor": 2.5})"},
+      {Format::kHtml, R"(<th>PRESTAMO</th><th>EMPLEADO</th><th>name</th><th>CODIGO</th><th>Concepto</th><th class="n")",
+       R"(<tr><td>L1</td><td>E1</td><td>Ana Núñez</td><td>K1</td><td>INT</td><td class="n" data-v="2.5">2.50</td></tr>)"},
   };
   for (const Case& c : cases) {
     auto run = make_sink(c.format, "P", "T", false, [] {
@@ -68,7 +72,8 @@ TEST(Formats, EveryFormatWritesTheDeductionColumnsInOrder) {
       in.header = [] { return ReportHeader{"book", "P", 0, 0, "T", "", -1, -1, {}}; };
       return in;
     });
-    run->deduction({.PRESTAMO = "L1", .EMPLEADO = "E1", .CODIGO = "K1", .Concepto = "INT", .Valor = 2.5});
+    run->deduction(
+        {.PRESTAMO = "L1", .EMPLEADO = "E1", .name = "Ana Núñez", .CODIGO = "K1", .Concepto = "INT", .Valor = 2.5});
     const std::string printed = testing::printed([&](std::FILE* out) { run->write(out); });
     const std::size_t head = printed.find(c.head);
     ASSERT_NE(head, std::string::npos) << printed;

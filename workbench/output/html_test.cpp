@@ -266,8 +266,8 @@ TEST_F(InBrowser, TheDemoReportLoadsWithEveryDeductionAndOneBarPerConcept) {
   std::vector<std::string> expected;
   for (const auto& d : json["deductions"]) {
     expected.push_back(d["PRESTAMO"].get<std::string>() + "|" + d["EMPLEADO"].get<std::string>() + "|" +
-                       d["CODIGO"].get<std::string>() + "|" + d["Concepto"].get<std::string>() + "|" +
-                       money_text(d["Valor"].get<double>(), kDefaultDecimals));
+                       d["name"].get<std::string>() + "|" + d["CODIGO"].get<std::string>() + "|" +
+                       d["Concepto"].get<std::string>() + "|" + money_text(d["Valor"].get<double>(), kDefaultDecimals));
   }
   ASSERT_EQ(expected.size(), 24u);
   EXPECT_EQ(table_rows(shown.dom, "deductions-table"), expected);
@@ -308,7 +308,7 @@ TEST_F(InBrowser, TextsThatHoldMarkupAreShownAsWrittenAndRunNothing) {
     "concept_variables": [{"concept": "<b>", "key": "MSP:TpCalcInt", "value": "N"}],
     "loans": [
       {"EMPLEADO": "<b onclick=x>E</b>", "PRESTAMO": "<script>console.log(\"xss-1\")</script>", "CODIGO": "<u>K</u>",
-       "VALOR": 1000, "Pag_Interes": "A", "I": 24, "Calendar": "J", "Tasa_Seg": 3, "balance": 1000},
+       "name": "<i>N</i>", "VALOR": 1000, "Pag_Interes": "A", "I": 24, "Calendar": "J", "Tasa_Seg": 3, "balance": 1000},
       {"EMPLEADO": "E2", "PRESTAMO": "<img src=x onerror=console.log(\"xss-2\")>", "CODIGO": "<u>K</u>",
        "VALOR": 1000, "Pag_Interes": "A", "I": 24, "Calendar": "<x>", "balance": 1000}
     ]
@@ -326,7 +326,8 @@ TEST_F(InBrowser, TextsThatHoldMarkupAreShownAsWrittenAndRunNothing) {
   const auto rows = table_rows(shown.dom, "deductions-table");
   ASSERT_EQ(rows.size(), 3u) << shown.dom;
   EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')),
-            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;u&gt;K&lt;/u&gt;|"
+            "&lt;script&gt;console.log(\"xss-1\")&lt;/script&gt;|&lt;b onclick=x&gt;E&lt;/b&gt;|&lt;i&gt;N&lt;/i&gt;|"
+            "&lt;u&gt;K&lt;/u&gt;|"
             "&lt;b&gt;");
   EXPECT_EQ(rows[2].substr(0, rows[2].find('|')), "&lt;img src=x onerror=console.log(\"xss-2\")&gt;");
   EXPECT_NE(shown.dom.find("<title>Payroll run &lt;i&gt;P&lt;/i&gt;, payroll type &lt;b&gt;M</title>"),

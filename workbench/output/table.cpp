@@ -94,8 +94,9 @@ class TableCompare final : public CompareSink {
  public:
   explicit TableCompare(int decimals) : decimals_(decimals) {}
   void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
+    const double change = r.change();
     rows_.row({prestamo, empleado, r.Concepto, shown_value(r.from, decimals_), shown_value(r.to, decimals_),
-               money_text(r.change(), decimals_), percent_text(r.percent()), status_name(r.status), r.reason});
+               money_text(change, decimals_), percent_text(r.percent_of(change)), status_name(r.status), r.reason});
   }
   void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
     std::fprintf(out, "Period %s against %s, payroll type %s: %s\n\n", cell(h.to.period).c_str(),

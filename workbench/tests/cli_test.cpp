@@ -111,7 +111,10 @@ const CommandLine kCommandLines[] = {
      "zendra: unknown option --bogus (see zendra run --help)"},
     {"MissingBook", {"run"}, 2, "zendra: BOOK is required (see zendra run --help)"},
     {"EmptyBook", {"init", "{empty}"}, 2, "zendra: BOOK is empty: name a loan book (see zendra init --help)"},
-    {"MissingOption", {"explain", "{book}"}, 2, "zendra: --loan is required (see zendra explain --help)"},
+    {"MissingOption",
+     {"compare", "{book}", "--to", "2026-02"},
+     2,
+     "zendra: --from is required (see zendra compare --help)"},
     {"MissingValue", {"run", "{book}", "--period"}, 2, "zendra: --period needs a value (see zendra run --help)"},
     {"MissingValueOfAForm",
      {"run", "{book}", "--busy-timeout"},
@@ -190,7 +193,7 @@ TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   const auto lines = lines_of(r.out);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Period 2026-01, payroll type M");
-  EXPECT_EQ(lines[2], "PRESTAMO   EMPLEADO  CODIGO  Concepto   Valor");
+  EXPECT_EQ(lines[2], "PRESTAMO   EMPLEADO  name  CODIGO  Concepto   Valor");
   EXPECT_NE(r.out.find("\nTotals\n"), std::string::npos);
   // A summary on stderr, and no progress bar into a pipe.
   EXPECT_EQ(r.err,
@@ -216,7 +219,7 @@ TEST_F(Cli, TheDemoRunsAndShowsItsTable) {
   r = zendra({"check", book});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("loan P-0000013: neither a last interest date"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, book + ": 3 findings\n");
+  EXPECT_EQ(r.err, book + ": 4 findings\n");
 
   r = zendra({"init", book, "--demo"});
   EXPECT_EQ(r.status, 2);
@@ -261,7 +264,20 @@ TEST_F(Cli, UnknownPeriodTypeOrLoanIsBadInput) {
     std::string line;
   };
   const Case cases[] = {
-      {{"run", book, "--period", "2026-13", "--type", "M"}, "zendra: " + book + R"(: no period "2026-13")"},
+      {{"run", book, "--period", "2026-13", "--type", "M"},
+       "zendra: " + book + R"(: no period "2026-13" (the book's periods: "2026-02", "2026-03a", "2026-06a"))"},
+      {{"run", book, "--period", "2026-3a", "--type", "M"},
+       "zendra: " + book +
+           R"(: no period "2026-3a"; did you mean "2026-03a"? (the book's periods: "2026-02", )"
+           R"("2026-03a", "2026-06a"))"},
+      {{"run", book, "--period", "2026-02", "--type", "m"},
+       "zendra: " + book + R"(: no payroll type "m"; did you mean "M"?)"},
+      {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "lpj"},
+       "zendra: " + book + R"(: no loan "lpj"; did you mean "LPJ"?)"},
+      {{"run", book, "--period", "2026-02", "--type", "M", "--employee", "e9"},
+       "zendra: " + book + R"(: no employee "e9")"},
+      {{"explain", book, "--period", "2026-02", "--type", "M", "--employee", "e1"},
+       "zendra: " + book + R"(: no employee "e1"; did you mean "E1"?)"},
       {{"run", book, "--period", "2026-02", "--type", "M", "--loan", "L404"},
        "zendra: " + book + R"(: no loan "L404")"},
       {{"explain", book, "--period", "2026-02", "--type", "M", "--loan", "L404"},

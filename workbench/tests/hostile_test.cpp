@@ -489,15 +489,16 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SpecialFileAsBook,
 
 TEST(CsvCells, TextsASpreadsheetWouldTakeForFormulasStartWithAQuoteAndNumbersStayNumbers) {
   auto sink = make_sink(Format::kCsv, "P", "T", false);
-  sink->deduction({.PRESTAMO = "-P1", .EMPLEADO = "=1+2", .CODIGO = "+K", .Concepto = "@SUM", .Valor = -5.25});
+  sink->deduction(
+      {.PRESTAMO = "-P1", .EMPLEADO = "=1+2", .name = "-N", .CODIGO = "+K", .Concepto = "@SUM", .Valor = -5.25});
   sink->deduction({.PRESTAMO = "+P2", .EMPLEADO = "\tE", .Concepto = "\rC", .Valor = 7});
   sink->deduction({.PRESTAMO = "P3", .EMPLEADO = "E 1", .Concepto = "C", .Valor = 1});
   const std::string csv = testing::printed([&](std::FILE* out) { sink->write(out); });
   EXPECT_EQ(csv,
-            "PRESTAMO,EMPLEADO,CODIGO,Concepto,Valor\n"
-            "'-P1,'=1+2,'+K,'@SUM,-5.25\n"
-            "'+P2,'\tE,,\"'\rC\",7\n"
-            "P3,E 1,,C,1\n");
+            "PRESTAMO,EMPLEADO,name,CODIGO,Concepto,Valor\n"
+            "'-P1,'=1+2,'-N,'+K,'@SUM,-5.25\n"
+            "'+P2,'\tE,,,\"'\rC\",7\n"
+            "P3,E 1,,,C,1\n");
 }
 
 TEST_F(Hostile, PathsAndOptionValuesAreEscapedInMessages) {

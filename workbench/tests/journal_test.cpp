@@ -111,8 +111,22 @@ TEST_F(JournalTest, AVersionOneBookIsReadAsItIsAndRefusedForWriting) {
 TEST_F(JournalTest, TheUpgradeKeepsACopyAndRecordsTheRunsAsTheyWere) {
   const std::string book = version_one();
   const std::string before = file_bytes(book);
+  // What reads the deductions' kinds: a version 1 book tells them as the
+  // upgrade then stores them, and its runs kept no inputs either way.
+  const std::vector<std::vector<std::string>> by_kind = {
+      {"compare", book, "--from", "2026-01", "--to", "2026-02", "--format", "json"},
+      {"report", book, "--period", "2026-02", "--by", "class", "--format", "csv"},
+      {"statement", book, "--loan", "P-0000004", "--format", "csv"}};
+  std::vector<std::string> read_before(by_kind.size());
+  for (std::size_t i = 0; i < by_kind.size(); ++i) read_before[i] = zendra(by_kind[i]).out;
+  EXPECT_NE(
+      read_before[0].find("\"reason\": \"the 2026-01 and 2026-02 runs kept no inputs (stored before the book kept "
+                          "them); from a re-run of the loan's data now: period days DiaPrd# 30 -> 28"),
+      std::string::npos)
+      << read_before[0];
   const Cli r = zendra({"upgrade", book});
   ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t i = 0; i < by_kind.size(); ++i) EXPECT_EQ(zendra(by_kind[i]).out, read_before[i]) << by_kind[i][0];
   EXPECT_EQ(r.out, book + ": upgraded from version 1, with 2 stored runs; the book as it was is kept in " + book +
                        ".v1-backup\n");
   EXPECT_EQ(file_bytes(book + ".v1-backup").size(), before.size());
@@ -120,6 +134,13 @@ TEST_F(JournalTest, TheUpgradeKeepsACopyAndRecordsTheRunsAsTheyWere) {
             rows(book, "SELECT count(*) FROM deductions"));
   EXPECT_EQ(rows(book, "SELECT kind, count(*) FROM deductions GROUP BY kind ORDER BY kind"),
             (std::vector<std::string>{"insurance|24", "interest|23"}));
+  // The loans keep their ids, and so every row that names one; they gain an
+  // empty name and no end date.
+  EXPECT_EQ(rows(book, "SELECT id, PRESTAMO FROM loans ORDER BY id"),
+            rows(book + ".v1-backup", "SELECT id, PRESTAMO FROM loans ORDER BY id"));
+  EXPECT_EQ(rows(book, "SELECT count(*), count(closed), max(name) FROM loans"), (std::vector<std::string>{"15|0|"}));
+  EXPECT_EQ(rows(book, "PRAGMA foreign_key_check"), std::vector<std::string>{});
+  EXPECT_EQ(rows(book, "SELECT sql FROM sqlite_schema WHERE sql LIKE '%old_loans%'"), std::vector<std::string>{});
   const std::vector<std::string> entry = rows(book, "SELECT id, runs FROM journal");
   ASSERT_EQ(entry.size(), 1u);
   EXPECT_NE(entry[0].find(R"("period":"2026-01")"), std::string::npos);
@@ -428,6 +449,15 @@ TEST_F(JournalTest, ExportAndImportCarryThePeriodStatesButNotTheJournal) {
                 " --period 2026-01 --type M --reason TEXT\n");
   // The copy's journal is its own: its init and the import.
   EXPECT_EQ(rows(copy, "SELECT count(*) FROM journal"), (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(journal_findings_of(copy).empty());
+
+  // The copy never ran the period its imported state closes: reopening it
+  // puts back no dates, and the period then runs.
+  const Cli reopened = zendra({"reopen", copy, "--period", "2026-01", "--reason", "run it here"});
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_EQ(rows(copy, "SELECT state, reason FROM period_states WHERE period = '2026-01'"),
+            (std::vector<std::string>{"open|run it here"}));
+  EXPECT_EQ(zendra({"run", copy, "--period", "2026-01"}).status, 0);
   EXPECT_TRUE(journal_findings_of(copy).empty());
 }
 

@@ -235,4 +235,13 @@ std::string period_warning_message(std::string_view period, std::string_view wha
   return "warning: period " + name_of(period) + ": " + std::string(what);
 }
 
+std::string payroll_type_warning_message(std::string_view type, std::string_view what) {
+  return "warning: payroll type " + name_of(type) + ": " + std::string(what);
+}
+
+std::string ended_loan_message(std::string_view prestamo, std::string_view closed, std::string_view period) {
+  return "loan " + name_of(prestamo) + " ended on " + std::string(closed) + ", before period " + name_of(period) +
+         " starts: not run";
+}
+
 }  // namespace zendra::workbench

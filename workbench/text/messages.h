@@ -196,6 +196,13 @@ std::string compare_message(std::string_view to, std::string_view from, std::str
 // A warning on the period PERIOD: WHAT is wrong with it.
 std::string period_warning_message(std::string_view period, std::string_view what);
 
+// A warning on the payroll type TYPE: WHAT is wrong with it.
+std::string payroll_type_warning_message(std::string_view type, std::string_view what);
+
+// run: the loan PRESTAMO, named, ended on CLOSED (YYYY-MM-DD) before the
+// period PERIOD starts, and is not run.
+std::string ended_loan_message(std::string_view prestamo, std::string_view closed, std::string_view period);
+
 }  // namespace zendra::workbench
 
 #endif
