@@ -485,7 +485,8 @@ std::string pg_sql(std::string_view text) {
     std::size_t end = at + 7;
     while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
     const std::string n = sql.substr(at + 6, end - at - 6);
-    const std::string made = "LIMIT (CASE WHEN " + n + " < 0 THEN NULL ELSE " + n + " END)";
+    std::string made = "LIMIT (CASE WHEN " + n;
+    made.append(" < 0 THEN NULL ELSE ").append(n).append(" END)");
     sql.replace(at, end - at, made);
     at += made.size() - 1;
   }
