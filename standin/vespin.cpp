@@ -8,15 +8,14 @@
 // with the log off, the texts logged only are not even measured. The tables
 // and the log are one for the process and guarded by a lock; the text
 // VARCPTGEN returns is the calling thread's own copy.
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "spin_lock.h"
@@ -24,22 +23,8 @@
 
 namespace {
 
-// A lookup's key: the two texts where they lie, never joined into a copy.
-struct KeyParts {
-  std::string_view outer;
-  std::string_view inner;
-};
-
-// The two texts of a stored key, OUTER then a NUL then INNER (no C text
-// holds a NUL, so the first one parts them).
-KeyParts parts_of(std::string_view key) noexcept {
-  const std::size_t nul = key.find('\0');
-  if (nul == std::string_view::npos) return {key, {}};
-  return {key.substr(0, nul), key.substr(nul + 1)};
-}
-
 // The eight bytes of S at I, as one number.
-std::uint64_t chunk_at(std::string_view s, std::size_t i) noexcept {
+[[gnu::always_inline]] inline std::uint64_t chunk_at(std::string_view s, std::size_t i) noexcept {
   std::uint64_t chunk;
   std::memcpy(&chunk, s.data() + i, sizeof chunk);
   return chunk;
@@ -49,7 +34,7 @@ std::uint64_t chunk_at(std::string_view s, std::size_t i) noexcept {
 // read by loads of fixed size that may overlap (from I to the end when the
 // text is long enough, else two halves or three single bytes), as a copy of
 // a length known only at run time would be a call.
-std::uint64_t tail_at(std::string_view s, std::size_t i) noexcept {
+[[gnu::always_inline]] inline std::uint64_t tail_at(std::string_view s, std::size_t i) noexcept {
   const std::size_t n = s.size() - i;
   if (n == 0) return 0;
   if (s.size() >= 8) return chunk_at(s, s.size() - 8);
@@ -65,60 +50,167 @@ std::uint64_t tail_at(std::string_view s, std::size_t i) noexcept {
   return (byte(n - 1) << 16) | (byte(n / 2) << 8) | byte(0);
 }
 
+constexpr std::uint64_t kMix = 0xFF51AFD7ED558CCDu;
+
 // A cheap hash of a short text, mixed into H: eight bytes at a time, each
-// mixed in by a multiplication (texts are a few to a few dozen bytes).
-std::uint64_t mix_text(std::uint64_t h, std::string_view s) noexcept {
-  h ^= s.size();
+// mixed in by a multiplication (texts are a few to a few dozen bytes). The
+// high bits of the result depend on every byte; the low bits do not.
+[[gnu::always_inline]] inline std::uint64_t mix_text(std::uint64_t h, std::string_view s) noexcept {
+  h = (h ^ s.size()) * kMix;
   std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) h = (h ^ chunk_at(s, i)) * 0xFF51AFD7ED558CCDu;
-  if (i < s.size()) h = (h ^ tail_at(s, i)) * 0xFF51AFD7ED558CCDu;
+  for (; i + 8 <= s.size(); i += 8) h = (h ^ chunk_at(s, i)) * kMix;
+  if (i < s.size()) h = (h ^ tail_at(s, i)) * kMix;
   return h;
 }
 
 // True when A and B, of the same length, hold the same bytes: eight at a
 // time, then the rest.
-bool same_bytes(std::string_view a, std::string_view b) noexcept {
+[[gnu::always_inline]] inline bool same_bytes(std::string_view a, std::string_view b) noexcept {
   std::size_t i = 0;
   for (; i + 8 <= a.size(); i += 8) {
     if (chunk_at(a, i) != chunk_at(b, i)) return false;
   }
-  return tail_at(a, i) == tail_at(b, i);
+  const std::size_t n = a.size() - i;
+  if (n == 0) return true;
+  if (a.size() >= 8) return chunk_at(a, a.size() - 8) == chunk_at(b, a.size() - 8);
+  // A short text: its first and last four bytes, or its first, middle and
+  // last byte, which cover it.
+  const char* p = a.data() + i;
+  const char* q = b.data() + i;
+  if (n >= 4) {
+    std::uint32_t x[2];
+    std::uint32_t y[2];
+    std::memcpy(&x[0], p, 4);
+    std::memcpy(&x[1], p + n - 4, 4);
+    std::memcpy(&y[0], q, 4);
+    std::memcpy(&y[1], q + n - 4, 4);
+    return x[0] == y[0] && x[1] == y[1];
+  }
+  return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
 }
 
-// The hash of a key, the same for a stored key and for its two texts.
-struct Hash {
-  using is_transparent = void;
-  std::size_t operator()(KeyParts k) const noexcept {
-    const std::uint64_t h = mix_text(mix_text(0x9E3779B97F4A7C15u, k.outer), k.inner);
-    return static_cast<std::size_t>(h ^ (h >> 32));
-  }
-  std::size_t operator()(std::string_view key) const noexcept { return (*this)(parts_of(key)); }
-};
-
-// A stored key equals the two texts that join into it.
-struct KeyEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-  bool operator()(KeyParts k, std::string_view key) const noexcept {
-    return key.size() == k.outer.size() + 1 + k.inner.size() && key[k.outer.size()] == '\0' &&
-           same_bytes(k.outer, key.substr(0, k.outer.size())) && same_bytes(k.inner, key.substr(k.outer.size() + 1));
-  }
-  bool operator()(std::string_view key, KeyParts k) const noexcept { return (*this)(k, key); }
-};
-
-// One table per service, keyed by the two texts joined by a NUL (which no C
-// text holds, so every pair of texts has a key of its own).
+// A table keyed by two texts, OUTER and INNER, found where they lie with no
+// copy made. Open addressing in a power-of-two array of slots, at most half
+// full; each slot keeps its key's hash, so a probe compares texts only when
+// the hashes agree. A slot's place is taken from the hash's high bits.
 template <class Value>
-using Table = std::unordered_map<std::string, Value, Hash, KeyEqual>;
+class Table {
+ public:
+  // At most this many entries are found without the hash.
+  static constexpr std::size_t kScanned = 8;
+
+  // The value under (OUTER, INNER), or nullptr. A table of a few entries
+  // (a host's variables, the balances of the loan it runs) is looked through
+  // in the order they came, which costs less than the hash.
+  const Value* find(std::string_view outer, std::string_view inner) const noexcept {
+    if (used_.size() <= kScanned) {
+      for (const std::size_t i : used_) {
+        if (slots_[i].holds(outer, inner)) return &slots_[i].value;
+      }
+      return nullptr;
+    }
+    const std::uint64_t h = hash_of(outer, inner);
+    for (std::size_t i = h >> shift_;; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return nullptr;
+      if (slot.hash == h && slot.holds(outer, inner)) return &slot.value;
+    }
+  }
+
+  // The value under (OUTER, INNER), made when new (then a default Value).
+  // May throw std::bad_alloc, leaving the table as it was.
+  Value& operator()(std::string_view outer, std::string_view inner) {
+    if (2 * (used_.size() + 1) > slots_.size()) grow();
+    const std::uint64_t h = hash_of(outer, inner);
+    std::size_t i = h >> shift_;
+    for (;; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[i];
+      if (!slot.used) break;
+      if (slot.hash == h && slot.holds(outer, inner)) return slot.value;
+    }
+    Slot& slot = slots_[i];
+    used_.push_back(i);  // first, so that a failure leaves the slot unused
+    try {
+      // The key takes the room the slot's last key left (nothing allocated
+      // when it is large enough).
+      slot.key.assign(outer);
+      slot.key.append(inner);
+    } catch (...) {
+      used_.pop_back();
+      throw;
+    }
+    slot.outer_size = outer.size();
+    slot.hash = h;
+    slot.value = Value();
+    slot.used = true;
+    return slot.value;
+  }
+
+  // Forgets every entry; the slots and the room of their keys stay, so that
+  // as many entries set again allocate nothing.
+  void forget() noexcept {
+    for (const std::size_t i : used_) slots_[i].used = false;
+    used_.clear();
+  }
+
+  // Forgets every entry and gives back its memory.
+  void clear() noexcept {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    used_.clear();
+    used_.shrink_to_fit();
+    shift_ = 64;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t outer_size = 0;  // OUTER is key's first bytes, INNER the rest
+    std::string key;
+    Value value{};
+    bool used = false;
+
+    bool holds(std::string_view outer, std::string_view inner) const noexcept {
+      return outer_size == outer.size() && key.size() == outer.size() + inner.size() &&
+             same_bytes(outer, {key.data(), outer.size()}) &&
+             same_bytes(inner, {key.data() + outer.size(), inner.size()});
+    }
+  };
+
+  static std::uint64_t hash_of(std::string_view outer, std::string_view inner) noexcept {
+    return mix_text(mix_text(0x9E3779B97F4A7C15u, outer), inner);
+  }
+
+  // Twice the slots (at least 8), every entry moved to its place there.
+  void grow() {
+    std::vector<Slot> bigger(slots_.empty() ? 8 : 2 * slots_.size());
+    std::vector<std::size_t> places;
+    places.reserve(bigger.size() / 2);
+    const int shift = 64 - std::countr_zero(bigger.size());
+    for (const std::size_t from : used_) {
+      Slot& slot = slots_[from];
+      std::size_t i = slot.hash >> shift;
+      while (bigger[i].used) i = (i + 1) & (bigger.size() - 1);
+      bigger[i] = std::move(slot);
+      places.push_back(i);
+    }
+    slots_ = std::move(bigger);
+    used_ = std::move(places);
+    shift_ = shift;
+  }
+
+  std::vector<Slot> slots_;        // a power of two of them, or none
+  std::vector<std::size_t> used_;  // the slots in use, in the order they were taken
+  int shift_ = 64;                 // a hash's place: its top log2(slots) bits
+};
 
 struct Services {
   zendra::standin::SpinLock lock;
-  Table<double> balances;                                // codigo, prestamo -> balance
-  std::vector<Table<double>::node_type> spare_balances;  // forgotten entries, reused by the next balances set
-  Table<std::string> variables;                          // concept, key -> value
-  std::string log;                                       // calls, each ended by a NUL
-  std::vector<std::size_t> log_starts;                   // where each call begins in log
-  bool logging = true;                                   // calls are logged
+  Table<double> balances;               // codigo, prestamo -> balance
+  Table<std::string> variables;         // concept, key -> value
+  std::string log;                      // calls, each ended by a NUL
+  std::vector<std::size_t> log_starts;  // where each call begins in log
+  bool logging = true;                  // calls are logged
 };
 
 Services the_services;
@@ -127,7 +219,8 @@ Services& services() { return the_services; }
 
 std::string_view text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
-// Appends one call to the log: NAME and each argument, joined by "|".
+// Appends one call to the log: NAME and each argument, joined by "|". Kept
+// out of the services' code, which a host with the log off runs lean.
 template <class... Args>
 void log_call(Services& s, std::string_view name, const Args&... args) {
   s.log_starts.push_back(s.log.size());
@@ -146,12 +239,16 @@ void log_call(Services& s, std::string_view name, const Args&... args) {
   s.log.push_back('\0');
 }
 
-// The key of (OUTER, INNER) as a string of its own.
-std::string joined(const char* outer, const char* inner) {
-  std::string key(text(outer));
-  key.push_back('\0');
-  key.append(text(inner));
-  return key;
+// The calling thread's copy of VALUE, a VARCPTGEN answer too long for its
+// short buffer.
+[[gnu::noinline]] const char* long_answer(std::string_view value) noexcept {
+  thread_local std::string answer;
+  try {
+    answer.assign(value);
+  } catch (...) {
+    answer.clear();
+  }
+  return answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
 }
 
 // The calling thread's VARCPTGEN answer when it is shorter than this buffer.
@@ -169,8 +266,8 @@ double O_SLDMSP(const char* codigo, const char* prestamo, unsigned char opt1, un
   } catch (...) {
     // Out of memory: the call goes unlogged.
   }
-  const auto found = s.balances.find(KeyParts{text(codigo), text(prestamo)});
-  return found == s.balances.end() ? 0.0 : found->second;
+  const double* found = s.balances.find(text(codigo), text(prestamo));
+  return found ? *found : 0.0;
 }
 
 const char* VARCPTGEN(const char* key, const char* a, const char* b, const char* concept_code, unsigned char opt) {
@@ -181,48 +278,29 @@ const char* VARCPTGEN(const char* key, const char* a, const char* b, const char*
   } catch (...) {
     // Out of memory: the call goes unlogged.
   }
-  std::string_view value;
-  const auto found = s.variables.find(KeyParts{text(concept_code), text(key)});
-  if (found != s.variables.end()) value = found->second;
+  const std::string* found = s.variables.find(text(concept_code), text(key));
+  const std::string_view value = found ? std::string_view(*found) : std::string_view();
   // The answer is the calling thread's copy, which lives until the thread
   // ends, past any caller's use: a short one in a plain buffer, a longer one
   // in a string of the thread's.
   if (value.size() < sizeof short_answer) {
+    char* answer = short_answer;
+    // The thread's buffer is found once: hidden from the compiler, which
+    // would otherwise ask for its address at each use.
+    asm("" : "+r"(answer));
     // An unset variable's view has no bytes at all (a null data pointer).
-    if (!value.empty()) std::memcpy(short_answer, value.data(), value.size());
-    short_answer[value.size()] = '\0';
-    return short_answer;
+    if (!value.empty()) std::memcpy(answer, value.data(), value.size());
+    answer[value.size()] = '\0';
+    return answer;
   }
-  thread_local std::string long_answer;
-  try {
-    long_answer.assign(value);
-  } catch (...) {
-    long_answer.clear();
-  }
-  return long_answer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
+  return long_answer(value);
 }
 
 void vespin_set_balance(const char* codigo, const char* prestamo, double balance) {
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
-    if (s.spare_balances.empty()) {
-      s.balances[joined(codigo, prestamo)] = balance;
-      return;
-    }
-    // A forgotten entry takes the new key in the room its key string has.
-    auto node = std::move(s.spare_balances.back());
-    s.spare_balances.pop_back();
-    std::string& key = node.key();
-    key.assign(text(codigo));
-    key.push_back('\0');
-    key.append(text(prestamo));
-    node.mapped() = balance;
-    auto inserted = s.balances.insert(std::move(node));
-    if (!inserted.inserted) {
-      inserted.position->second = balance;
-      s.spare_balances.push_back(std::move(inserted.node));
-    }
+    s.balances(text(codigo), text(prestamo)) = balance;
   } catch (...) {
     // Out of memory: the balance is not set.
   }
@@ -232,7 +310,7 @@ void vespin_set_variable(const char* concept_code, const char* key, const char* 
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   try {
-    s.variables[joined(concept_code, key)] = text(value);
+    s.variables(text(concept_code), text(key)) = text(value);
   } catch (...) {
   }
 }
@@ -241,7 +319,6 @@ void vespin_reset(void) {
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
   s.balances.clear();
-  s.spare_balances.clear();
   s.variables.clear();
   s.log.clear();
   s.log_starts.clear();
@@ -258,15 +335,10 @@ void vespin_clear_calls(void) {
 void vespin_clear_balances(void) {
   Services& s = services();
   const std::lock_guard<zendra::standin::SpinLock> guard(s.lock);
-  // The entries are kept aside, so that setting the next balances (a host
-  // sets one per loan) allocates nothing once as many have been set before.
-  try {
-    s.spare_balances.reserve(s.spare_balances.size() + s.balances.size());
-  } catch (...) {
-    s.balances.clear();  // out of memory: the entries go
-    return;
-  }
-  while (!s.balances.empty()) s.spare_balances.push_back(s.balances.extract(s.balances.begin()));
+  // The slots and their keys' room stay, so that setting the next balances
+  // (a host sets one per loan) allocates nothing once as many have been set
+  // before.
+  s.balances.forget();
 }
 
 void vespin_log_calls(int on) {

@@ -5,6 +5,7 @@
 // other.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,51 @@ TEST_F(StandinLookupTest, EveryKeyLengthFindsItsOwnValue) {
   }
   EXPECT_STREQ(VARCPTGEN(nullptr, "", "", nullptr, 0), "0/0");
   EXPECT_EQ(O_SLDMSP(nullptr, nullptr, 0, 0, 0), 0.5);
+}
+
+// A few entries are looked through and many are hashed: around the size
+// where one gives way to the other, every balance set is found, a second set
+// replaces the first, and cleared balances answer 0 while the variables
+// stay. Set again after a clear, balances of other loans are found as well.
+TEST_F(StandinLookupTest, BalancesAreFoundReplacedAndClearedAtEverySize) {
+  for (const std::size_t count : {1, 2, 8, 9, 17, 300}) {
+    vespin_reset();
+    vespin_log_calls(0);
+    const auto loan = [](std::size_t i) {
+      char name[24];
+      std::snprintf(name, sizeof name, "L%zu", i);
+      return std::string(name);
+    };
+    vespin_set_variable("INT", "MSP:TpCalcInt", "N");
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < count; ++i) vespin_set_balance("K1", loan(i).c_str(), double(i) + 0.25 * round);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(O_SLDMSP("K1", loan(i).c_str(), 0, 0, 1), double(i) + 0.25) << count;
+    EXPECT_EQ(O_SLDMSP("K1", loan(count).c_str(), 0, 0, 1), 0.0) << count;
+    EXPECT_EQ(O_SLDMSP("K2", loan(0).c_str(), 0, 0, 1), 0.0) << count;
+
+    vespin_clear_balances();
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(O_SLDMSP("K1", loan(i).c_str(), 0, 0, 1), 0.0) << count;
+    EXPECT_STREQ(VARCPTGEN("MSP:TpCalcInt", "No", "No", "INT", 0), "N") << count;
+
+    for (std::size_t i = count; i < 2 * count; ++i) vespin_set_balance("K1", loan(i).c_str(), double(i));
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+      EXPECT_EQ(O_SLDMSP("K1", loan(i).c_str(), 0, 0, 1), i < count ? 0.0 : double(i)) << count << " " << i;
+    }
+  }
+}
+
+// A variable set again takes its new value, and an answer longer than the
+// short buffer comes whole.
+TEST_F(StandinLookupTest, VariablesTakeTheirLastValueOfAnyLength) {
+  const std::string long_value(200, 'v');
+  vespin_set_variable("INT", "MSP:TpCalcInt", "D");
+  vespin_set_variable("INT", "MSP:TpCalcInt", long_value.c_str());
+  EXPECT_EQ(std::string(VARCPTGEN("MSP:TpCalcInt", "No", "No", "INT", 0)), long_value);
+  vespin_set_variable("INT", "MSP:TpCalcInt", "N");
+  EXPECT_STREQ(VARCPTGEN("MSP:TpCalcInt", "No", "No", "INT", 0), "N");
+  EXPECT_STREQ(VARCPTGEN("MSP:TpCalcInt", "No", "No", "SEG", 0), "");
 }
 
 }  // namespace

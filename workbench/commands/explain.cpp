@@ -538,9 +538,10 @@ Traced read_trace(const std::vector<std::string>& records) {
 }
 
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period_id, const std::string& type_id,
-                  std::FILE* out, Notices& notices) {
+                  std::FILE* out, Notices& notices, BookChecked checked) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
-  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
+  // What it shows is what was stored, or nothing.
+  if (checked == BookChecked::kNo) refuse_damaged_book(book);
   const PeriodChoice choice = book.select_period(period_id);
   if (!choice.note.empty()) notices.notice(choice.note);
   const Period& period = choice.period;
@@ -585,6 +586,7 @@ void explain(const ExplainOptions& options, Console& console) {
   std::vector<std::string> loans;
   {
     ReadSnapshot snapshot(book);
+    refuse_damaged_book(book);  // once for all the employee's loans
     loans = employee_loans(book, options.employee);
     if (loans.empty()) book.refuse_unknown(IdKind::kEmployee, options.employee);
     snapshot.finish();
@@ -596,7 +598,7 @@ void explain(const ExplainOptions& options, Console& console) {
   for (std::size_t i = 0; i < loans.size(); ++i) {
     if (i > 0) std::fputs("\n", console.out());
     explain_loan(book, loans[i], options.period, options.type, console.out(),
-                 i == 0 ? static_cast<Notices&>(console) : quiet);
+                 i == 0 ? static_cast<Notices&>(console) : quiet, BookChecked::kYes);
   }
 }
 

@@ -56,10 +56,15 @@ struct Traced {
 // the last one read, whose shape it has.
 Traced read_trace(const std::vector<std::string>& records);
 
+// Whether the caller has already held the book's stored rows to their rules
+// (refuse_damaged_book) within the command, so that an explanation of many
+// loans checks the book once.
+enum class BookChecked { kNo, kYes };
+
 // Explains loan PRESTAMO of BOOK in PERIOD and TYPE (empty: the book's only
-// one) to OUT.
+// one) to OUT; a damaged book is refused first unless CHECKED says it was.
 void explain_loan(Book& book, const std::string& prestamo, const std::string& period, const std::string& type,
-                  std::FILE* out, Notices& notices);
+                  std::FILE* out, Notices& notices, BookChecked checked = BookChecked::kNo);
 
 }  // namespace zendra::workbench
 

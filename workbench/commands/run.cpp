@@ -111,11 +111,17 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
       std::set_intersection(ids.begin(), ids.end(), running.begin(), running.end(), std::back_inserter(kept));
       ids.swap(kept);
     }
+    // The loans named that ended are said to be left out, here and in the
+    // journal's note of the loans run.
+    std::vector<std::string> running_names;
     for (const std::string& name : chosen) {
       const auto loan = book.find_loan(name);
       if (loan && loan->closed >= 1 && loan->closed < period.F_Ini)
         notices.notice(ended_loan_message(name, iso_date(loan->closed), period.id));
+      else
+        running_names.push_back(name);
     }
+    chosen.swap(running_names);
   } else if (ended) {
     ids = book.loans_running_on(period.F_Ini);
   }

@@ -416,6 +416,10 @@ TEST_F(EndedLoans, ALoanNamedThatEndedIsSaidAndNotRun) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(stored("2026-02"), (std::vector<std::string>{"RUNS"}));
+  // The journal names the loans that ran, not the one left out.
+  const std::string log = zendra({"log", book_, "--format", "csv"}).out;
+  const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
+  EXPECT_NE(last.find("; loans run: RUNS\","), std::string::npos) << last;
 }
 
 // --employee runs, and explains, each of the employee's loans, as --loan does

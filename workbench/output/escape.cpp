@@ -3,15 +3,73 @@
 #include "workbench/output/escape.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "workbench/text/values.h"
 #include "workbench/text/width.h"
 
 namespace zendra::workbench {
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each of X's eight bytes that is below 0x20, from 0x7F on,
+// a quote or a backslash (and maybe of a byte above one of those: what
+// matters is whether any is set).
+constexpr std::uint64_t not_plain(std::uint64_t x) noexcept {
+  const std::uint64_t quote = x ^ (kOnes * '"');
+  const std::uint64_t backslash = x ^ (kOnes * '\\');
+  return (((x - kOnes * 0x20) & ~x) | (x + kOnes) | x | ((quote - kOnes) & ~quote) |
+          ((backslash - kOnes) & ~backslash)) &
+         kHighs;
+}
+
+std::uint64_t bytes_at(const char* p, std::size_t n) noexcept {
+  std::uint64_t x = 0;
+  std::memcpy(&x, p, n);
+  return x;
+}
+
+// True when TEXT is printable ASCII with no quote or backslash: a JSON
+// string of the same bytes, which no terminal shows other than as they are.
+// Read eight bytes at a time, the last eight (or four) overlapping those
+// before.
+bool plain_ascii(std::string_view text) noexcept {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      if (not_plain(bytes_at(p + i, 8))) return false;
+    }
+    return not_plain(bytes_at(p + n - 8, 8)) == 0;
+  }
+  if (n >= 4) return not_plain((bytes_at(p, 4) << 32) | bytes_at(p + n - 4, 4)) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string json_string(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  append_json_string(out, text);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  if (plain_ascii(text)) {
+    out.append(text);
+    out += '"';
+    return;
+  }
   char escape[16];
   // Appends CODE_POINT as \uXXXX, in two halves beyond U+FFFF.
   const auto escaped = [&](char32_t code_point) {
@@ -50,12 +108,21 @@ std::string json_string(std::string_view text) {
     }
     i += c.bytes;
   }
-  return out + '"';
+  out += '"';
 }
 
 std::string json_number(double value) {
-  if (!(value - value == 0)) return "null";  // NaN or an infinity
-  return exact_real(value);
+  std::string out;
+  append_json_number(out, value);
+  return out;
+}
+
+void append_json_number(std::string& out, double value) {
+  if (!(value - value == 0)) {
+    out += "null";  // NaN or an infinity
+    return;
+  }
+  append_exact_real(out, value);
 }
 
 std::string csv_field(std::string_view text) {

@@ -29,11 +29,14 @@ void append_csv_field(std::string& out, std::string_view text);
 
 // TEXT as a JSON string with the same value: control bytes, and what cell()
 // shows escaped, as \uXXXX; bytes that are no UTF-8 (which no book text
-// holds) become U+FFFD.
+// holds) become U+FFFD. Or appended to OUT.
 std::string json_string(std::string_view text);
+void append_json_string(std::string& out, std::string_view text);
 
-// VALUE as a JSON number that reads back as VALUE; null when not finite.
+// VALUE as a JSON number that reads back as VALUE; null when not finite. Or
+// appended to OUT.
 std::string json_number(double value);
+void append_json_number(std::string& out, double value);
 
 // TEXT for HTML text and attribute values: & < > " ' as entities, and
 // what cell() shows escaped as cell() shows it (line breaks and tabs kept);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The table of formats: each format's writers come from it, and only the
-// HTML writer asks for the page's inputs, which read the book.
+// HTML writer asks for the page's inputs, which read the book; and a JSON
+// string, whether its text goes as it is or escaped.
 #include "workbench/output/format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "workbench/output/escape.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
 
@@ -90,6 +92,38 @@ TEST(Formats, EachNameIsItsFormatAndAnyOtherIsBadInput) {
   } catch (const Error& e) {
     EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
   }
+}
+
+// Texts of every length around the four- and eight-byte steps a text is
+// looked at in, with the byte that must be escaped first, last or inside,
+// and texts that go as they are up to the edges of printable ASCII.
+TEST(Formats, AJsonStringEscapesWhatItMustWhereverItIs) {
+  struct Case {
+    std::string_view text;
+    std::string_view json;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"a", R"("a")"},
+      {"PER", R"("PER")"},
+      {"INTP", R"("INTP")"},
+      {"E000001", R"("E000001")"},
+      {"P-000001", R"("P-000001")"},
+      {"P-0000001", R"("P-0000001")"},
+      {" ~ !}", R"(" ~ !}")"},
+      {"\"", R"("\"")"},
+      {"ab\\", R"("ab\\")"},
+      {"\"bcd", R"("\"bcd")"},
+      {"abcdef\x1f", R"("abcdef\u001f")"},
+      {"abcdefg\\", R"("abcdefg\\")"},
+      {"abcdefgh\x7f", R"("abcdefgh\u007f")"},
+      {"abcdefgh\"jklmnopq", R"("abcdefgh\"jklmnopq")"},
+      {"\tabcdefgh", R"("\tabcdefgh")"},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"\xcc\x81x", R"("\u0301x")"},
+      {"P-1\xff", "\"P-1\xef\xbf\xbd\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.text;
 }
 
 }  // namespace

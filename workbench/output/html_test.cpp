@@ -10,8 +10,11 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
+#include "workbench/output/escape.h"
 #include "workbench/output/money.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/values.h"
@@ -149,6 +152,40 @@ TEST_F(HtmlCommand, ARunWrittenAsHtmlStoresWhatAnyRunStores) {
   EXPECT_TRUE(page.ends_with("</html>\n"));
   EXPECT_EQ(table_rows(page, "deductions-table").size(), 23u);
   EXPECT_NE(page.find("<summary>P-0000006</summary><pre>"), std::string::npos);
+}
+
+// A book with findings on hundreds of loans, more than one index bucket
+// holds: the page shows the findings of each loan of the run beside its
+// name, in check's order, none lost and none twice (a loan the run did not
+// reach is not on the page, nor are its findings).
+TEST_F(HtmlCommand, EveryLoanFindingOfCheckIsShownOnceBesideItsLoan) {
+  ASSERT_EQ(zendra({"init", path("b.book"), "--demo", "--loans", "3000"}).status, 0);
+  ASSERT_EQ(zendra({"run", path("b.book"), "--period", "2026-01"}).status, 0);
+  const auto report = zendra({"report", path("b.book"), "--period", "2026-01", "--format", "html", "--all-rows",
+                              "--output", path("page.html")});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const std::string page = file_bytes(path("page.html"));
+  std::set<std::string> of_the_run;
+  for (const char* table : {"deductions-table", "filled-table"}) {
+    for (const std::string& row : table_rows(page, table)) of_the_run.insert(row.substr(0, row.find('|')));
+  }
+  const auto check = zendra({"check", path("b.book")});
+  std::vector<std::string> expected;
+  std::size_t elsewhere = 0;
+  std::stringstream lines(check.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("loan ")) continue;
+    const auto colon = line.find(": ");
+    const std::string loan = html_escaped(line.substr(5, colon - 5));
+    if (!of_the_run.count(loan)) {
+      ++elsewhere;
+      continue;
+    }
+    expected.push_back(loan + "|" + html_escaped(line.substr(colon + 2)));
+  }
+  ASSERT_GT(expected.size(), 300u) << check.out;
+  EXPECT_GT(elsewhere, 0u);  // the book has findings on loans the run did not reach
+  EXPECT_EQ(table_rows(page, "findings-table"), expected);
 }
 
 // ---- in a real browser ------------------------------------------------------

@@ -7,9 +7,12 @@
 // nlohmann-json's own dump gives neither the layout nor these numbers: it
 // writes no space after a comma or colon on one line, and a whole double as
 // "180.0" where the format has "180".
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "workbench/output/escape.h"
 #include "workbench/output/spool.h"
 #include "workbench/output/writers.h"
 #include "workbench/text/values.h"
@@ -21,26 +24,53 @@ namespace {
 class JsonRun final : public ResultSink {
  public:
   JsonRun(std::string_view period, std::string_view type, std::optional<RunState> state)
-      : period_(period), type_(type), state_(std::move(state)) {}
+      : period_(period), type_(type), state_(std::move(state)) {
+    for (std::size_t i = 0; i < std::size(kDeductionColumns); ++i) {
+      std::string& head = column_heads_[i];
+      head = i == 0 ? "{" : ", ";
+      append_json_string(head, kDeductionColumns[i].name);
+      head += ": ";
+    }
+  }
 
   void deduction(const DeductionRow& row) override {
-    std::string object;
-    for (const DeductionColumn& c : kDeductionColumns) {
-      object += object.empty() ? "{" : ", ";
-      object += json_string(c.name) + ": " + (c.amount() ? json_number(row.Valor) : json_string(row.*c.text));
+    start(deduction_count_);
+    for (std::size_t i = 0; i < std::size(kDeductionColumns); ++i) {
+      const DeductionColumn& c = kDeductionColumns[i];
+      line_ += column_heads_[i];
+      if (c.amount()) {
+        append_json_number(line_, row.Valor);
+      } else {
+        append_json_string(line_, row.*c.text);
+      }
     }
-    element(deductions_, deduction_count_, object + "}");
+    line_ += '}';
+    deductions_.put(line_);
     totals_.add(row.Concepto, row.Valor);
   }
   void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool) override {
-    const std::string date = f_ult_int > 0 ? json_string(iso_date(f_ult_int)) : "null";
-    element(loans_, loan_count_,
-            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"F_Ult_Int\": " + date +
-                ", \"Per_I\": " + std::to_string(per_i) + "}");
+    start(loan_count_);
+    line_ += "{\"PRESTAMO\": ";
+    append_json_string(line_, prestamo);
+    line_ += ", \"F_Ult_Int\": ";
+    if (f_ult_int > 0) {
+      append_json_string(line_, iso_date(f_ult_int));
+    } else {
+      line_ += "null";
+    }
+    line_ += ", \"Per_I\": ";
+    line_ += std::to_string(per_i);
+    line_ += '}';
+    loans_.put(line_);
   }
   void trace(std::string_view prestamo, std::string_view texto) override {
-    element(trace_, trace_count_,
-            "{\"PRESTAMO\": " + json_string(prestamo) + ", \"Texto\": " + json_string(texto) + "}");
+    start(trace_count_);
+    line_ += "{\"PRESTAMO\": ";
+    append_json_string(line_, prestamo);
+    line_ += ", \"Texto\": ";
+    append_json_string(line_, texto);
+    line_ += '}';
+    trace_.put(line_);
   }
   void write(std::FILE* out) override {
     std::fprintf(out, "{\n  \"period\": %s,\n  \"type\": %s,\n", json_string(period_).c_str(),
@@ -68,10 +98,9 @@ class JsonRun final : public ResultSink {
   }
 
  private:
-  static void element(Spool& spool, std::int64_t& count, const std::string& text) {
-    spool.put(count++ ? ",\n    " : "\n    ");
-    spool.put(text);
-  }
+  // Starts in line_ the next element of an array of COUNT elements so far:
+  // what parts it from the one before.
+  void start(std::int64_t& count) { line_.assign(count++ ? ",\n    " : "\n    "); }
   static void array(std::FILE* out, const char* key, Spool& spool, std::int64_t count) {
     std::fprintf(out, "  \"%s\": [", key);
     spool.copy_to(out);
@@ -83,6 +112,10 @@ class JsonRun final : public ResultSink {
   Spool deductions_, loans_, trace_;
   std::int64_t deduction_count_ = 0, loan_count_ = 0, trace_count_ = 0;
   Totals totals_;
+  std::string line_;  // the element being made, its room kept from one to the next
+  // What goes before each column's value in a deduction: "{" or ", ", the
+  // column's name and ": ".
+  std::array<std::string, std::size(kDeductionColumns)> column_heads_;
 };
 
 // A value as JSON: a number that reads back as the same double, or null.
