@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The loan book: a SQLite file holding periods, payroll types, loan classes,
-// concept variables, loans (each with the balance the balance service
-// answers) and the stored runs.
+// The loan book: a SQLite file (or a schema on a PostgreSQL server) holding
+// periods, payroll types, loan classes, concept variables, loans (each with
+// the balance the balance service answers) and the stored runs.
 //
 // The schema is one table of tables (schema.h), and is versioned: the file's
 // application id marks it as a loan book and its user version is the schema
@@ -29,11 +29,11 @@
 //
 // The interface is the engine's neither in its types nor in its words: rows
 // in and rows out (here, in runs.h and run_writer.h), a read snapshot and a
-// write transaction, the lock's busy timeout and the book's identity. The
-// SQLite engine lies behind it, in Book's engine part and in the prepared
-// statement of statement.h, which only the book's own sources include; the
-// readers and the run writer call it directly, with no virtual call per row
-// or column.
+// write transaction, the locks of a run and of the journal, the lock's busy
+// timeout and the book's identity. Two engines lie behind it: SQLite (a
+// file) and PostgreSQL (a schema in a database, postgres_engine.h), each in
+// Book's engine part and behind the prepared statement of statement.h
+// (engine.h), which only the book's own sources include.
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
@@ -57,6 +57,26 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // Sets up the book engine for this process; called once, before any book is
 // opened.
 void start_books();
+
+// A book is a SQLite file, or a schema in a PostgreSQL database when its
+// name is a connection URI ("postgresql://..." or "postgres://...", the
+// password from PGPASSFILE, ~/.pgpass or PGPASSWORD). Its schema is
+// kDefaultBookSchema unless use_book_schema() names another, for every book
+// the process opens on a server.
+inline constexpr const char* kDefaultBookSchema = "zendra";
+void use_book_schema(const std::string& name);
+
+// What is wrong with NAME as a schema's name, as a message; empty when
+// nothing. A name is 1 to 63 of a-z, 0-9 and _, not starting with a digit,
+// and not one the server keeps for itself (pg_..., information_schema).
+std::string schema_name_problem(std::string_view name);
+
+// What is wrong with NAME as a book's name, as a message (a server's URI
+// that holds a password); empty when nothing.
+std::string book_name_problem(std::string_view name);
+
+// Whether NAME is a book on a server rather than a file.
+bool book_on_server(std::string_view name);
 
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
@@ -86,6 +106,7 @@ struct ConceptVariable {
 };
 
 class Statement;  // the engine's prepared statement: only the book sees it
+struct EngineFailure;
 
 // The ids a command takes: a period, a payroll type, a loan (PRESTAMO), an
 // employee (EMPLEADO).
@@ -167,6 +188,15 @@ class Book {
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
 
+  // Within the write transaction: holds the run of PERIOD and TYPE for this
+  // one until it ends, waiting at most the busy timeout for another writer
+  // of the same run, or fails saying the book is locked. (A file's write
+  // lock holds the whole book already.)
+  void hold_run(std::string_view period, std::string_view type);
+  // Within the write transaction: holds the journal's end until it ends, so
+  // that one writer at a time appends to its chain.
+  void hold_journal();
+
   // A read: BEGIN, so everything read until end_read() is one snapshot.
   void begin_read();
   // Ends the read. A book read as it lies on disk (the read-only fallback)
@@ -233,6 +263,9 @@ class Book {
   void end_bulk(bool committed) noexcept;
   // A Failure for the engine's result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
+  [[noreturn]] void fail(const EngineFailure& failure, std::string_view doing) const;
+  // Opens the book on a server.
+  void open_on_server(Access access);
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();

@@ -83,6 +83,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   if (auto what = insurance_factors_finding(type)) notices.notice(payroll_type_warning_message(type.id, *what));
   summary.period = period.id;
   summary.type = type.id;
+  // A second clerk on the same run waits here, before reading anything the
+  // run stores on top of.
+  if (!options.dry_run) book.hold_run(period.id, type.id);
   // A closed period is history: only a dry run may run it.
   if (!options.dry_run) {
     if (const auto state = period_state(book, period.id, type.id); state && state->closed) {
