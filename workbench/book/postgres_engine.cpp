@@ -81,9 +81,12 @@ std::string pg_type(std::string_view type) {
   return "text";
 }
 
+std::string pg_glob(std::string check);
+
 // A column's CHECK, written for SQLite, in PostgreSQL's words: every value
 // is of its column's type already, a text's bytes are its octet_length, and
 // a GLOB of character classes is a SIMILAR TO.
+
 std::string pg_check(std::string check) {
   for (std::size_t at = check.find("typeof("); at != std::string::npos; at = check.find("typeof(")) {
     const std::size_t end = check.find(" AND ", at);
@@ -94,9 +97,14 @@ std::string pg_check(std::string check) {
     const std::string name = check.substr(at + 12, end - at - 12);
     check.replace(at, end + 10 - at, "octet_length(" + name + ")");
   }
-  // A GLOB of digits ("[0-9]") and plain characters: the value with each
-  // digit made a 9 is the pattern so made, which the server tests without a
-  // pattern matcher on every row.
+  return pg_glob(check);
+}
+
+// SQL that tests a value by a GLOB, in PostgreSQL's words. A GLOB of digits
+// ("[0-9]") and plain characters: the value with each digit made a 9 is the
+// pattern so made, which the server tests without a pattern matcher on every
+// row; any other GLOB is a SIMILAR TO.
+std::string pg_glob(std::string check) {
   const std::size_t glob = check.find(" GLOB '");
   if (glob != std::string::npos) {
     std::size_t start = check.rfind(' ', glob - 1);
@@ -458,6 +466,7 @@ std::string pg_sql(std::string_view text) {
   if (sql.find("FROM pragma_foreign_key_list(?)") != std::string::npos) return reference_list_sql();
   if (sql.rfind("CREATE TEMP TABLE ", 0) == 0) return typed_temp_table(sql);
   if (sql.rfind("INSERT OR REPLACE INTO ", 0) == 0) sql = upsert(sql);
+  if (sql.find(" GLOB '") != std::string::npos) sql = pg_glob(sql);  // a rule held by check, not by the table
   sql = replace_word(sql, "last_insert_rowid()", "lastval()");
   sql = replace_word(sql, "instr(", "strpos(");
   sql = replace_word(sql, "temp.", "pg_temp.");

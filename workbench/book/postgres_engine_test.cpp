@@ -43,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"INSERT OR REPLACE INTO period_states (period, type, state, since, reason) VALUES (?, ?, ?, ?, ?)",
                     "INSERT INTO period_states (period, type, state, since, reason) VALUES ($1, $2, $3, $4, $5) ON "
                     "CONFLICT (period, type) DO UPDATE SET state = EXCLUDED.state, since = EXCLUDED.since, reason = "
-                    "EXCLUDED.reason"}));
+                    "EXCLUDED.reason"},
+        // A date's rule that check holds rather than the table: its GLOB too.
+        DialectCase{"SELECT rowid, F_Ult_Int FROM run_inputs WHERE NOT (F_Ult_Int IS NULL OR F_Ult_Int GLOB "
+                    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')",
+                    "SELECT rowid, F_Ult_Int FROM run_inputs WHERE NOT (F_Ult_Int IS NULL OR translate(F_Ult_Int, "
+                    "'0123456789', '9999999999') = '9999-99-99')"}));
 
 TEST(PostgresDialect, StorageClassesAreSqlitesNames) {
   const std::string sql = pg_sql("SELECT 1 FROM t WHERE typeof(Valor) <> 'real'");

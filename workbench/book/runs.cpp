@@ -191,7 +191,7 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
     for (const SchemaTable& table : book_tables()) {
       for (const SchemaColumn& c : table.columns) {
         if (!c.checked_later) continue;
-        const std::string column = quoted_name(c.name);
+        const std::string& column = c.name;  // the schema's own name, as the engine folds it
         Statement odd_dates(book, "SELECT rowid, " + column + " FROM " + table.name + " WHERE NOT (" + c.check + ")");
         while (odd_dates.step()) {
           const std::string held =
