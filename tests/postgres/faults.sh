@@ -92,6 +92,22 @@ wait "$first" || fail "the first clerk failed: $(cat clerk1.err)"
 # nothing of the second clerk.
 [ "$(logged_runs "$PG_URI")" -eq 4 ] || fail "the journal holds $(logged_runs "$PG_URI") runs, not 4"
 
+# ---- the connection drops while init fills a new book ---------------------
+# The schema is made first; when what goes in it fails, the schema, empty,
+# is taken back, so that init can be run again.
+"$zendra" init "$PG_URI" --schema third --loans 500000 >/dev/null 2>init.err &
+initer=$!
+until [ "$(pg_sql "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zendra' AND
+                   query LIKE 'COPY%'" -t -A 2>/dev/null)" -ge 1 ]; do sleep 0.05; done
+pg_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'zendra'" >/dev/null
+wait "$initer"
+status=$?
+[ "$status" -eq 1 ] || fail "init cut off: status $status: $(cat init.err)"
+grep -qF "lost the connection to the server" init.err || fail "init cut off: $(cat init.err)"
+[ "$(pg_sql "SELECT count(*) FROM pg_namespace WHERE nspname = 'third'" -t -A)" -eq 0 ] ||
+  fail "init cut off left its schema behind"
+"$zendra" init "$PG_URI" --schema third >/dev/null 2>err.txt || fail "init again after a cut-off one: $(cat err.txt)"
+
 # ---- the connection drops mid-run ---------------------------------------------
 # The run has written its rows and waits to append to the journal (another
 # session holds it) when the server stops.

@@ -508,6 +508,15 @@ std::int32_t Statement::date(int column, std::string_view what) const {
 
 // ---- Book -------------------------------------------------------------------
 
+bool Book::take_back_new(const std::string& path) {
+  try {
+    return PgConnection(path, name_of(masked_name(path)), book_schema_name(), kDefaultBusyTimeoutMs)
+        .drop_unfilled_book();
+  } catch (const std::exception&) {
+    return false;  // the server is out of reach: the empty book stays
+  }
+}
+
 void Book::create(const std::string& path, const std::string& shown_as) {
   if (names_server(path)) {
     const std::string& schema = book_schema_name();

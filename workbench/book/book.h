@@ -153,6 +153,9 @@ class Book {
   // SHOWN_AS: the name its messages give it (empty: PATH), for a book made
   // under a temporary name.
   static void create(const std::string& path, const std::string& shown_as = {});
+  // Takes back the book create() made at PATH, a book on a server, when
+  // nothing was stored in it since: true when it is gone.
+  static bool take_back_new(const std::string& path);
 
   // Opens the loan book at PATH. Fails (bad input) when there is no such
   // file, when it is not a loan book or of another schema version; with

@@ -167,13 +167,20 @@ void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& 
     check_demo_size(demo ? loans : 0, notices);
     Book::create(path);
     if (!demo && !before_commit) return;
-    Book book(path, Access::kWrite);
-    if (demo) {
-      write_demo(book, loans, before_commit);
-    } else {
-      WriteTransaction transaction(book);
-      before_commit(book);
-      transaction.commit();
+    try {
+      Book book(path, Access::kWrite);
+      if (demo) {
+        write_demo(book, loans, before_commit);
+      } else {
+        WriteTransaction transaction(book);
+        before_commit(book);
+        transaction.commit();
+      }
+    } catch (const Error& e) {
+      // What went in was rolled back: the new schema is taken back with it,
+      // so that init can be run again; else the line says it stays empty.
+      if (Book::take_back_new(path)) throw;
+      throw Error(e.kind(), std::string(e.what()) + "; the new book was left empty");
     }
     return;
   }

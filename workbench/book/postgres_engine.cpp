@@ -1087,4 +1087,19 @@ void PgConnection::create_book() {
   if (const auto f = exec("COMMIT")) fail(*f);
 }
 
+bool PgConnection::drop_unfilled_book() {
+  if (exec("BEGIN")) return false;
+  std::string rows;
+  for (const SchemaTable& table : book_tables())
+    rows += (rows.empty() ? "SELECT " : " + ") + std::string("(SELECT count(*) FROM (SELECT 1 FROM \"") + schema_ +
+            "\"." + table.name + " LIMIT 1) x)";
+  PgStatement held(*this, rows);
+  if (held.step(false) != EngineStatement::Step::kRow || held.whole(0) != 0 ||
+      exec("DROP SCHEMA \"" + schema_ + "\" CASCADE") || exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace zendra::workbench

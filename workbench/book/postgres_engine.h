@@ -75,6 +75,9 @@ class PgConnection {
   int check_book();
   // Makes the schema a new, empty loan book: refused when it holds anything.
   void create_book();
+  // Drops the schema create_book made when none of its tables holds a row
+  // (what went in after it was rolled back): true when dropped.
+  bool drop_unfilled_book();
 
   std::unique_ptr<EngineStatement> prepare(std::string_view sql);
   // Runs SQL, in this engine's dialect already, that takes no values.
