@@ -430,6 +430,10 @@ class RowSink {
                              ") VALUES (" + marks + ")");
     first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
     in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
+    // A book that holds no loan yet (the import into a new book) has none
+    // any row could repeat or change: its loans are not looked up one by one.
+    Statement any(book_, "SELECT 1 FROM main.loans LIMIT 1");
+    book_has_loans_ = any.step();
   }
 
   // How a problem names the place of FIELD of the row at INDEX of TABLE.
@@ -701,7 +705,7 @@ class RowSink {
     const Read got = read(r, kLoanColumns, "loan", loan_);
     // A loan already in the book, when updating: the fields that change.
     std::optional<std::string> given;
-    if (got.id && update_) {
+    if (got.id && update_ && book_has_loans_) {
       if (const auto old = book_.find_loan(loan_.PRESTAMO)) given = changed_loan_fields(o, *old);
     }
     // A loan that keeps its class has none to check.
@@ -721,9 +725,11 @@ class RowSink {
       return;
     }
     if (given) return;  // counted by changed_loan_fields
-    in_book_->reset();
-    in_book_->bind(1, std::string_view(loan_.PRESTAMO));
-    if (in_book_->step())
+    if (book_has_loans_) {
+      in_book_->reset();
+      in_book_->bind(1, std::string_view(loan_.PRESTAMO));
+    }
+    if (book_has_loans_ && in_book_->step())
       check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
                      in_quotes(loan_.PRESTAMO) + " is already in the book");
     if (got.sound) ++report_.loans;
@@ -868,6 +874,7 @@ class RowSink {
   std::map<std::pair<std::string, std::string>, std::string> state_places_;
   std::vector<StateRow> states_;
   std::optional<Statement> note_, first_, in_book_;
+  bool book_has_loans_ = false;
   Loan loan_;
 };
 
