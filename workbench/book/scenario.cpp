@@ -259,9 +259,12 @@ const char* kind_of(const Json& v) {
 // and field it is.
 struct Field {
   const Json* value;
-  std::string place;
+  const PlaceOf* place_of;  // names the place, only when a problem needs it
+  std::string_view table;
   std::size_t row = 0;
   std::string_view name;
+
+  std::string place() const { return (*place_of)(table, row, name); }
 };
 
 // The checks of each field by its form, the same for every way rows come in;
@@ -281,7 +284,7 @@ class Checker {
   // Notes WHAT at PLACE, a place outside the rows.
   void problem(const std::string& place, const std::string& what) { note({0, {}, place, what, {}, {}}); }
   // Notes WHAT of the field F.
-  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place, what, {}, {}}); }
+  void problem(const Field& f, const std::string& what) { note({f.row, std::string(f.name), f.place(), what, {}, {}}); }
   // Notes WHAT of FIELD (empty: the whole row) of row ROW, at PLACE.
   void problem(std::size_t row, std::string_view field, const std::string& place, const std::string& what) {
     note({row, std::string(field), place, what, {}, {}});
@@ -395,7 +398,7 @@ class Row {
   // The field NAME: its value (null when left out) and its place.
   Field operator[](std::string_view name) const {
     const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, place_of_(table_, index_, name), index_, name};
+    return {found == object_.end() ? nullptr : &*found, &place_of_, table_, index_, name};
   }
 
  private:
@@ -928,7 +931,8 @@ class ScenarioReader {
       return true;
     }
     Frame& top = frames_.back();
-    if (!top.keys.insert(key).second) check_.problem(child_place(top.place, key), "given twice");
+    // The row so far holds every key given before this one.
+    if (top.node->is_object() && top.node->contains(key)) check_.problem(child_place(top.place, key), "given twice");
     top.key = key;
     return true;
   }
@@ -944,7 +948,6 @@ class ScenarioReader {
     Json* node;
     std::string place;
     std::string key;
-    std::set<std::string> keys;
   };
 
   static std::string child_place(const std::string& parent, const std::string& key) {
@@ -1018,7 +1021,7 @@ class ScenarioReader {
       // Order matters: the place is taken before the container goes in.
       std::string place = next_place();
       Json* node = put(object ? Json::object() : Json::array());
-      frames_.push_back({node, std::move(place), {}, {}});
+      frames_.push_back({node, std::move(place), {}});
       return true;
     }
     const std::size_t at = depth_ - 1;   // where the container opens
@@ -1029,7 +1032,7 @@ class ScenarioReader {
     }
     if (at == 2 && object && section_ok_) {
       row_ = Json::object();
-      frames_.push_back({&row_, row_place(), {}, {}});
+      frames_.push_back({&row_, row_place(), {}});
       return true;
     }
     // Anything else is skipped, having been named.
