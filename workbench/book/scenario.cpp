@@ -446,6 +446,7 @@ class RowSink {
 
   // Checks the row at INDEX of SECTION, O, and stages it.
   void row(std::string_view section, std::size_t index, const Json& o) {
+    if (section == "loans") return loan(index, o);
     const std::string place = place_of_(section, index, {});
     if (section == "periods") return period(index, o, place);
     if (section == "payroll_types") return payroll_type(index, o, place);
