@@ -424,9 +424,46 @@ bool run_kept_inputs(Book& book, std::int64_t run) {
   return s.step() && s.whole(0) != 0;
 }
 
+namespace {
+
+// The columns of run_inputs that an InputReader reads and where each goes:
+// a loan field, or a concept variable's answer (nothing for NULL).
+struct InputSlot {
+  std::string name;
+  const Column<Loan>* field = nullptr;
+  std::optional<std::string> StoredInputs::*answer = nullptr;
+  std::string what;  // as a refusal names it
+};
+
+const std::vector<InputSlot>& input_slots() {
+  static const std::vector<InputSlot> slots = [] {
+    // Kept, but no figure follows them: the employee code and name only
+    // show, the end date only chooses whether the loan runs, the last
+    // interest day counted to is the closing's, the trace switch only writes.
+    constexpr std::string_view kUnread[] = {"EMPLEADO", "name", "closed", "interest_end", "DebugInt"};
+    std::vector<InputSlot> out;
+    for (const SchemaColumn& c : book_table("run_inputs").columns) {
+      if (c.name == "run" || c.name == "loan") continue;
+      if (std::find(std::begin(kUnread), std::end(kUnread), c.name) != std::end(kUnread)) continue;
+      InputSlot slot{c.name, find_column(kLoanColumns, c.name), nullptr, "run_inputs." + c.name};
+      if (!slot.field && c.name == "TpCalcInt") slot.answer = &StoredInputs::TpCalcInt;
+      if (!slot.field && c.name == "Seguro") slot.answer = &StoredInputs::Seguro;
+      if (slot.field || slot.answer) out.push_back(std::move(slot));
+    }
+    return out;
+  }();
+  return slots;
+}
+
+}  // namespace
+
 InputReader::InputReader(Book& book, std::int64_t run) {
   if (book.version() < 2) return;  // no run of such a book kept any
-  static const std::string sql = select_sql(book_table("run_inputs"), "WHERE run = ? ORDER BY loan");
+  static const std::string sql = [] {
+    std::string columns = "loan";
+    for (const InputSlot& slot : input_slots()) columns += ", " + slot.name;
+    return "SELECT " + columns + " FROM run_inputs WHERE run = ? ORDER BY loan";
+  }();
   s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
   more_ = s_->step();
@@ -435,36 +472,24 @@ InputReader::InputReader(Book& book, std::int64_t run) {
 InputReader::~InputReader() = default;
 
 bool InputReader::find(std::int64_t id, StoredInputs& out) {
-  while (more_ && s_->whole(1) < id) more_ = s_->step();
-  if (!more_ || s_->whole(1) != id) return false;
-  // The columns as the table lists them: run, loan, the loan's fields but
-  // its row id and PRESTAMO, then interest_end and the three answers.
+  while (more_ && s_->whole(0) < id) more_ = s_->step();
+  if (!more_ || s_->whole(0) != id) return false;
   const Statement& s = *s_;
-  static const std::vector<std::string> whats = [] {
-    std::vector<std::string> names;
-    for (const SchemaColumn& c : book_table("run_inputs").columns) names.push_back("run_inputs." + c.name);
-    return names;
-  }();
   out.loan.id = id;
-  int i = 2;
-  for (const Column<Loan>& c : kLoanColumns) {
-    if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
-    switch (c.form) {
-      case Form::kText:
-      case Form::kFixed: out.loan.*c.text = s.text(i); break;
-      case Form::kReal: out.loan.*c.real = s.real(i); break;
-      case Form::kWhole: out.loan.*c.whole = static_cast<std::int32_t>(s.whole(i)); break;
-      case Form::kDate: out.loan.*c.whole = s.date(i, whats[static_cast<std::size_t>(i)]); break;
-    }
-    ++i;
-  }
-  out.interest_end = s.date(i, whats[static_cast<std::size_t>(i)]);
-  ++i;
-  for (std::optional<std::string>* answer : {&out.TpCalcInt, &out.DebugInt, &out.Seguro}) {
-    if (s.is_null(i)) {
-      answer->reset();
+  int i = 1;
+  for (const InputSlot& slot : input_slots()) {
+    if (const Column<Loan>* c = slot.field) {
+      switch (c->form) {
+        case Form::kText:
+        case Form::kFixed: out.loan.*c->text = s.text(i); break;
+        case Form::kReal: out.loan.*c->real = s.real(i); break;
+        case Form::kWhole: out.loan.*c->whole = static_cast<std::int32_t>(s.whole(i)); break;
+        case Form::kDate: out.loan.*c->whole = s.date(i, slot.what); break;
+      }
+    } else if (s.is_null(i)) {
+      (out.*slot.answer).reset();
     } else {
-      *answer = s.text(i);
+      out.*slot.answer = s.text(i);
     }
     ++i;
   }

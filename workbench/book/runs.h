@@ -220,15 +220,14 @@ class StoredLoanReader {
   std::unique_ptr<Statement> s_;
 };
 
-// What a loan ran with in a stored run, as the run kept it: the loan's
-// fields (its id and CODIGO too; PRESTAMO is the loan's own and not kept),
-// the balance the service answered, the last interest day its interest by
-// dates was counted to (0: none), and the concept variables' answers for its
-// class (nothing: no such variable).
+// What a loan ran with in a stored run that decides its figures, as the run
+// kept it: the loan's fields (its id and CODIGO too; PRESTAMO is the loan's
+// own and not kept) but those that only show or choose it (EMPLEADO, name,
+// closed), the balance the service answered, and the concept variables'
+// answers for its class that a figure follows (nothing: no such variable).
 struct StoredInputs {
   Loan loan;
-  std::int32_t interest_end = 0;
-  std::optional<std::string> TpCalcInt, DebugInt, Seguro;
+  std::optional<std::string> TpCalcInt, Seguro;
 };
 
 // True when the stored run RUN kept what its loans ran with: a run of a book
