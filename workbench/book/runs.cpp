@@ -130,8 +130,8 @@ std::pair<std::string, std::string> row_name(Book& book, std::string_view table,
 // along the table's key (run first) from one to the next, and the first of
 // them the book does not hold.
 std::string stray_run_sql(const std::string& table) {
-  return "WITH RECURSIVE named(run) AS (SELECT min(run) FROM " + table +
-         " UNION ALL SELECT (SELECT min(run) FROM " + table +
+  return "WITH RECURSIVE named(run) AS (SELECT min(run) FROM " + table + " UNION ALL SELECT (SELECT min(run) FROM " +
+         table +
          " WHERE run > named.run) FROM named WHERE named.run IS NOT NULL) "
          "SELECT 1 FROM named WHERE named.run IS NOT NULL AND NOT EXISTS (SELECT 1 FROM runs WHERE id = named.run) "
          "LIMIT 1";

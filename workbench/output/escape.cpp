@@ -142,8 +142,8 @@ void append_csv_field(std::string& out, std::string_view text) {
     return;
   }
   // One look at each byte: this runs for every field of every row.
-  const bool quoted = std::any_of(text.begin(), text.end(),
-                                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  const bool quoted =
+      std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
   const bool plain = !quoted && (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) {
     out.append(text);
