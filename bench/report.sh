@@ -16,7 +16,7 @@
 #   callgrind over `zendra run` and over `zendra compare` (instructions per loan, all threads)
 #   `zendra report` (table, csv, json) against bench/report/plain_read.sql in the sqlite3 shell
 #   `zendra export` against bench/report/scan_json.sql (a scan plus the JSON text, sqlite3 shell)
-#   `zendra import` of the export against `zendra run` of as many loans
+#   `zendra import` of the export, and of the loans as a CSV sheet, against `zendra run` of as many loans
 #   the peak memory (/usr/bin/time) of every command at a small and a large book
 # Sizes (full / --quick): callgrind books 100,000 / 10,000 loans; timed books
 # 1,000,000 / 50,000; memory 100,000 and 3,000,000 / 10,000 and 100,000.
@@ -170,8 +170,22 @@ timed_on "$work/imported.book" "$zendra" run @BOOK@ --period 2026-01
 r=$(ratio "$import_s" "$TAKEN")
 target "\`import\` $(printf "%'d" "$timed_n") (JSON) against \`run\` $(printf "%'d" "$timed_n")" \
   "${r}x ($import_s s / $TAKEN s)" "≤ 1.2x" "$r" "x <= 1.2"
-targets+=("| \`import\` $(printf "%'d" "$timed_n") (CSV) against \`run\` | not measured: no CSV import yet | ≤ 1.2x | |")
-rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/copy.book*
+run_s=$TAKEN
+# The same loans as a clerk's sheet: the book's loan columns as the sqlite3 shell writes them, imported
+# into a book that holds their classes (imported from a sheet of their own first).
+loan_columns=$(sqlite3 "$work/timed.book" "SELECT group_concat(name, ',') FROM pragma_table_info('loans') WHERE pk = 0")
+class_columns=$(sqlite3 "$work/timed.book" "SELECT group_concat(name, ',') FROM pragma_table_info('loan_classes')")
+sqlite3 -csv -header "$work/timed.book" "SELECT $loan_columns FROM loans ORDER BY id" >"$work/loans.csv"
+sqlite3 -csv -header "$work/timed.book" "SELECT $class_columns FROM loan_classes" >"$work/classes.csv"
+rm -f "$work"/classes.book*
+quiet "$zendra" init "$work/classes.book"
+quiet "$zendra" import "$work/classes.book" "$work/classes.csv" --table loan_classes
+timed_on "$work/classes.book" "$zendra" import @BOOK@ "$work/loans.csv"
+r=$(ratio "$TAKEN" "$run_s")
+target "\`import\` $(printf "%'d" "$timed_n") (CSV) against \`run\` $(printf "%'d" "$timed_n")" \
+  "${r}x ($TAKEN s / $run_s s)" "≤ 1.2x" "$r" "x <= 1.2"
+rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/copy.book* "$work"/classes.book* \
+  "$work"/loans.csv "$work"/classes.csv
 
 note "peak memory of every command ($small_n and $large_n loans)"
 memory_rows=()

@@ -2,7 +2,15 @@
 # SPDX-License-Identifier: Apache-2.0
 # Times the workbench end to end against its SQLite baseline.
 #
-#   bench/workbench.sh [N ...]     loan counts; 10000 100000 1000000 when none
+#   bench/workbench.sh [N ...]              loan counts; 10000 100000 1000000 when none
+#   bench/workbench.sh --postgres [N ...]   the same run on both engines; 100000 1000000 when none
+#
+# With --postgres: for each N, REPEAT times (default 1), a fresh demo book of
+# N loans as a SQLite file and in a fresh schema of a throwaway PostgreSQL
+# server on this machine (tests/postgres/server.sh, with fsync on as on any
+# real server; it needs the postgresql package); times `zendra run` on each
+# in turn, and `zendra init` making each (the loans going in). Prints the
+# medians and the ratio PostgreSQL / SQLite, target at most 2x for the run.
 #
 # For each N: creates a demo book of N loans (zendra init BOOK --demo --loans N)
 # and a copy of it; times `zendra run` on the book (its printed table goes to
@@ -26,8 +34,16 @@ build_dir=${BUILD_DIR:-build}
 repeat=${REPEAT:-3}
 zendra=$build_dir/zendra
 baseline=$build_dir/bench/baseline_book
+engines=sqlite
+if [ "${1:-}" = --postgres ]; then
+  engines=both
+  repeat=${REPEAT:-1}
+  shift
+fi
 sizes=("$@")
-((${#sizes[@]})) || sizes=(10000 100000 1000000)
+if ((${#sizes[@]} == 0)); then
+  [ "$engines" = both ] && sizes=(100000 1000000) || sizes=(10000 100000 1000000)
+fi
 
 for tool in "$zendra" "$baseline"; do
   [ -x "$tool" ] || { echo "workbench.sh: $tool is missing (build first: scripts/build.sh)" >&2; exit 2; }
@@ -113,6 +129,46 @@ SQL
 }
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }'; }
+
+# The run on a SQLite book and on a PostgreSQL book of the same loans.
+both_engines() {
+  PG_FSYNC=on
+  . tests/postgres/server.sh
+  pg_start
+  trap 'pg_stop; rm -rf "$work"' EXIT
+  export PGPASSFILE=$PG_PASSFILE
+  printf '%9s %12s %12s %8s %13s %13s %8s %10s\n' loans "sqlite run s" "pg run s" ratio "sqlite init s" "pg init s" ratio \
+    deductions
+  local n r schema
+  for n in "${sizes[@]}"; do
+    local file_runs=() pg_runs=() file_inits=() pg_inits=() kib=0
+    for ((r = 0; r < repeat; ++r)); do
+      rm -f "$work"/run.book*
+      schema=bench_${n}_$r
+      measure "$zendra" init "$work/run.book" --demo --loans "$n"
+      file_inits+=("$SECONDS_TAKEN")
+      measure "$zendra" init "$PG_URI" --schema "$schema" --demo --loans "$n"
+      pg_inits+=("$SECONDS_TAKEN")
+      measure "$zendra" run "$work/run.book" --period 2026-01
+      file_runs+=("$SECONDS_TAKEN")
+      measure "$zendra" run "$PG_URI" --schema "$schema" --period 2026-01
+      pg_runs+=("$SECONDS_TAKEN")
+      pg_sql "DROP SCHEMA $schema CASCADE" >/dev/null 2>&1
+    done
+    local deductions
+    deductions=$(sqlite3 "$work/run.book" "SELECT count(*) FROM deductions")
+    local fr pr fi pi
+    fr=$(median "${file_runs[@]}") pr=$(median "${pg_runs[@]}") fi=$(median "${file_inits[@]}") pi=$(median "${pg_inits[@]}")
+    printf '%9d %12s %12s %7sx %13s %13s %7sx %10d\n' "$n" "$fr" "$pr" \
+      "$(awk -v a="$pr" -v b="$fr" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$fi" "$pi" \
+      "$(awk -v a="$pi" -v b="$fi" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$deductions"
+  done
+  echo "medians of $repeat runs, each on a fresh book; ratio: PostgreSQL / SQLite, target at most 2x for the run"
+}
+if [ "$engines" = both ]; then
+  both_engines
+  exit 0
+fi
 
 printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s %9s %8s %10s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
   "run MiB" "base MiB" deductions "trace" "floor s" "/floor" "floor MiB"

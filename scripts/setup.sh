@@ -6,8 +6,9 @@
 # page, lintian), abigail-tools for the check of the libraries' interfaces,
 # man-db and bash-completion for the installed command's manual page and
 # completion, valgrind, chromium for the browser tests of the HTML report,
-# libxlsxwriter-dev for the spreadsheets of --format xlsx, and python3, whose
-# own zipfile and XML read them back in the tests.
+# libxlsxwriter-dev for the spreadsheets of --format xlsx, libpq-dev for a
+# book on PostgreSQL and postgresql for the throwaway servers of its tests,
+# and python3, whose own zipfile and XML read them back in the tests.
 #
 # Says what it installs and how much it downloads first, then shows apt's
 # progress in a few lines; apt's whole output goes to a log that is shown
@@ -16,7 +17,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev sqlite3 libssl-dev libcli11-dev nlohmann-json3-dev libutf8proc-dev libcsv-dev clang libclang-rt-dev
+          libsqlite3-dev sqlite3 postgresql libpq-dev libssl-dev libcli11-dev nlohmann-json3-dev libutf8proc-dev libcsv-dev clang libclang-rt-dev
           clang-format clang-tidy libxlsxwriter-dev file dpkg-dev help2man lintian abigail-tools man-db bash-completion
           valgrind chromium python3)
 missing=()

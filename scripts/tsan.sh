@@ -4,7 +4,8 @@
 # build-tsan/ (or $BUILD_DIR) and runs them: several host threads calling the
 # module with the calls serialised by the host, then the workbench storing a
 # run, whose loans are read and run on a thread of their own while the main
-# thread writes. Any report fails it.
+# thread writes, in a SQLite book and in a book on a throwaway PostgreSQL
+# server. Any report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,4 +21,13 @@ trap 'rm -rf "$work"' EXIT
 "$build_dir/zendra" run "$work/t.book" --period 2026-01 --trace --format csv >/dev/null
 "$build_dir/zendra" run "$work/t.book" --period 2026-01 --format json >/dev/null
 "$build_dir/zendra" run "$work/t.book" --period 2026-02 --dry-run >/dev/null
+# A book on PostgreSQL (a throwaway server): the run's reader and writer,
+# each on a connection of its own.
+. tests/postgres/server.sh
+pg_start
+trap 'pg_stop; rm -rf "$work"' EXIT
+export PGPASSFILE=$PG_PASSFILE
+"$build_dir/zendra" init "$PG_URI" --loans 3000 >/dev/null
+"$build_dir/zendra" run "$PG_URI" --period 2026-01 --trace --format csv >/dev/null
+"$build_dir/zendra" run "$PG_URI" --period 2026-01 --format json >/dev/null
 echo "tsan: the threads test and the workbench's runs passed under ThreadSanitizer"

@@ -94,6 +94,7 @@ struct Options {
   bool head_only = false;    // log: only the last entry's digest
   bool update = false;       // import: rows in the book change
   std::string busy_timeout;  // empty: the default
+  std::string schema;        // a book on a server: its schema; empty: the default
   std::string decimals;      // checked and read by whole_number; empty: the default
   std::string by;            // a grouping's name; empty: none
   std::string employee;
@@ -127,6 +128,7 @@ enum class Kind {
   kDecimal,       // the decimal mark of a CSV file: "." or ","
   kDecimals,      // a whole number from 0 to kMaxDecimals
   kGrouping,      // one of the groupings of report --by
+  kSchema,        // a schema's name on a database server
 };
 
 // One argument (NAME in capitals) or option (NAME "--..."), and where it goes.
@@ -176,12 +178,25 @@ const Arg kAllRows{"--all-rows", Kind::kFlag, "html: every row (default: at most
                    false,        nullptr,     &Options::all_rows};
 const Arg kBusyTimeout{"--busy-timeout", Kind::kMilliseconds, "How long to wait for a book another process is writing",
                        false, &Options::busy_timeout};
+const Arg kSchema{"--schema", Kind::kSchema,
+                  "A book on a PostgreSQL server (BOOK postgresql://...): its schema (default zendra)", false,
+                  &Options::schema};
 const Arg kFormatArg{"--format", Kind::kFormat, "", false, &Options::format};  // help: from the formats
 const Arg kDecimals{"--decimals", Kind::kDecimals, "The decimals amounts show with in table, html and xlsx", false,
                     &Options::decimals};
 
+// COMMANDS, each that takes a book also taking --schema, last.
+std::vector<Command> with_schema(std::vector<Command> commands) {
+  for (Command& c : commands) {
+    if (std::any_of(c.args.begin(), c.args.end(), [](const Arg& a) { return a.kind == Kind::kBook; })) {
+      c.args.push_back(kSchema);
+    }
+  }
+  return commands;
+}
+
 const std::vector<Command>& commands() {
-  static const std::vector<Command> all = {
+  static const std::vector<Command> all = with_schema({
       {"init",
        "Create a new loan book (never overwrites a file)",
        {{"BOOK", Kind::kBook, "The loan book to create", true, &Options::book},
@@ -321,7 +336,7 @@ const std::vector<Command>& commands() {
         kDecimals,
         kOutput},
        journal_command},
-  };
+  });
   return all;
 }
 
@@ -450,7 +465,8 @@ std::string problem_with(const Arg& arg, std::string_view value) {
     }
     case Kind::kBook:
       if (value.empty()) return wb::empty_book_message(arg.name);
-      break;
+      return wb::book_name_problem(value);
+    case Kind::kSchema: return wb::schema_name_problem(value);
     default: break;
   }
   return good ? std::string() : wb::not_of_form_message(arg.name, form_of(arg.kind), value);
@@ -882,6 +898,7 @@ void declare(CLI::App& sub, const Command& command, const Arg& arg, Options& o, 
     case Kind::kTypeId:
     case Kind::kLoanId:
     case Kind::kEmployeeId: option->type_name("ID"); break;
+    case Kind::kSchema: option->type_name("NAME"); break;
     default: option->type_name(""); break;  // an argument: its name says it
   }
 }
@@ -960,6 +977,7 @@ int zendra_main(int argc, char** argv) {
   given();
   const std::string leftover = leftover_words(p, argc, argv);
   if (!leftover.empty()) wb::bad_input(leftover);
+  if (!o.schema.empty()) wb::use_book_schema(o.schema);
   return p.command->run(o);
 }
 

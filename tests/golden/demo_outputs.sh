@@ -19,6 +19,8 @@
 #
 # Every command's standard output, standard error and exit status go under a
 # header line of its own, so a difference names the command.
+#
+# ZENDRA_DEMO_BOOK names the book (default demo.book), for a book on a server.
 set -uo pipefail
 zendra=$(realpath "$1")
 shift
@@ -28,6 +30,7 @@ if [ "${1:-}" = --loans ]; then
   shift 2
 fi
 golden=${1:+$(realpath "$1")}
+book=${ZENDRA_DEMO_BOOK:-demo.book}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
@@ -56,32 +59,32 @@ show() {
 outputs() {
   local explained
   if [ -z "$loans" ]; then
-    show init demo.book --demo
+    show init "$book" --demo
     explained=$(seq -f 'P-%07g' 1 15)
   else
-    show init demo.book --loans "$loans"
+    show init "$book" --loans "$loans"
     explained=$(seq -f 'P-%07g' 1 499 "$loans")
   fi
-  show check demo.book
-  show run demo.book --dry-run --format csv
-  show run demo.book --period 2026-01
-  show run demo.book
-  show report demo.book --period 2026-01 --format csv
-  show report demo.book --format csv
-  show report demo.book --format json
-  show report demo.book --trace
-  show report demo.book --period 2026-01 --format html
-  for loan in $explained; do show explain demo.book --loan "$loan"; done
-  show export demo.book
-  show run demo.book --format json
-  show run demo.book --loan P-0000013 --loan P-0000006 --trace
-  show compare demo.book --from 2026-01 --to 2026-02
-  show compare demo.book --from 2026-01 --to 2026-02 --format csv
-  show compare demo.book --from 2026-01 --to 2026-02 --format json --changed-only
-  show compare demo.book --from 2026-01 --to 2026-02 --format html
-  show run demo.book --dry-run --format html
-  show report demo.book --period nope
-  show explain demo.book --loan nope
+  show check "$book"
+  show run "$book" --dry-run --format csv
+  show run "$book" --period 2026-01
+  show run "$book"
+  show report "$book" --period 2026-01 --format csv
+  show report "$book" --format csv
+  show report "$book" --format json
+  show report "$book" --trace
+  show report "$book" --period 2026-01 --format html
+  for loan in $explained; do show explain "$book" --loan "$loan"; done
+  show export "$book"
+  show run "$book" --format json
+  show run "$book" --loan P-0000013 --loan P-0000006 --trace
+  show compare "$book" --from 2026-01 --to 2026-02
+  show compare "$book" --from 2026-01 --to 2026-02 --format csv
+  show compare "$book" --from 2026-01 --to 2026-02 --format json --changed-only
+  show compare "$book" --from 2026-01 --to 2026-02 --format html
+  show run "$book" --dry-run --format html
+  show report "$book" --period nope
+  show explain "$book" --loan nope
 }
 
 if [ -z "$golden" ]; then

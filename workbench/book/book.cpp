@@ -18,7 +18,9 @@
 #include <tuple>
 #include <type_traits>
 
+#include "workbench/book/postgres_engine.h"
 #include "workbench/book/schema.h"
+#include "workbench/book/sqlite_engine.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
 #include "workbench/text/messages.h"
@@ -37,11 +39,23 @@ struct Book::Engine {
   bool log_at_open = false;  // a log with frames lay beside the book when opened
   bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
-  int last_rc = 0;  // the SQLite result of the last failure
+  int last_rc = 0;             // the SQLite result of the last failure
+  bool bulk = false;           // a bulk write is open (Writes::kBulk)
+  bool fold_on_close = false;  // a bulk write ended: its log is folded in on close
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
+  std::unique_ptr<PgConnection> pg;  // a book on a server: no SQLite connection then
 };
 
 namespace {
+
+// The engine's own size of log, in pages, past which a commit folds the log
+// into the book.
+constexpr int kLogPagesBeforeFold = 1000;
+
+std::string& book_schema_name() {
+  static std::string name = kDefaultBookSchema;
+  return name;
+}
 
 // PATH as a SQLite URI: "file:" and the path with every byte but letters,
 // digits, "/", "-", "_", "." and "~" percent-encoded.
@@ -337,6 +351,23 @@ void start_books() {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
+void use_book_schema(const std::string& name) { book_schema_name() = name; }
+
+std::string schema_name_problem(std::string_view name) {
+  const bool fits = !name.empty() && name.size() <= 63 && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+                    std::all_of(name.begin(), name.end(),
+                                [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+  const bool kept = name.rfind("pg_", 0) == 0 || name == "information_schema" || name == "public";
+  if (fits && !kept) return {};
+  return "--schema " + in_quotes(name) +
+         " is no schema name for a book: 1 to 63 of a-z, 0-9 and _, not starting with a digit, and none of "
+         "public, information_schema or pg_...";
+}
+
+std::string book_name_problem(std::string_view name) { return server_name_problem(name); }
+
+bool book_on_server(std::string_view name) { return names_server(name); }
+
 bool holds_loan_book(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -396,31 +427,35 @@ const char* storage_name(int type) {
 // ---- Statement --------------------------------------------------------------
 
 Statement::Statement(Book& book, std::string_view sql) : book_(book) {
-  const int rc = sqlite3_prepare_v3(book.engine_->db, sql.data(), static_cast<int>(sql.size()),
-                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-  if (rc != SQLITE_OK) book_.fail(rc, "reading the book");
+  if (book.engine_->pg) {
+    stmt_ = book.engine_->pg->prepare(sql);
+    return;
+  }
+  int rc = SQLITE_OK;
+  stmt_ = sqlite_statement(book.engine_->db, sql, rc);
+  if (!stmt_) book_.fail(rc, "reading the book");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() = default;
 
 Statement& Statement::bind(int index, std::string_view text) {
-  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  stmt_->bind_text(index, text, true);
   return *this;
 }
 Statement& Statement::bind_static(int index, std::string_view text) {
-  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  stmt_->bind_text(index, text, false);
   return *this;
 }
 Statement& Statement::bind(int index, double value) {
-  sqlite3_bind_double(stmt_, index, value);
+  stmt_->bind_real(index, value);
   return *this;
 }
 Statement& Statement::bind(int index, std::int64_t value) {
-  sqlite3_bind_int64(stmt_, index, value);
+  stmt_->bind_whole(index, value);
   return *this;
 }
 Statement& Statement::bind_null(int index) {
-  sqlite3_bind_null(stmt_, index);
+  stmt_->bind_null(index);
   return *this;
 }
 Statement& Statement::bind_date(int index, std::int32_t day_number) {
@@ -429,38 +464,38 @@ Statement& Statement::bind_date(int index, std::int32_t day_number) {
 }
 
 bool Statement::step() {
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  sqlite3_reset(stmt_);
-  book_.fail(rc, "");
+  switch (stmt_->step(false)) {
+    case EngineStatement::Step::kRow: return true;
+    case EngineStatement::Step::kDone:
+    case EngineStatement::Step::kDuplicate: return false;
+    case EngineStatement::Step::kFailed: break;
+  }
+  book_.fail(stmt_->failure(), "");
 }
 
 bool Statement::step_unless_duplicate() {
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-  sqlite3_reset(stmt_);
-  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
-  book_.fail(rc, "");
+  switch (stmt_->step(true)) {
+    case EngineStatement::Step::kRow:
+    case EngineStatement::Step::kDone: return true;
+    case EngineStatement::Step::kDuplicate: return false;
+    case EngineStatement::Step::kFailed: break;
+  }
+  book_.fail(stmt_->failure(), "");
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() { stmt_->reset(); }
 
-int Statement::columns() const { return sqlite3_column_count(stmt_); }
+int Statement::columns() const { return stmt_->columns(); }
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::is_null(int column) const { return stmt_->type(column) == kStoredNull; }
 
-std::string_view Statement::text(int column) const {
-  const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  if (!chars) return {};
-  return {chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
-}
+std::string_view Statement::text(int column) const { return stmt_->text(column); }
 
-int Statement::type(int column) const { return sqlite3_column_type(stmt_, column); }
+int Statement::type(int column) const { return stmt_->type(column); }
 
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::real(int column) const { return stmt_->real(column); }
 
-std::int64_t Statement::whole(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::whole(int column) const { return stmt_->whole(column); }
 
 std::int32_t Statement::date(int column, std::string_view what) const {
   if (is_null(column)) return 0;
@@ -473,7 +508,22 @@ std::int32_t Statement::date(int column, std::string_view what) const {
 
 // ---- Book -------------------------------------------------------------------
 
+bool Book::take_back_new(const std::string& path) {
+  try {
+    return PgConnection(path, name_of(masked_name(path)), book_schema_name(), kDefaultBusyTimeoutMs)
+        .drop_unfilled_book();
+  } catch (const std::exception&) {
+    return false;  // the server is out of reach: the empty book stays
+  }
+}
+
 void Book::create(const std::string& path, const std::string& shown_as) {
+  if (names_server(path)) {
+    const std::string& schema = book_schema_name();
+    if (const std::string problem = schema_name_problem(schema); !problem.empty()) bad_input(problem);
+    PgConnection(path, name_of(masked_name(path)), schema, kDefaultBusyTimeoutMs).create_book();
+    return;
+  }
   const std::string shown = name_of(shown_as.empty() ? path : shown_as);
   // Claim the name first, so that a file made meanwhile is never overwritten.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -502,6 +552,10 @@ void Book::create(const std::string& path, const std::string& shown_as) {
 
 Book::Book(const std::string& path, Access access, int busy_timeout_ms)
     : path_(path), engine_(std::make_unique<Engine>()), busy_timeout_ms_(busy_timeout_ms) {
+  if (names_server(path)) {
+    open_on_server(access);
+    return;
+  }
   const std::string shown = name_of(path);
   // Looked at before SQLite touches it, without waiting: opening a FIFO for
   // reading with O_NONBLOCK returns at once, and nothing but a regular file
@@ -557,6 +611,15 @@ Book::Book(const std::string& path, Access access, int busy_timeout_ms)
   if (!still_at_path()) fail_moved();
 }
 
+void Book::open_on_server(Access access) {
+  const std::string& schema = book_schema_name();
+  if (const std::string problem = schema_name_problem(schema); !problem.empty()) bad_input(problem);
+  engine_->pg = std::make_unique<PgConnection>(path_, name_of(masked_name(path_)), schema, busy_timeout_ms_);
+  version_ = engine_->pg->check_book();
+  // A reader stores nothing, whatever the server would let it write.
+  if (access == Access::kRead) exec("SET default_transaction_read_only = on");
+}
+
 std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
   auto reader = std::make_unique<Book>(writer.path(), Access::kRead, kDefaultBusyTimeoutMs);
   // The same file, not another put in its place since it was opened.
@@ -565,6 +628,7 @@ std::unique_ptr<Book> Book::reader_beside(const Book& writer) {
 }
 
 bool Book::still_at_path() const {
+  if (engine_->pg) return true;  // a schema on a server, reached by its name
   struct stat st;
   return ::stat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == file_id_;
 }
@@ -643,10 +707,14 @@ bool Book::unchanged_on_disk() const {
          !has_log(path_);
 }
 
-void Book::begin_read() { exec("BEGIN"); }
+void Book::begin_read() {
+  // One snapshot for the whole read, as a file's reader has.
+  exec(engine_->pg ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN");
+}
 
 void Book::end_read() {
   rollback();
+  if (engine_->pg) return;
   if (engine_->as_laid_out && !unchanged_on_disk()) {
     failed(name_of(path_) + " changed while it was read (it is read as it lies on disk, without locks); try again");
   }
@@ -668,12 +736,20 @@ Book::~Book() {
   engine_->insert_class.reset();
   engine_->insert_variable.reset();
   engine_->insert_loan.reset();
+  if (engine_->pg) {
+    engine_->pg.reset();
+    return;
+  }
   // With no log of writes beside the book when it was opened, the log may go
   // as usual on close: what this connection wrote and rolled back is never
   // folded in, so the book keeps its bytes. A log that was there stays as
   // it is.
   if (engine_->db && !engine_->log_at_open && !engine_->moved)
     sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // A bulk write's log, which no commit folded in: folded in now as far as
+  // other readers allow (the last connection to close folds in the rest).
+  if (engine_->db && engine_->fold_on_close && !engine_->moved)
+    sqlite3_wal_checkpoint_v2(engine_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   sqlite3_close(engine_->db);
 }
 
@@ -705,12 +781,17 @@ void Book::check_identity() {
 }
 
 void Book::exec(const char* sql) {
+  if (engine_->pg) {
+    if (const auto f = engine_->pg->exec(pg_sql(sql))) fail(*f, "");
+    return;
+  }
   const int rc = sqlite3_exec(engine_->db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) fail(rc, "");
 }
 
 void Book::copy_to(const std::string& path) {
   const std::string shown = name_of(path);
+  if (engine_->pg) bad_input(name_of(path_) + ": a book on a server is copied by the server's own backup, not here");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     const int error = errno;
@@ -741,9 +822,52 @@ void Book::copy_to(const std::string& path) {
   }
 }
 
-void Book::begin_write() { exec("BEGIN IMMEDIATE"); }
+void Book::begin_write(Writes writes) {
+  // A server checks no reference of a run's rows row by row (check finds a
+  // broken one) and keeps its own log: a bulk write is a plain one there.
+  if (engine_->pg) {
+    exec("BEGIN");
+    return;
+  }
+  // The engine's reference checks can only be switched outside a
+  // transaction: off for this one, on again when it ends.
+  engine_->bulk = writes == Writes::kBulk;
+  if (engine_->bulk) {
+    exec("PRAGMA foreign_keys = OFF");
+    sqlite3_wal_autocheckpoint(engine_->db, 0);
+  }
+  try {
+    exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    end_bulk(false);
+    throw;
+  }
+}
+
+void Book::end_bulk(bool committed) noexcept {
+  if (!engine_->bulk) return;
+  engine_->bulk = false;
+  sqlite3_exec(engine_->db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  sqlite3_wal_autocheckpoint(engine_->db, kLogPagesBeforeFold);
+  // What a bulk write stored is folded in on close (~Book), after the output.
+  if (committed) engine_->fold_on_close = true;
+}
+
+void Book::hold_run(std::string_view period, std::string_view type) {
+  if (!engine_->pg) return;
+  if (const auto f = engine_->pg->lock_run(period, type)) fail(*f, "");
+}
+
+void Book::hold_journal() {
+  if (!engine_->pg) return;
+  if (const auto f = engine_->pg->lock_journal()) fail(*f, "");
+}
 
 void Book::commit() {
+  if (engine_->pg) {
+    exec("COMMIT");
+    return;
+  }
   // A book moved away or replaced since it was opened: its log now lies
   // beside another file, or beside none; what this command wrote is dropped.
   if (!still_at_path()) {
@@ -751,30 +875,47 @@ void Book::commit() {
     fail_moved();
   }
   exec("COMMIT");
+  end_bulk(true);
   // Stored: the log may now be folded into the book on close, as usual.
   sqlite3_db_config(engine_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
 void Book::rollback() noexcept {
+  if (engine_->pg) {
+    if (engine_->pg->in_transaction() || engine_->pg->in_transaction_aborted()) {
+      try {
+        engine_->pg->exec("ROLLBACK");
+      } catch (...) {  // nothing to undo then: the server drops an open transaction itself
+      }
+    }
+    return;
+  }
   if (engine_->db && !sqlite3_get_autocommit(engine_->db))
     sqlite3_exec(engine_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (engine_->db) end_bulk(false);
 }
 
 void Book::fail(int rc, std::string_view doing) const {
   engine_->last_rc = rc;
-  const std::string why = sqlite3_errmsg(engine_->db);
+  fail(sqlite_failure(engine_->db, rc), doing);
+}
+
+void Book::fail(const EngineFailure& failure, std::string_view doing) const {
+  const std::string& why = failure.why;
   const std::string suffix = doing.empty() ? std::string() : " (" + std::string(doing) + ")";
-  switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+  switch (failure.fault) {
+    case Fault::kBusy:
       failed(name_of(path_) + " is locked by another process (waited " + std::to_string(busy_timeout_ms_) +
              " ms); nothing was changed, try again when it is free");
-    case SQLITE_READONLY: read_only(name_of(path_));
-    case SQLITE_FULL: failed(cannot_write_message(name_of(path_), ENOSPC) + "; nothing was changed");
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
-    default: failed(name_of(path_) + ": " + why + suffix);
+    case Fault::kReadOnly: read_only(name_of(path_));
+    case Fault::kFull: failed(cannot_write_message(name_of(path_), ENOSPC) + "; nothing was changed");
+    case Fault::kNotABook: bad_input(name_of(path_) + " is not a loan book or is damaged: " + why);
+    case Fault::kLost:
+      failed(name_of(path_) + ": lost the connection to the server (" + why +
+             "); what this command had not committed was not stored");
+    case Fault::kOther: break;
   }
+  failed(name_of(path_) + ": " + why + suffix);
 }
 
 void exec_sql(Book& book, const char* sql) { book.exec(sql); }

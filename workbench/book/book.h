@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The loan book: a SQLite file holding periods, payroll types, loan classes,
-// concept variables, loans (each with the balance the balance service
-// answers) and the stored runs.
+// The loan book: a SQLite file (or a schema on a PostgreSQL server) holding
+// periods, payroll types, loan classes, concept variables, loans (each with
+// the balance the balance service answers) and the stored runs.
 //
 // The schema is one table of tables (schema.h), and is versioned: the file's
 // application id marks it as a loan book and its user version is the schema
@@ -29,11 +29,11 @@
 //
 // The interface is the engine's neither in its types nor in its words: rows
 // in and rows out (here, in runs.h and run_writer.h), a read snapshot and a
-// write transaction, the lock's busy timeout and the book's identity. The
-// SQLite engine lies behind it, in Book's engine part and in the prepared
-// statement of statement.h, which only the book's own sources include; the
-// readers and the run writer call it directly, with no virtual call per row
-// or column.
+// write transaction, the locks of a run and of the journal, the lock's busy
+// timeout and the book's identity. Two engines lie behind it: SQLite (a
+// file) and PostgreSQL (a schema in a database, postgres_engine.h), each in
+// Book's engine part and behind the prepared statement of statement.h
+// (engine.h), which only the book's own sources include.
 #ifndef ZENDRA_WORKBENCH_BOOK_BOOK_H
 #define ZENDRA_WORKBENCH_BOOK_BOOK_H
 
@@ -57,6 +57,26 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // Sets up the book engine for this process; called once, before any book is
 // opened.
 void start_books();
+
+// A book is a SQLite file, or a schema in a PostgreSQL database when its
+// name is a connection URI ("postgresql://..." or "postgres://...", the
+// password from PGPASSFILE, ~/.pgpass or PGPASSWORD). Its schema is
+// kDefaultBookSchema unless use_book_schema() names another, for every book
+// the process opens on a server.
+inline constexpr const char* kDefaultBookSchema = "zendra";
+void use_book_schema(const std::string& name);
+
+// What is wrong with NAME as a schema's name, as a message; empty when
+// nothing. A name is 1 to 63 of a-z, 0-9 and _, not starting with a digit,
+// and not one the server keeps for itself (pg_..., information_schema).
+std::string schema_name_problem(std::string_view name);
+
+// What is wrong with NAME as a book's name, as a message (a server's URI
+// that holds a password); empty when nothing.
+std::string book_name_problem(std::string_view name);
+
+// Whether NAME is a book on a server rather than a file.
+bool book_on_server(std::string_view name);
 
 // Whether the file at PATH holds a loan book (the SQLite header and the
 // loan book's application id).
@@ -86,6 +106,7 @@ struct ConceptVariable {
 };
 
 class Statement;  // the engine's prepared statement: only the book sees it
+struct EngineFailure;
 
 // The ids a command takes: a period, a payroll type, a loan (PRESTAMO), an
 // employee (EMPLEADO).
@@ -97,6 +118,19 @@ enum class IdKind { kPeriod, kPayrollType, kLoan, kEmployee };
 // version is refused, naming the upgrade); or to upgrade it (write access to
 // a book of any version this one reads).
 enum class Access { kRead, kWrite, kUpgrade };
+
+// How a write transaction holds the rows it writes to their references.
+enum class Writes {
+  // Each row's references are looked up by the engine as it goes in.
+  kChecked,
+  // A bulk write whose rows name only rows read under the same write lock
+  // (a run's rows: its loans, its own run), so that every reference holds by
+  // how the rows are made; the engine looks none of them up row by row, and
+  // the book's log is folded into the book when the book is closed, after
+  // the command's output, rather than inside the commit. `check` still holds
+  // every stored row to its references.
+  kBulk,
+};
 
 // A row value outside its schema rule, as a finding: "loan P-1", and what.
 struct RowFinding {
@@ -119,6 +153,9 @@ class Book {
   // SHOWN_AS: the name its messages give it (empty: PATH), for a book made
   // under a temporary name.
   static void create(const std::string& path, const std::string& shown_as = {});
+  // Takes back the book create() made at PATH, a book on a server, when
+  // nothing was stored in it since: true when it is gone.
+  static bool take_back_new(const std::string& path);
 
   // Opens the loan book at PATH. Fails (bad input) when there is no such
   // file, when it is not a loan book or of another schema version; with
@@ -145,13 +182,23 @@ class Book {
   void copy_to(const std::string& path);
 
   // The write transaction: takes the write lock now, waiting at most the busy
-  // timeout, or fails saying the book is locked.
-  void begin_write();
+  // timeout, or fails saying the book is locked. WRITES says how its rows
+  // are held to their references.
+  void begin_write(Writes writes = Writes::kChecked);
   // Commits the write transaction; a Failure, storing nothing, when the file
   // at the path is no longer the one opened (moved away or replaced).
   void commit();
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
+
+  // Within the write transaction: holds the run of PERIOD and TYPE for this
+  // one until it ends, waiting at most the busy timeout for another writer
+  // of the same run, or fails saying the book is locked. (A file's write
+  // lock holds the whole book already.)
+  void hold_run(std::string_view period, std::string_view type);
+  // Within the write transaction: holds the journal's end until it ends, so
+  // that one writer at a time appends to its chain.
+  void hold_journal();
 
   // A read: BEGIN, so everything read until end_read() is one snapshot.
   void begin_read();
@@ -214,8 +261,14 @@ class Book {
   friend void exec_sql(Book& book, const char* sql);
   // Runs SQL that takes no values (schema, pragmas, transactions).
   void exec(const char* sql);
+  // Ends the engine settings of a bulk write, if one is open; COMMITTED: it
+  // stored its rows.
+  void end_bulk(bool committed) noexcept;
   // A Failure for the engine's result code RC, saying what was being done.
   [[noreturn]] void fail(int rc, std::string_view doing) const;
+  [[noreturn]] void fail(const EngineFailure& failure, std::string_view doing) const;
+  // Opens the book on a server.
+  void open_on_server(Access access);
   // Opens FILENAME with FLAGS and checks it is a loan book of this version.
   void connect(const std::string& filename, int flags);
   void check_identity();
@@ -284,7 +337,7 @@ class ReadSnapshot {
 // Holds a write transaction open and rolls it back unless committed.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(Book& book) : book_(book) { book_.begin_write(); }
+  explicit WriteTransaction(Book& book, Writes writes = Writes::kChecked) : book_(book) { book_.begin_write(writes); }
   ~WriteTransaction() {
     if (!done_) book_.rollback();
   }

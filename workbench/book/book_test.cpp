@@ -6,8 +6,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "workbench/book/statement.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
 
@@ -88,6 +92,29 @@ TEST_F(BookTest, ALockedBookFailsClearlyAfterABoundedWait) {
   sqlite3_close(other);
   book.begin_write();  // free again
   book.rollback();
+}
+
+// A bulk write leaves the connection as a checked write would, whether it
+// stored its rows or not: the references checked again; and what it stored
+// is folded into the book when the book is closed.
+TEST_F(BookTest, ABulkWriteEndsWithReferencesCheckedAgainAndItsLogFoldedInOnClose) {
+  const std::string p = book_with(testing::kExamples);
+  {
+    Book book(p, Access::kWrite);
+    for (const bool stored : {false, true}) {
+      WriteTransaction bulk(book, Writes::kBulk);
+      exec_sql(book,
+               "INSERT INTO runs (period, type, ran_at) "
+               "SELECT (SELECT min(id) FROM periods), (SELECT min(id) FROM payroll_types), 'now'");
+      if (stored) bulk.commit();
+    }
+    WriteTransaction checked(book);
+    const auto [status, line] =
+        failure_of([&] { exec_sql(book, "INSERT INTO trace_lines (run, loan, Texto) VALUES (999, 999, 'x')"); });
+    EXPECT_TRUE(status.has_value()) << "a trace line of no run and no loan went in";
+  }
+  EXPECT_FALSE(std::filesystem::exists(p + "-wal") && std::filesystem::file_size(p + "-wal") > 0);
+  EXPECT_EQ(rows(p, "SELECT count(*) FROM runs"), std::vector<std::string>{"1"});
 }
 
 TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {

@@ -161,6 +161,29 @@ std::string shown_as(std::string message, const std::string& name, const std::st
 
 void init_book(const std::string& path, bool demo, std::int64_t loans, Notices& notices,
                const std::function<void(Book&)>& before_commit) {
+  if (book_on_server(path)) {
+    // A new schema of its own, refused when it holds anything; what goes in
+    // it goes in one transaction.
+    check_demo_size(demo ? loans : 0, notices);
+    Book::create(path);
+    if (!demo && !before_commit) return;
+    try {
+      Book book(path, Access::kWrite);
+      if (demo) {
+        write_demo(book, loans, before_commit);
+      } else {
+        WriteTransaction transaction(book);
+        before_commit(book);
+        transaction.commit();
+      }
+    } catch (const Error& e) {
+      // What went in was rolled back: the new schema is taken back with it,
+      // so that init can be run again; else the line says it stays empty.
+      if (Book::take_back_new(path)) throw;
+      throw Error(e.kind(), std::string(e.what()) + "; the new book was left empty");
+    }
+    return;
+  }
   const std::string shown = name_of(path);
   if (exists(path)) bad_input(already_exists_message(shown));
   for (const char* side : kBookSideSuffixes) {

@@ -106,6 +106,7 @@ JournalRun journal_run(Book& book, std::int64_t run, const std::string& period, 
 }
 
 JournalEntry append_journal(Book& book, const JournalNote& note) {
+  book.hold_journal();
   JournalEntry e;
   e.previous = chain_start();
   {

@@ -34,17 +34,15 @@ std::string multi_row_insert(const char* table, std::size_t rows, std::string_vi
   return sql;
 }
 
-// The UPDATE that fills in ROWS loans: each row (loan id, F_Ult_Int, Per_I).
-std::string multi_row_update(std::size_t rows) {
-  return "UPDATE loans SET F_Ult_Int = v.column2, Per_I = v.column3 FROM (VALUES " + value_rows(3, rows) +
-         ") AS v WHERE loans.id = v.column1";
-}
+// The UPDATE that fills in one loan: F_Ult_Int, Per_I, the loan's id. One
+// row at a time: each is a seek by the loan's id, where an UPDATE ... FROM a
+// group of values would build and join a table of them first.
+constexpr const char* kFillLoan = "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?";
 
 constexpr const char* kDeductions = "deductions";
 constexpr const char* kTraceLines = "trace_lines";
 constexpr const char* kFills = "filled_fields";
 constexpr const char* kInputs = "run_inputs";
-constexpr int kUpdateColumns = 3;  // loan id, F_Ult_Int, Per_I
 
 }  // namespace
 
@@ -55,12 +53,11 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
   insert_deduction_ = prepare(multi_row_insert(kDeductions, 1));
   insert_traces_ = prepare(multi_row_insert(kTraceLines, kRowsPerInsert));
   insert_trace_ = prepare(multi_row_insert(kTraceLines, 1));
-  update_loans_ = prepare(multi_row_update(kRowsPerInsert));
-  update_loan_ = prepare(multi_row_update(1));
+  update_loan_ = prepare(kFillLoan);
   insert_fills_ = prepare(multi_row_insert(kFills, kRowsPerInsert, "INSERT OR REPLACE"));
   insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
-  insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert, "INSERT OR REPLACE"));
-  insert_input_ = prepare(multi_row_insert(kInputs, 1, "INSERT OR REPLACE"));
+  insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert));
+  insert_input_ = prepare(multi_row_insert(kInputs, 1));
 }
 
 RunWriter::~RunWriter() = default;
@@ -153,10 +150,11 @@ void RunWriter::write_traces() {
 
 void RunWriter::write_fills() {
   static const int columns = columns_of(kFills);
-  write(*update_loans_, *update_loan_, fills_, fills_held_, kUpdateColumns,
-        [](Statement& s, int first, const Fill& row) {
-          s.bind(first, row.loan).bind_date(first + 1, row.F_Ult_Int).bind(first + 2, row.Per_I);
-        });
+  for (std::size_t r = 0; r < fills_held_; ++r) {
+    const Fill& row = fills_[r];
+    update_loan_->reset();
+    update_loan_->bind_date(1, row.F_Ult_Int).bind(2, row.Per_I).bind(3, row.loan).run();
+  }
   write(*insert_fills_, *insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, const Fill& row) {
     s.bind(first, run_).bind(first + 1, row.loan).bind_date(first + 2, row.F_Ult_Int).bind(first + 3, row.Per_I);
   });

@@ -58,7 +58,8 @@ class RunWriter {
   void fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I);
   // What LOAN ran with: its fields (balance included), the last interest day
   // its interest by dates was counted to (INTEREST_END, 0 for none) and the
-  // concept variables ANSWERS; copied.
+  // concept variables ANSWERS; copied. The run's earlier inputs of LOAN
+  // must be cleared first (clear_run_rows).
   void input(const Loan& loan, std::int32_t interest_end, const ServiceAnswers& answers);
   // Writes every row still held.
   void flush();
@@ -101,8 +102,8 @@ class RunWriter {
   std::unique_ptr<Statement> insert_deductions_, insert_deduction_;
   std::unique_ptr<Statement> insert_traces_, insert_trace_;
   std::unique_ptr<Statement> insert_inputs_, insert_input_;
-  std::unique_ptr<Statement> update_loans_, update_loan_;
   std::unique_ptr<Statement> insert_fills_, insert_fill_;
+  std::unique_ptr<Statement> update_loan_;  // one loan's fill, a row at a time
   // Rows held: the first *_held_ of each vector; the rest keep their storage
   // for the rows to come.
   std::vector<Deduction> deductions_;

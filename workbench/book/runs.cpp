@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -23,13 +24,12 @@ namespace {
 constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
 constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
 constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
-constexpr const char* kDropLoanDeductions = "DELETE FROM deductions WHERE run = ? AND loan = ?";
-constexpr const char* kDropLoanTrace = "DELETE FROM trace_lines WHERE run = ? AND loan = ?";
-constexpr const char* kDropDeductions = "DELETE FROM deductions WHERE run = ?";
-constexpr const char* kDropTrace = "DELETE FROM trace_lines WHERE run = ?";
+// The tables whose rows of a run a run again replaces.
+constexpr std::array<const char*, 3> kReplacedTables = {"deductions", "trace_lines", "run_inputs"};
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
-    "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ?";
+    "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? "
+    "ORDER BY f.loan";
 constexpr const char* kFilledLoan =
     "SELECT 1 FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? AND f.loan = ?";
 constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GROUP BY CODIGO";
@@ -212,6 +212,23 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit) {
     out.push_back({kind, std::to_string(odd.whole(1)), what});
   }
   add_text_faults(book, kRunTexts, limit, out);
+  // The rules held here rather than on every write; only check asks for
+  // them all: a reader of such a value refuses it itself when it reads it.
+  if (limit == 0) {
+    for (const SchemaTable& table : book_tables()) {
+      for (const SchemaColumn& c : table.columns) {
+        if (!c.checked_later) continue;
+        const std::string& column = c.name;  // the schema's own name, as the engine folds it
+        Statement odd_dates(book, "SELECT rowid, " + column + " FROM " + table.name + " WHERE NOT (" + c.check + ")");
+        while (odd_dates.step()) {
+          const std::string held =
+              odd_dates.type(1) == SQLITE_TEXT ? in_quotes(odd_dates.text(1)) : storage_name(odd_dates.type(1));
+          auto [kind, name] = row_name(book, table.name, odd_dates.whole(0));
+          out.push_back({std::move(kind), std::move(name), c.name + " holds " + held + ", which is no date"});
+        }
+      }
+    }
+  }
   return out;
 }
 
@@ -282,17 +299,16 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
 }
 
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {
-  if (!loans) {
-    Statement(book, kDropDeductions).bind(1, run).run();
-    Statement(book, kDropTrace).bind(1, run).run();
-    return;
-  }
-  Statement drop_deductions(book, kDropLoanDeductions);
-  Statement drop_trace(book, kDropLoanTrace);
-  for (const std::int64_t id : *loans) {
-    for (Statement* drop : {&drop_deductions, &drop_trace}) {
-      drop->reset();
-      drop->bind(1, run).bind(2, id).run();
+  for (const char* table : kReplacedTables) {
+    const std::string name(table);
+    if (!loans) {
+      Statement(book, "DELETE FROM " + name + " WHERE run = ?").bind(1, run).run();
+      continue;
+    }
+    Statement drop(book, "DELETE FROM " + name + " WHERE run = ? AND loan = ?");
+    for (const std::int64_t id : *loans) {
+      drop.reset();
+      drop.bind(1, run).bind(2, id).run();
     }
   }
 }
@@ -311,22 +327,26 @@ std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& n
   return ids;
 }
 
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
-                                              const std::vector<std::int64_t>* loans) {
-  std::unordered_set<std::int64_t> filled;
-  if (!loans) {
-    Statement s(book, kFilledLoans);
-    s.bind(1, period).bind(2, type);
-    while (s.step()) filled.insert(s.whole(0));
-    return filled;
+FilledLoans::FilledLoans(Book& book, std::string_view period, std::string_view type, bool some)
+    : s_(std::make_unique<Statement>(book, some ? kFilledLoan : kFilledLoans)), period_(period), type_(type),
+      some_(some) {
+  if (some_) return;
+  s_->bind(1, period).bind(2, type);
+  advance();
+}
+
+FilledLoans::~FilledLoans() = default;
+
+void FilledLoans::advance() { next_ = s_->step() ? s_->whole(0) : INT64_MAX; }
+
+bool FilledLoans::contains(std::int64_t loan) {
+  if (some_) {
+    s_->reset();
+    s_->bind(1, std::string_view(period_)).bind(2, std::string_view(type_)).bind(3, loan);
+    return s_->step();
   }
-  Statement s(book, kFilledLoan);
-  for (const std::int64_t id : *loans) {
-    s.reset();
-    s.bind(1, period).bind(2, type).bind(3, id);
-    if (s.step()) filled.insert(id);
-  }
-  return filled;
+  while (next_ < loan) advance();
+  return next_ == loan;
 }
 
 std::map<std::string, std::int64_t> class_loan_counts(Book& book) {

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "workbench/book/book.h"
@@ -49,8 +48,8 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
 // found, its time set to RAN_AT, or a new one. Inside a write transaction.
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at);
 
-// Removes the deductions and trace lines of RUN: those of the loans LOANS,
-// or of every loan when LOANS is nullptr. The fills stay: a run again
+// Removes the deductions, trace lines and inputs of RUN: those of the loans
+// LOANS, or of every loan when LOANS is nullptr. The fills stay: a run again
 // replaces each loan's own.
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans);
 
@@ -58,10 +57,26 @@ void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t
 // input) for a name the book does not hold.
 std::vector<std::int64_t> loan_ids(Book& book, const std::vector<std::string>& names);
 
-// The loans whose fields the stored run of PERIOD and TYPE filled in: of
-// all its loans, or only of those of LOANS (one look-up each).
-std::unordered_set<std::int64_t> filled_loans(Book& book, std::string_view period, std::string_view type,
-                                              const std::vector<std::int64_t>* loans = nullptr);
+// The loans whose fields the stored run of PERIOD and TYPE filled in, read
+// as they are asked for, so that a run of any size holds none of them: the
+// run's fills in loan order, or, for a run of SOME loans, one look-up each.
+class FilledLoans {
+ public:
+  FilledLoans(Book& book, std::string_view period, std::string_view type, bool some);
+  ~FilledLoans();
+  FilledLoans(const FilledLoans&) = delete;
+  FilledLoans& operator=(const FilledLoans&) = delete;
+  // Whether LOAN is one of them; asked of loans in rising order of id.
+  bool contains(std::int64_t loan);
+
+ private:
+  void advance();
+
+  std::unique_ptr<Statement> s_;
+  std::string period_, type_;
+  bool some_;
+  std::int64_t next_ = 0;  // the next loan filled in; INT64_MAX past the last
+};
 
 // The number of loans of each loan class that has any, by class code.
 std::map<std::string, std::int64_t> class_loan_counts(Book& book);
@@ -89,7 +104,9 @@ DeductionKind version1_kind(std::int64_t place, std::int64_t count, std::string_
 // class it does not hold, a run of a period or payroll type it does not
 // hold), and a stored run's value outside its rule (an amount that is not a
 // finite real, a concept code or trace line that is not text, or a text
-// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all).
+// that is no UTF-8 or holds a NUL). At most LIMIT of them (0: all, and then
+// also each date of a run's inputs that is no date: the book holds that rule
+// here rather than on every row a run writes).
 std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
 
 // A Failure (bad input) naming the first damaged row (damaged_rows), or the

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "workbench/book/demo.h"
@@ -40,17 +39,21 @@ class RunsTest : public testing::BookTest {
     writer.trace(1, "one");
     writer.fill(3, 0, 5);
     writer.fill(1, *parse_iso_date("2026-01-31"), 30);
+    LoanReader loans(book, {1, 2, 3});
+    for (Loan loan; loans.next(loan);) writer.input(loan, 0, {});
     writer.flush();
     transaction.commit();
   }
 
-  // The loans of the run's deductions and trace lines, as "D1 D1 T1 ...".
+  // The loans of the run's deductions, trace lines and inputs, as "D1 D1 T1 I1 ...".
   std::string loans_with_rows() {
     std::string out;
     for (const auto& r : rows(book_path_, "SELECT loan FROM deductions WHERE run = 1 ORDER BY loan, rowid"))
       out += "D" + r + " ";
     for (const auto& r : rows(book_path_, "SELECT loan FROM trace_lines WHERE run = 1 ORDER BY loan, rowid"))
       out += "T" + r + " ";
+    for (const auto& r : rows(book_path_, "SELECT loan FROM run_inputs WHERE run = 1 ORDER BY loan"))
+      out += "I" + r + " ";
     return out;
   }
 
@@ -81,8 +84,8 @@ TEST_F(RunsTest, ARunIsStartedOncePerPeriodAndTypeAndFoundAgain) {
   EXPECT_EQ(stored_run(book, "2026-02", "M").id, other);
 }
 
-TEST_F(RunsTest, ClearingRemovesTheDeductionsAndTraceOfTheLoansNamedOnlyAndKeepsTheFills) {
-  EXPECT_EQ(loans_with_rows(), "D1 D1 D2 D3 T1 T2 ");
+TEST_F(RunsTest, ClearingRemovesTheDeductionsTraceAndInputsOfTheLoansNamedOnlyAndKeepsTheFills) {
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D2 D3 T1 T2 I1 I2 I3 ");
   {
     Book book(book_path_, Access::kWrite);
     WriteTransaction transaction(book);
@@ -90,7 +93,7 @@ TEST_F(RunsTest, ClearingRemovesTheDeductionsAndTraceOfTheLoansNamedOnlyAndKeeps
     clear_run_rows(book, run_, &some);
     transaction.commit();
   }
-  EXPECT_EQ(loans_with_rows(), "D1 D1 D3 T1 ");
+  EXPECT_EQ(loans_with_rows(), "D1 D1 D3 T1 I1 I3 ");
   {
     Book book(book_path_, Access::kWrite);
     WriteTransaction transaction(book);
@@ -143,6 +146,24 @@ TEST_F(RunsTest, ReadersGiveTheRowsLoanByLoanEachInTheOrderWritten) {
   EXPECT_FALSE(none.next(l));  // no run: no loan
 }
 
+TEST_F(RunsTest, ARunInputsDateThatIsNoDateIsListedByCheckOnly) {
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    exec_sql(book,
+             "UPDATE run_inputs SET F_Ult_Int = 'soon' WHERE loan = 2;"
+             "UPDATE run_inputs SET interest_end = x'00' WHERE loan = 3;"
+             "UPDATE run_inputs SET F_Ini_Int = NULL WHERE loan = 1");
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  std::vector<std::string> listed;
+  for (const RowFinding& f : damaged_rows(book)) listed.push_back(f.kind + " " + f.name + ": " + f.what);
+  EXPECT_EQ(listed, (std::vector<std::string>{"run_inputs row 2: F_Ult_Int holds \"soon\", which is no date",
+                                              "run_inputs row 3: interest_end holds a blob, which is no date"}));
+  EXPECT_TRUE(damaged_rows(book, 1).empty());  // the readers of stored runs read no input's dates
+}
+
 TEST_F(RunsTest, AFillsDateIsReadOnlyWhenAskedFor) {
   {
     Book book(book_path_, Access::kWrite);
@@ -182,11 +203,23 @@ TEST_F(RunsTest, LoansAreNamedByTheirIdsInBookOrderAndCountedByClass) {
     counted += loans;
   }
   EXPECT_EQ(counted, book.loan_count());
-  EXPECT_EQ(filled_loans(book, "2026-01", "M"), (std::unordered_set<std::int64_t>{1, 3}));
-  EXPECT_TRUE(filled_loans(book, "2026-02", "M").empty());
-  // Of some loans: only theirs.
-  const std::vector<std::int64_t> some = {2, 3};
-  EXPECT_EQ(filled_loans(book, "2026-01", "M", &some), (std::unordered_set<std::int64_t>{3}));
+  // The loans filled in, asked in rising order: of every loan, passing over
+  // filled ones not asked for, or of some, one look-up each.
+  const auto filled = [&](std::string_view period, const std::vector<std::int64_t>& asked, bool some) {
+    FilledLoans loans(book, period, "M", some);
+    std::vector<std::int64_t> out;
+    for (const std::int64_t loan : asked) {
+      if (loans.contains(loan)) out.push_back(loan);
+    }
+    return out;
+  };
+  for (const bool some : {false, true}) {
+    SCOPED_TRACE(some ? "some loans" : "every loan");
+    EXPECT_EQ(filled("2026-01", {1, 2, 3, 4, 5}, some), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(filled("2026-01", {2, 3}, some), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(filled("2026-01", {4, 5}, some), (std::vector<std::int64_t>{}));
+    EXPECT_EQ(filled("2026-02", {1, 2, 3}, some), (std::vector<std::int64_t>{}));
+  }
 }
 
 }  // namespace

@@ -163,14 +163,19 @@ SchemaTable run_inputs_table() {
   const SchemaColumn run = reference("run", "INTEGER", "runs", "id");
   const SchemaColumn loan = reference("loan", "INTEGER", "loans", "id");
   SchemaTable t{"run_inputs", false, {run, loan}, {"PRIMARY KEY (run, loan)"}, {}};
+  // Each date is a loan's read under the run's lock, already held to its
+  // rule, or one the run worked out: its rule, the costliest of a row's to
+  // test, is held by `check`, not on every row a run writes.
   for (const auto& c : kLoanColumns) {
     if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
     SchemaColumn field = schema_column(c);
     field.references.clear();  // the class as it was named, whatever became of it
+    field.checked_later = c.form == Form::kDate;
     t.columns.push_back(field);
   }
   SchemaColumn end = plain("interest_end", "TEXT", Form::kDate, true);
   end.check = date_check("interest_end");
+  end.checked_later = true;
   t.columns.push_back(end);
   for (const char* answer : {"TpCalcInt", "DebugInt", "Seguro"})
     t.columns.push_back(plain(answer, "TEXT", Form::kText, true));
@@ -310,7 +315,7 @@ std::string declaration(const SchemaColumn& c) {
   if (!c.key.empty()) sql += " " + c.key;
   if (!c.fallback.empty()) sql += " DEFAULT " + c.fallback;
   if (!c.references.empty()) sql += " REFERENCES " + c.references;
-  if (!c.check.empty()) sql += " CHECK (" + c.check + ")";
+  if (!c.check.empty() && !c.checked_later) sql += " CHECK (" + c.check + ")";
   return sql;
 }
 

@@ -48,6 +48,9 @@ struct SchemaColumn {
   std::string fallback;    // the DEFAULT value, or none
   std::string references;  // "table (column)" or none
   std::string check;       // the CHECK expression, or none
+  // The CHECK is held by `check` (damaged_rows) rather than on every write:
+  // a column written by the million from values already held to it.
+  bool checked_later = false;
   // The rule a read holds its value to: its form and the most bytes a text
   // holds (0: any).
   Form form = Form::kText;

@@ -6,22 +6,24 @@
 #define ZENDRA_WORKBENCH_BOOK_STATEMENT_H
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "workbench/book/book.h"
-
-struct sqlite3_stmt;
+#include "workbench/book/engine.h"
 
 namespace zendra::workbench {
 
 // Runs SQL that takes no values (schema, pragmas, transactions) on BOOK.
 void exec_sql(Book& book, const char* sql);
 
-// One prepared statement, reset and reused. Binding and reading columns
-// count from 1 and 0 as SQLite does.
 // The kind of value the engine holds as storage type TYPE, for a message:
 // "a whole number", "a real", "a text", "a blob" or "NULL".
 const char* storage_name(int type);
+
+// One prepared statement of the book's engine, reset and reused. Binding
+// and reading columns count from 1 and 0 as SQLite does; the SQL is written
+// for SQLite, and each other engine reads it in its own dialect.
 
 class Statement {
  public:
@@ -54,7 +56,8 @@ class Statement {
   // The number of columns a row has.
   int columns() const;
   bool is_null(int column) const;
-  // The storage type SQLite holds in COLUMN (SQLITE_INTEGER, ...).
+  // The storage type the engine holds in COLUMN (kStoredWhole, ..., the
+  // numbers of SQLite's SQLITE_INTEGER, ...).
   int type(int column) const;
   std::string_view text(int column) const;
   double real(int column) const;
@@ -65,7 +68,7 @@ class Statement {
 
  private:
   Book& book_;
-  sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<EngineStatement> stmt_;
 };
 
 }  // namespace zendra::workbench

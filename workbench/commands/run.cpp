@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <unordered_set>
 
 #include "workbench/book/history.h"
 #include "workbench/book/journal.h"
@@ -73,7 +72,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   if (options.dry_run) {
     snapshot.emplace(book);  // one consistent view of the book; nothing is written
   } else {
-    transaction.emplace(book);
+    transaction.emplace(book, Writes::kBulk);  // every row names its run and a loan read under the lock
   }
 
   const PeriodChoice choice = book.select_period(options.period);
@@ -84,6 +83,9 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
   if (auto what = insurance_factors_finding(type)) notices.notice(payroll_type_warning_message(type.id, *what));
   summary.period = period.id;
   summary.type = type.id;
+  // A second clerk on the same run waits here, before reading anything the
+  // run stores on top of.
+  if (!options.dry_run) book.hold_run(period.id, type.id);
   // A closed period is history: only a dry run may run it.
   if (!options.dry_run) {
     if (const auto state = period_state(book, period.id, type.id); state && state->closed) {
@@ -154,15 +156,10 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     }
     writer.emplace(book, run);
   }
-  // The loans whose fields an earlier run of this period and type filled in:
-  // the stored run keeps them, so this run lists them as `report` does
-  // (of some loans, only theirs are looked up).
-  const std::unordered_set<std::int64_t> filled_before = filled_loans(book, period.id, type.id, some ? &ids : nullptr);
-
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
 
-  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace, filled_before};
+  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace};
   static_cast<RunCounts&>(summary) = drive_run(book, in, *sink, writer ? &*writer : nullptr, progress);
 
   if (transaction) {

@@ -23,12 +23,12 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "workbench/book/book.h"
 #include "workbench/book/journal.h"
 #include "workbench/book/run_writer.h"
+#include "workbench/book/runs.h"
 #include "workbench/host/deduction_kind.h"
 #include "workbench/host/session.h"
 #include "workbench/text/digest.h"
@@ -183,11 +183,14 @@ inline std::unordered_map<std::string, ServiceAnswers> service_answers(const std
 template <class Sink>
 void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
                const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
-               Sink& sink, const std::unordered_set<std::int64_t>& filled_before, Handoff& handoff, Digest& digest) {
+               Sink& sink, Handoff& handoff, Digest& digest) {
   HostSession host(period, type, classes, variables);
   if (trace) host.force_trace_all();
   const std::unordered_map<std::string, ServiceAnswers> answers = service_answers(classes, variables);
   LoanReader reader = ids ? LoanReader(source, *ids) : LoanReader(source);
+  // The loans whose fields an earlier run of this period and type filled in:
+  // the stored run keeps them, so this run lists them as `report` does.
+  FilledLoans filled_before(source, period.id, type.id, ids != nullptr);
   LoanBatch* batch = handoff.take();
   Loan loan;
   std::string lines;  // the loan's deductions in the canonical form of the run's digest
@@ -207,8 +210,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
       sink.trace(loan.PRESTAMO, texto);
       batch->traces.push_back({loan.id, std::string(texto)});
     }
-    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I,
-              result.fields_changed || (!filled_before.empty() && filled_before.count(loan.id)));
+    sink.loan(loan.PRESTAMO, result.F_Ult_Int, result.Per_I, filled_before.contains(loan.id) || result.fields_changed);
     if (result.fields_changed) batch->fills.push_back({loan.id, result.F_Ult_Int, result.Per_I});
     std::int32_t interest_end = 0;
     if (!result.postings.empty()) {
@@ -254,8 +256,6 @@ struct RunInputs {
   const std::vector<ConceptVariable>& variables;
   const std::vector<std::int64_t>* ids;  // the loans to run; null: every loan
   bool trace;                            // trace switch on for every interest concept
-  // The loans whose fields an earlier run of the period and type filled in.
-  const std::unordered_set<std::int64_t>& filled_before;
 };
 
 // Runs the module on the loans IN names, in book order, showing each
@@ -277,8 +277,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
       Book& source = reading ? *reading : book;
       std::optional<ReadSnapshot> view;
       if (reading) view.emplace(source);
-      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, in.filled_before, handoff,
-                digest);
+      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, handoff, digest);
       if (view) view->finish();
     });
   });

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,31 @@ std::string rounded(Decimal d, int decimals) {
   return text;
 }
 
+// VALUE rounded to DECIMALS places as rounded(exact_decimal(VALUE)) rounds
+// it, in whole numbers: VALUE is m x 2^-k with m < 2^53, so VALUE x 10^DECIMALS
+// is m x 10^DECIMALS (below 2^120) shifted right by k, and the bit shifted
+// out last says whether the rest is a half or more. Nothing when VALUE is
+// a whole number of 2^53 or more (k would be negative).
+std::optional<std::string> rounded_by_shifts(double value, int decimals) {
+  __extension__ using Wide = unsigned __int128;  // m x 10^20 needs 120 bits
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);
+  const int shift = 53 - exponent;  // k
+  if (shift <= 0 || decimals < 0 || decimals > kMaxDecimals) return std::nullopt;
+  Wide scaled = static_cast<Wide>(static_cast<std::uint64_t>(std::ldexp(fraction, 53)));
+  for (int i = 0; i < decimals; ++i) scaled *= 10;
+  Wide units = 0;  // VALUE x 10^DECIMALS, rounded a half away from zero
+  if (shift < 128) units = (scaled >> shift) + ((scaled >> (shift - 1)) & 1);
+  const auto places = static_cast<std::size_t>(decimals);
+  std::string digits;
+  for (; units > 0 || digits.size() <= places; units /= 10) digits.push_back(static_cast<char>('0' + units % 10));
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string text = std::signbit(value) && !zero ? "-" : "";
+  text.append(digits.rbegin(), digits.rend() - static_cast<std::ptrdiff_t>(places));
+  if (places > 0) text.append(".").append(digits.rend() - static_cast<std::ptrdiff_t>(places), digits.rend());
+  return text;
+}
+
 // The text of a value that is not finite.
 std::string not_finite(double value) {
   if (std::isnan(value)) return "nan";
@@ -132,6 +160,7 @@ std::string not_finite(double value) {
 
 std::string money_text(double value, int decimals) {
   if (!std::isfinite(value)) return not_finite(value);
+  if (auto text = rounded_by_shifts(value, decimals)) return std::move(*text);
   return rounded(exact_decimal(value), decimals);
 }
 

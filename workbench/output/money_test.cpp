@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace zendra::workbench {
@@ -45,6 +50,57 @@ TEST(MoneyText, RoundsTheExactDecimalValueHalfAwayFromZero) {
       {std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(money_text(c.value, c.decimals), c.text) << c.value << " to " << c.decimals;
+}
+
+// VALUE rounded to DECIMALS places from the digits printf gives of its
+// exact value (every digit a double has: at most 1074 after the point).
+std::string rounded_from_printf(double value, int decimals) {
+  std::vector<char> text(1500);
+  std::snprintf(text.data(), text.size(), "%.1080f", std::fabs(value));
+  std::string digits(text.data());
+  const std::size_t point = digits.find('.');
+  const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  std::string kept = "0";  // room for a carry
+  kept.append(digits, 0, point).append(digits, point + 1, static_cast<std::size_t>(decimals));
+  digits = kept;
+  for (std::size_t i = digits.size(); up && i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      break;
+    }
+    digits[i] = '0';
+  }
+  const std::size_t cut = digits.size() - static_cast<std::size_t>(decimals);
+  std::string whole = digits.substr(0, cut);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  const std::string fraction = digits.substr(cut);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string out = std::signbit(value) && !zero ? "-" : "";
+  out.append(whole);
+  if (decimals > 0) out.append(".").append(fraction);
+  return out;
+}
+
+// Amounts of every size, at every number of decimals: each as the exact
+// digits round it, whichever way it is worked out.
+TEST(MoneyText, AgreesWithTheExactDigitsAtEverySizeAndPlace) {
+  std::mt19937_64 random(27);
+  std::vector<double> values = {
+      0.005,   0.015,    0.025,    1.5e-8,   4503599627370495.5, 9007199254740991.0, 9007199254740992.0,
+      0x1p-60, 0x1p-120, 0x1p-127, 0x1p-128, 123456.785};
+  for (int i = 0; i < 400; ++i) {
+    // Cents and fractions of them, and doubles of any bits in a wide range.
+    values.push_back(static_cast<double>(random() % 100000000) / 100.0 + static_cast<double>(random() % 8) / 800.0);
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 120)));
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
+      for (const double signed_value : {value, -value}) {
+        ASSERT_EQ(money_text(signed_value, decimals), rounded_from_printf(signed_value, decimals))
+            << std::hexfloat << signed_value << " to " << decimals;
+      }
+    }
+  }
 }
 
 TEST(MoneyText, RoundsASumOnceFromItsExactValue) {

@@ -66,6 +66,17 @@ std::optional<std::int32_t> parse_iso_date(std::string_view text) {
 std::string iso_date(std::int64_t day_number) {
   if (day_number < 1) return {};
   const runtime::CivilDate date = runtime::civil_date(day_number);
+  if (date.year <= 9999) {
+    // The usual four-digit year, digit by digit: a run writes dates by the million.
+    std::string text(10, '-');
+    const auto digits = [&](std::size_t at, std::size_t count, std::int64_t value) {
+      for (std::size_t i = count; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, 4, date.year);
+    digits(5, 2, date.month);
+    digits(8, 2, date.day);
+    return text;
+  }
   char text[32];
   const int n =
       std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);

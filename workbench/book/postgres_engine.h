@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: Apache-2.0
+// The PostgreSQL engine, for the book's own sources: a book in a schema of a
+// database, reached by a libpq connection URI ("postgresql://..." or
+// "postgres://..."). The password comes from the password file (PGPASSFILE,
+// ~/.pgpass) or PGPASSWORD only: a URI that holds one is refused, and every
+// message names the book with any password masked.
+//
+// The book's SQL is written for SQLite; pg_sql() reads it in PostgreSQL's
+// dialect (placeholders $n, upserts, the row id column every table has here,
+// the temporary schema). Values are always bound parameters. The schema
+// comes from the same table of tables as a SQLite book's (schema.h); the
+// schema's comment marks it as a loan book of its version.
+#ifndef ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
+#define ZENDRA_WORKBENCH_BOOK_POSTGRES_ENGINE_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "workbench/book/engine.h"
+
+struct pg_conn;
+
+namespace zendra::workbench {
+class PgStatement;
+}
+
+namespace zendra::workbench {
+
+// The oldest server a book runs on.
+inline constexpr int kOldestServerVersion = 130000;
+
+// Whether NAME is a book on a server, not a file.
+bool names_server(std::string_view name);
+
+// NAME with any password in it masked, for a message.
+std::string masked_name(std::string_view name);
+
+// What is wrong with NAME as a server's book (a password in it), as a
+// message; empty when nothing.
+std::string server_name_problem(std::string_view name);
+
+// SQL, written for SQLite, in PostgreSQL's dialect.
+std::string pg_sql(std::string_view sql);
+
+// The CREATE statements of a book's tables in PostgreSQL's dialect.
+std::string pg_schema_sql();
+
+// Rows waiting to go into TABLE's COLUMNS by one COPY, in its text form;
+// REPLACES: each replaces the row of its key.
+struct PgCopy {
+  std::string table, columns;
+  bool replaces = false;
+  std::string data;
+};
+
+// One connection to a book's server, its schema on the search path.
+class PgConnection {
+ public:
+  // Connects to URI (SHOWN names it in messages). A Failure saying why in
+  // one line: no server, a refused password, a server too old.
+  PgConnection(const std::string& uri, std::string shown, std::string schema, int busy_timeout_ms);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  const std::string& schema() const noexcept { return schema_; }
+  // The schema version of the loan book in the schema; a refusal when the
+  // schema is none or no loan book, or its tables are not as this version
+  // makes them.
+  int check_book();
+  // Makes the schema a new, empty loan book: refused when it holds anything.
+  void create_book();
+  // Drops the schema create_book made when none of its tables holds a row
+  // (what went in after it was rolled back): true when dropped.
+  bool drop_unfilled_book();
+
+  std::unique_ptr<EngineStatement> prepare(std::string_view sql);
+  // Runs SQL, in this engine's dialect already, that takes no values.
+  std::optional<EngineFailure> exec(const std::string& sql);
+  bool in_transaction();
+  bool in_transaction_aborted();
+  // Takes the lock of the run of PERIOD and TYPE until the transaction ends,
+  // waiting at most the busy timeout.
+  std::optional<EngineFailure> lock_run(std::string_view period, std::string_view type);
+  // Takes the lock of the journal's end until the transaction ends.
+  std::optional<EngineFailure> lock_journal();
+
+  pg_conn* handle() const noexcept { return conn_; }
+  const std::string& shown() const noexcept { return shown_; }
+
+ private:
+  // The text of the rows waiting to go where TARGET says.
+  std::string& copy_data(const PgCopy& target);
+  // Sends the waiting copies; false, with FAILURE set, when the server
+  // refused one.
+  bool flush_copies(EngineFailure* failure = nullptr);
+  // Sends C's rows into TABLE by one COPY; false, with FAILURE set, when the
+  // server refused them, DUPLICATE telling whether for a key already there.
+  bool copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate);
+  // Whether SQL names a table whose rows wait to be sent: they go first.
+  bool copies_wanted_by(const std::string& sql) const;
+
+  // Makes the connection free for a statement (BY, or any when null): the
+  // rows of another SELECT still coming are taken in first.
+  void take_connection(const PgStatement* by);
+
+  pg_conn* conn_ = nullptr;
+  PgStatement* streaming_ = nullptr;  // the SELECT whose rows are coming
+  std::vector<PgCopy> copies_;
+  std::string shown_;
+  std::string schema_;
+  int statements_ = 0;        // statements prepared so far: each a name of its own
+  std::int64_t changes_ = 0;  // the rows the last statement run changed
+  friend class PgStatement;
+};
+
+}  // namespace zendra::workbench
+
+#endif
