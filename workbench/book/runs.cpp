@@ -53,7 +53,7 @@ constexpr const char* kVersion1Deductions =
 constexpr const char* kRunKeptInputs = "SELECT EXISTS (SELECT 1 FROM run_inputs WHERE run = ?)";
 // Each loan's names, and whether its class is one the book holds.
 constexpr const char* kLoanNames =
-    "SELECT l.id, l.PRESTAMO, l.EMPLEADO, c.CODIGO IS NULL FROM loans l "
+    "SELECT l.id, l.PRESTAMO, l.EMPLEADO, CASE WHEN c.CODIGO IS NULL THEN 1 ELSE 0 END FROM loans l "
     "LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO ORDER BY l.id";
 // A run that names a period or payroll type the book does not hold.
 constexpr const char* kStrayRuns =
