@@ -81,7 +81,7 @@ std::string pg_type(std::string_view type) {
   return "text";
 }
 
-std::string pg_glob(std::string check);
+std::string pg_glob(const std::string& check);
 
 // A column's CHECK, written for SQLite, in PostgreSQL's words: every value
 // is of its column's type already, a text's bytes are its octet_length, and
@@ -104,7 +104,7 @@ std::string pg_check(std::string check) {
 // ("[0-9]") and plain characters: the value with each digit made a 9 is the
 // pattern so made, which the server tests without a pattern matcher on every
 // row; any other GLOB is a SIMILAR TO.
-std::string pg_glob(std::string check) {
+std::string pg_glob(const std::string& check) {
   const std::size_t glob = check.find(" GLOB '");
   if (glob != std::string::npos) {
     std::size_t start = check.rfind(' ', glob - 1);
