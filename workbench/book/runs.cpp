@@ -51,7 +51,15 @@ constexpr const char* kVersion1Deductions =
     "JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO WHERE d.run = ? "
     "ORDER BY d.loan, d.rowid";
 constexpr const char* kRunKeptInputs = "SELECT EXISTS (SELECT 1 FROM run_inputs WHERE run = ?)";
-constexpr const char* kLoanNames = "SELECT id, PRESTAMO, EMPLEADO FROM loans ORDER BY id";
+// Each loan's names, and whether its class is one the book holds.
+constexpr const char* kLoanNames =
+    "SELECT l.id, l.PRESTAMO, l.EMPLEADO, CASE WHEN c.CODIGO IS NULL THEN 1 ELSE 0 END FROM loans l "
+    "LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO ORDER BY l.id";
+// A run that names a period or payroll type the book does not hold.
+constexpr const char* kStrayRuns =
+    "SELECT 1 FROM runs r WHERE NOT EXISTS (SELECT 1 FROM periods p WHERE p.id = r.period) OR "
+    "NOT EXISTS (SELECT 1 FROM payroll_types t WHERE t.id = r.type) LIMIT 1";
+constexpr const char* kTraceTexts = "SELECT Texto FROM trace_lines WHERE run = ?";
 constexpr const char* kTraceLines =
     "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
     "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid";
@@ -116,6 +124,25 @@ std::pair<std::string, std::string> row_name(Book& book, std::string_view table,
   };
   const auto kind = kinds.find(table);
   return {kind == kinds.end() ? std::string(table) + " row" : kind->second, std::to_string(row)};
+}
+
+// A stray run of TABLE: the runs its rows name, each once, stepped through
+// along the table's key (run first) from one to the next, and the first of
+// them the book does not hold.
+std::string stray_run_sql(const std::string& table) {
+  return "WITH RECURSIVE named(run) AS (SELECT min(run) FROM " + table + " UNION ALL SELECT (SELECT min(run) FROM " +
+         table +
+         " WHERE run > named.run) FROM named WHERE named.run IS NOT NULL) "
+         "SELECT 1 FROM named WHERE named.run IS NOT NULL AND NOT EXISTS (SELECT 1 FROM runs WHERE id = named.run) "
+         "LIMIT 1";
+}
+
+// Refuses BOOK as refuse_damaged_book does, having found a damaged row that
+// it names KIND NAME: WHAT should the whole book's check not list it.
+[[noreturn]] void refuse_found(Book& book, std::string_view kind, std::string_view name, const std::string& what) {
+  refuse_damaged_book(book);
+  book.row_problem(kind, name, what);
+  failed(name_of(book.path()) + ": " + std::string(kind) + " " + std::string(name) + ": " + what);
 }
 
 // A name as SQL quotes it.
@@ -211,6 +238,28 @@ void refuse_damaged_book(Book& book) {
   if (first.empty()) add_text_faults(book, kLoanTexts, 1, first);
   if (first.empty()) return;
   book.row_problem(first[0].kind, first[0].name, first[0].what);
+}
+
+void refuse_stray_run_rows(Book& book) {
+  Statement runs(book, kStrayRuns);
+  bool stray = runs.step();
+  for (const SchemaTable& t : book_tables()) {
+    if (stray) break;
+    if (t.since > book.version() || t.columns.empty() || t.columns.front().name != "run") continue;
+    Statement named(book, stray_run_sql(t.name));
+    stray = named.step();
+  }
+  if (stray) refuse_found(book, "run", "?", "it names a run, period or payroll type the book does not hold");
+}
+
+void refuse_damaged_trace(Book& book, std::int64_t run) {
+  Statement s(book, kTraceTexts);
+  s.bind(1, run);
+  while (s.step()) {
+    if (s.type(0) != SQLITE_TEXT) refuse_found(book, "trace line of run", std::to_string(run), "Texto is not a text");
+    const std::string fault = text_fault(s.text(0));
+    if (!fault.empty()) refuse_found(book, "trace line of run", std::to_string(run), "Texto holds " + fault);
+  }
 }
 
 std::optional<StoredRun> find_run(Book& book, std::string_view period, std::string_view type) {
@@ -309,7 +358,8 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 
 // ---- the readers --------------------------------------------------------------
 
-DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with) : version1_(book.version() < 2) {
+DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with, RowCheck check)
+    : book_(book), version1_(book.version() < 2), check_(check == RowCheck::kValues) {
   const char* sql = version1_                  ? kVersion1Deductions
                     : with == WithLoan::kNames ? kDeductionsWithNames
                                                : kDeductionsWithIds;
@@ -334,6 +384,14 @@ bool DeductionReader::next(StoredDeduction& row) {
     row.kind = stored_kind(s_->text(6));
   }
   row.name = version1_ ? std::string_view() : s_->text(7);  // a version 1 book's loans have no name
+  if (check_) {
+    const std::string loan = std::to_string(row.loan);
+    if (s_->type(4) != SQLITE_FLOAT || !std::isfinite(row.Valor))
+      refuse_found(book_, "deduction of loan", loan, "Valor holds no finite real");
+    if (s_->type(3) != SQLITE_TEXT) refuse_found(book_, "deduction of loan", loan, "Concepto is not a text");
+    const std::string fault = text_fault(row.Concepto);
+    if (!fault.empty()) refuse_found(book_, "deduction of loan", loan, "Concepto holds " + fault);
+  }
   return true;
 }
 
@@ -386,9 +444,46 @@ bool run_kept_inputs(Book& book, std::int64_t run) {
   return s.step() && s.whole(0) != 0;
 }
 
+namespace {
+
+// The columns of run_inputs that an InputReader reads and where each goes:
+// a loan field, or a concept variable's answer (nothing for NULL).
+struct InputSlot {
+  std::string name;
+  const Column<Loan>* field = nullptr;
+  std::optional<std::string> StoredInputs::*answer = nullptr;
+  std::string what;  // as a refusal names it
+};
+
+const std::vector<InputSlot>& input_slots() {
+  static const std::vector<InputSlot> slots = [] {
+    // Kept, but no figure follows them: the employee code and name only
+    // show, the end date only chooses whether the loan runs, the last
+    // interest day counted to is the closing's, the trace switch only writes.
+    constexpr std::string_view kUnread[] = {"EMPLEADO", "name", "closed", "interest_end", "DebugInt"};
+    std::vector<InputSlot> out;
+    for (const SchemaColumn& c : book_table("run_inputs").columns) {
+      if (c.name == "run" || c.name == "loan") continue;
+      if (std::find(std::begin(kUnread), std::end(kUnread), c.name) != std::end(kUnread)) continue;
+      InputSlot slot{c.name, find_column(kLoanColumns, c.name), nullptr, "run_inputs." + c.name};
+      if (!slot.field && c.name == "TpCalcInt") slot.answer = &StoredInputs::TpCalcInt;
+      if (!slot.field && c.name == "Seguro") slot.answer = &StoredInputs::Seguro;
+      if (slot.field || slot.answer) out.push_back(std::move(slot));
+    }
+    return out;
+  }();
+  return slots;
+}
+
+}  // namespace
+
 InputReader::InputReader(Book& book, std::int64_t run) {
   if (book.version() < 2) return;  // no run of such a book kept any
-  static const std::string sql = select_sql(book_table("run_inputs"), "WHERE run = ? ORDER BY loan");
+  static const std::string sql = [] {
+    std::string columns = "loan";
+    for (const InputSlot& slot : input_slots()) columns += ", " + slot.name;
+    return "SELECT " + columns + " FROM run_inputs WHERE run = ? ORDER BY loan";
+  }();
   s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
   more_ = s_->step();
@@ -397,49 +492,46 @@ InputReader::InputReader(Book& book, std::int64_t run) {
 InputReader::~InputReader() = default;
 
 bool InputReader::find(std::int64_t id, StoredInputs& out) {
-  while (more_ && s_->whole(1) < id) more_ = s_->step();
-  if (!more_ || s_->whole(1) != id) return false;
-  // The columns as the table lists them: run, loan, the loan's fields but
-  // its row id and PRESTAMO, then interest_end and the three answers.
+  while (more_ && s_->whole(0) < id) more_ = s_->step();
+  if (!more_ || s_->whole(0) != id) return false;
   const Statement& s = *s_;
-  static const std::vector<std::string> whats = [] {
-    std::vector<std::string> names;
-    for (const SchemaColumn& c : book_table("run_inputs").columns) names.push_back("run_inputs." + c.name);
-    return names;
-  }();
   out.loan.id = id;
-  int i = 2;
-  for (const Column<Loan>& c : kLoanColumns) {
-    if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
-    switch (c.form) {
-      case Form::kText:
-      case Form::kFixed: out.loan.*c.text = s.text(i); break;
-      case Form::kReal: out.loan.*c.real = s.real(i); break;
-      case Form::kWhole: out.loan.*c.whole = static_cast<std::int32_t>(s.whole(i)); break;
-      case Form::kDate: out.loan.*c.whole = s.date(i, whats[static_cast<std::size_t>(i)]); break;
-    }
-    ++i;
-  }
-  out.interest_end = s.date(i, whats[static_cast<std::size_t>(i)]);
-  ++i;
-  for (std::optional<std::string>* answer : {&out.TpCalcInt, &out.DebugInt, &out.Seguro}) {
-    if (s.is_null(i)) {
-      answer->reset();
+  int i = 1;
+  for (const InputSlot& slot : input_slots()) {
+    if (const Column<Loan>* c = slot.field) {
+      switch (c->form) {
+        case Form::kText:
+        case Form::kFixed: out.loan.*c->text = s.text(i); break;
+        case Form::kReal: out.loan.*c->real = s.real(i); break;
+        case Form::kWhole: out.loan.*c->whole = static_cast<std::int32_t>(s.whole(i)); break;
+        case Form::kDate: out.loan.*c->whole = s.date(i, slot.what); break;
+      }
+    } else if (s.is_null(i)) {
+      (out.*slot.answer).reset();
     } else {
-      *answer = s.text(i);
+      out.*slot.answer = s.text(i);
     }
     ++i;
   }
   return true;
 }
 
-LoanNameReader::LoanNameReader(Book& book) : s_(std::make_unique<Statement>(book, kLoanNames)) { more_ = s_->step(); }
+LoanNameReader::LoanNameReader(Book& book) : book_(book), s_(std::make_unique<Statement>(book, kLoanNames)) {
+  more_ = s_->step();
+}
 
 LoanNameReader::~LoanNameReader() = default;
 
 bool LoanNameReader::find(std::int64_t id) {
   while (more_ && s_->whole(0) < id) more_ = s_->step();
-  return more_ && s_->whole(0) == id;
+  if (!more_ || s_->whole(0) != id) return false;
+  const std::string_view prestamo = s_->text(1);
+  if (s_->whole(3) != 0) refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
+  for (const std::string_view text : {prestamo, s_->text(2)}) {
+    const std::string fault = text_fault(text);
+    if (!fault.empty()) refuse_found(book_, "loan", prestamo, "a text holds " + fault);
+  }
+  return true;
 }
 
 std::string_view LoanNameReader::PRESTAMO() const { return s_->text(1); }

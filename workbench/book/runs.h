@@ -115,6 +115,17 @@ std::vector<RowFinding> damaged_rows(Book& book, std::size_t limit = 0);
 // it stored.
 void refuse_damaged_book(Book& book);
 
+// For a command that shows only some stored runs and holds itself to what
+// it reads (the readers below with RowCheck::kValues, LoanNameReader): the
+// Failure of refuse_damaged_book when a run's row names a run the book does
+// not hold, or a run names a period or payroll type it does not hold. Each
+// run table is looked at through its key, run by run, never row by row.
+void refuse_stray_run_rows(Book& book);
+
+// The Failure of refuse_damaged_book when a trace line of RUN is no text, or
+// a text that is no UTF-8 or holds a NUL.
+void refuse_damaged_trace(Book& book, std::int64_t run);
+
 // ---- reading a stored run back ------------------------------------------------
 
 // One deduction of a stored run: the loan (its id, PRESTAMO, EMPLEADO, the
@@ -148,11 +159,17 @@ struct StoredLoan {
 // at the loans.
 enum class WithLoan { kIds, kNames };
 
+// Whether a reader holds each row it reads to its rule (an amount a finite
+// real, a text a text of UTF-8 without NUL) and refuses the book as
+// refuse_damaged_book does when one is not: for a command that did not
+// refuse a damaged book before it read.
+enum class RowCheck { kNone, kValues };
+
 // A stored run's deductions, loan by loan in book order, each loan's in
 // queue order.
 class DeductionReader {
  public:
-  DeductionReader(Book& book, std::int64_t run, WithLoan with);
+  DeductionReader(Book& book, std::int64_t run, WithLoan with, RowCheck check = RowCheck::kNone);
   ~DeductionReader();
   DeductionReader(const DeductionReader&) = delete;
   DeductionReader& operator=(const DeductionReader&) = delete;
@@ -160,8 +177,10 @@ class DeductionReader {
   bool next(StoredDeduction& row);
 
  private:
+  Book& book_;
   std::unique_ptr<Statement> s_;
   bool version1_ = false;
+  bool check_ = false;
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the
@@ -218,15 +237,14 @@ class StoredLoanReader {
   std::unique_ptr<Statement> s_;
 };
 
-// What a loan ran with in a stored run, as the run kept it: the loan's
-// fields (its id and CODIGO too; PRESTAMO is the loan's own and not kept),
-// the balance the service answered, the last interest day its interest by
-// dates was counted to (0: none), and the concept variables' answers for its
-// class (nothing: no such variable).
+// What a loan ran with in a stored run that decides its figures, as the run
+// kept it: the loan's fields (its id and CODIGO too; PRESTAMO is the loan's
+// own and not kept) but those that only show or choose it (EMPLEADO, name,
+// closed), the balance the service answered, and the concept variables'
+// answers for its class that a figure follows (nothing: no such variable).
 struct StoredInputs {
   Loan loan;
-  std::int32_t interest_end = 0;
-  std::optional<std::string> TpCalcInt, DebugInt, Seguro;
+  std::optional<std::string> TpCalcInt, Seguro;
 };
 
 // True when the stored run RUN kept what its loans ran with: a run of a book
@@ -251,7 +269,9 @@ class InputReader {
 };
 
 // The names of every loan of the book, in book order: id, PRESTAMO and
-// EMPLEADO, as the loan holds them now.
+// EMPLEADO, as the loan holds them now. A loan found is held to its rules
+// (its texts UTF-8 without NUL, its class one the book holds): one that is
+// not refuses the book as refuse_damaged_book does.
 class LoanNameReader {
  public:
   explicit LoanNameReader(Book& book);
@@ -265,6 +285,7 @@ class LoanNameReader {
   std::string_view EMPLEADO() const;
 
  private:
+  Book& book_;
   std::unique_ptr<Statement> s_;
   bool more_ = false;
 };

@@ -48,7 +48,7 @@ struct Row : CompareRow {
 // is the one the run stored.
 class RunCursor {
  public:
-  RunCursor(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds) { more_ = r_.next(row_); }
+  RunCursor(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds, RowCheck::kValues) { more_ = r_.next(row_); }
   // The loan the next entries belong to; kNoLoan at the end.
   std::int64_t loan() const { return more_ ? row_.loan : kNoLoan; }
   // The entries of loan ID, in queue order, into OUT.
@@ -717,7 +717,10 @@ Period named_period(Book& book, const std::string& id, const char* option) {
 
 CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE* out) {
   ReadSnapshot snapshot(book);  // one consistent view of the book; nothing is written
-  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
+  // What it shows is what was stored, or nothing: the rows it reads are held
+  // to their rules as they are read (the readers' RowCheck, LoanNameReader),
+  // the runs' trace lines and every run's references here.
+  refuse_stray_run_rows(book);
   Heading h;
   h.book = book.path();
   h.from = named_period(book, options.from, "--from");
@@ -727,6 +730,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   h.type = type.id;
   h.from_run = stored_run(book, h.from.id, type.id);
   h.to_run = stored_run(book, h.to.id, type.id);
+  for (const std::int64_t run : {h.from_run.id, h.to_run.id}) refuse_damaged_trace(book, run);
 
   CompareSummary summary{h.from.id, h.to.id, h.type};
   auto form = make_compare_sink(options.format, options.decimals);
@@ -765,9 +769,11 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   while (true) {
     const std::int64_t next = std::min(from.loan(), to.loan());
     if (next == kNoLoan) break;
-    if (!names.find(next))
+    if (!names.find(next)) {
+      refuse_damaged_book(book);  // names the row as check does
       failed(name_of(book.path()) + ": a stored deduction names loan " + std::to_string(next) +
              ", which the book does not hold");
+    }
     from.take(next, from_entries);
     to.take(next, to_entries);
     pair_rows(from_entries, to_entries, rows);

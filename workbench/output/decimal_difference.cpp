@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -93,12 +95,63 @@ std::string add_digits(const std::string& a, const std::string& b) {
   return out;
 }
 
+// The powers of ten a real holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// D's digits as a signed whole number (at most 17 of them: they fit).
+std::int64_t whole_of(const Decimal& d) {
+  std::int64_t n = 0;
+  for (const char c : d.digits) n = n * 10 + (c - '0');
+  return d.negative ? -n : n;
+}
+
+// A less B when both are near in size, as whole numbers of their smaller
+// exponent: the difference exact, then one division or multiplication of
+// two exact reals, which rounds it once as reading its text would. Nothing
+// when the numbers are too far apart or the difference too long for that.
+std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
+  const int exponent = std::min(a.exponent, b.exponent);
+  const int shift_a = a.exponent - exponent, shift_b = b.exponent - exponent;
+  if (shift_a > 18 || shift_b > 18 || exponent < -22 || exponent > 22) return std::nullopt;
+  static constexpr std::int64_t kTens[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000};
+  std::int64_t scaled_a = 0, scaled_b = 0, difference = 0;
+  if (__builtin_mul_overflow(whole_of(a), kTens[shift_a], &scaled_a) ||
+      __builtin_mul_overflow(whole_of(b), kTens[shift_b], &scaled_b) ||
+      __builtin_sub_overflow(scaled_a, scaled_b, &difference)) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t kExactWholes = std::int64_t{1} << 53;
+  if (difference >= kExactWholes || difference <= -kExactWholes) return std::nullopt;
+  const auto whole = static_cast<double>(difference);
+  return exponent < 0 ? whole / kExactPowers[-exponent] : whole * kExactPowers[exponent];
+}
+
 }  // namespace
 
 double decimal_difference(double to, double from) {
   if (!std::isfinite(to) || !std::isfinite(from)) return to - from;
   if (to == from) return 0;
   const Decimal a = shortest(to);
+  if (const auto near = near_difference(a, shortest(from))) return *near;
   Decimal b = shortest(from);
   b.negative = !b.negative;  // TO + (-FROM)
   const int exponent = std::min(a.exponent, b.exponent);

@@ -36,6 +36,11 @@ TEST(DecimalDifference, IsTheDifferenceOfTheDecimalsAsWritten) {
       {1e22, -1.5, 1e22},
       {0.1, 1e-20, 0.09999999999999999999},
       {5e-324, 0, 5e-324},
+      // Digits enough that the exact difference is too long for a real's
+      // whole numbers, and one just within them.
+      {1.2345678901234567, 0.00001, 1.2345578901234567},
+      {0.123456789012345, 0.00001, 0.123446789012345},
+      {-8.5e21, 3e-1, -8.5e21},
       // The largest reals: the exact difference lies past them.
       {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), kInf},
       {kInf, 1, kInf},

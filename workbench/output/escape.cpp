@@ -141,8 +141,10 @@ void append_csv_field(std::string& out, std::string_view text) {
     append_csv_field(out, neutral);
     return;
   }
-  const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
-                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  // One look at each byte: this runs for every field of every row.
+  const bool quoted =
+      std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  const bool plain = !quoted && (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) {
     out.append(text);
     return;

@@ -775,6 +775,25 @@ TEST_F(Hostile, ATamperedBookIsListedByCheckRowByRowAndRefusedAlikeByTheReaders)
   }
 }
 
+TEST_F(Hostile, CompareHoldsToTheirRulesTheRunsItShowsNotTheOthers) {
+  const std::string book = demo_book();
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  testing::write_file(path("march.json"),
+                      R"({"periods": [{"id": "2026-03", "F_Ini": "2026-03-01", "F_Fin": "2026-03-31"}]})");
+  ASSERT_EQ(zendra({"import", book, path("march.json")}).status, 0);
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-03"}).status, 0);
+  const Cli before = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  edit_book(book,
+            "UPDATE deductions SET Valor = 'lots' WHERE rowid = (SELECT min(d.rowid) FROM deductions d "
+            "JOIN runs r ON r.id = d.run WHERE r.period = '2026-03')");
+  const Cli after = zendra({"compare", book, "--from", "2026-01", "--to", "2026-02"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, before.out);
+  expect_refused({"compare", book, "--from", "2026-01", "--to", "2026-03"}, book, "Valor holds a text, not a number");
+  expect_refused({"compare", book, "--from", "2026-03", "--to", "2026-02"}, book, "Valor holds a text, not a number");
+}
+
 // ---- 17: refused commands on a book whose log holds committed frames ----------
 
 TEST_F(Hostile, ARefusedCommandLeavesTheBookAndItsLogAsTheyWere) {
