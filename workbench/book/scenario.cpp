@@ -291,6 +291,29 @@ class Checker {
   }
   std::size_t count() const { return problems_.size(); }
 
+  // Puts LATE, problems found after the rows were read, each where it would
+  // have been noted had it been found with its row: before the problem
+  // noted at its position (the problems noted before it). LATE is in the
+  // order of its positions.
+  void merge(std::vector<std::pair<std::size_t, ImportProblem>> late) {
+    if (late.empty()) return;
+    std::vector<std::string> problems;
+    std::vector<ImportProblem> details;
+    problems.reserve(problems_.size() + late.size());
+    auto next = late.begin();
+    for (std::size_t at = 0; at <= problems_.size(); ++at) {
+      for (; next != late.end() && next->first == at; ++next) {
+        problems.push_back(next->second.place + ": " + next->second.what);
+        if (details_) details.push_back(std::move(next->second));
+      }
+      if (at == problems_.size()) break;
+      problems.push_back(std::move(problems_[at]));
+      if (details_) details.push_back(std::move((*details_)[at]));
+    }
+    problems_ = std::move(problems);
+    if (details_) *details_ = std::move(details);
+  }
+
   // The text of FIELD: "" when left out; nothing, with a problem noted, when
   // it is no text, holds a NUL or does not fit ROOM (0: any length).
   std::optional<std::string> text(const Field& f, std::size_t room) {
@@ -410,9 +433,11 @@ class Row {
 
 // Checks each row of the scenario as it comes and adds it to the book
 // (inside the import's one transaction), noting every problem. Ids used
-// twice are found against the rows before (small sections in memory, loans
-// in a temporary table) and against the book; the classes the loans name
-// are checked at the end, when every class of the scenario is known.
+// twice are found against the rows before and against the book: those of
+// the small sections in memory as each row comes, the loans' once all of
+// them wait in a temporary table, by one query each (the engine takes them
+// in bulk, with no look-up per row). The classes the loans name are
+// checked at the end too, when every class of the scenario is known.
 class RowSink {
  public:
   RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of, bool update = false)
@@ -420,19 +445,20 @@ class RowSink {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
-    // A loan already in the book has its changed fields in `given`
-    // (",VALOR,balance,"; "" when none changed); a new one NULL.
-    std::string declared = "place INTEGER PRIMARY KEY, given TEXT", marks = "?, ?";
+    // With updates, a loan's `present` holds the fields it gives
+    // (",VALOR,balance,"), and one already in the book has those of them
+    // that change in `given` ("" when none does); a new one NULL. Nothing
+    // is looked up as the rows come: the ids are checked, and the changes
+    // found, once they are all in.
+    std::string declared = "place INTEGER PRIMARY KEY, given TEXT, present TEXT", marks = "?, ?";
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
-      declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
+      declared += ", " + std::string(c.name);
       marks += ", ?";
     }
     exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_, "INSERT INTO temp.import_loans (place, given, " + column_list(book_table("loans")) +
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, present, " + column_list(book_table("loans")) +
                              ") VALUES (" + marks + ")");
-    first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
-    in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
     // A book that holds no loan yet (the import into a new book) has none
     // any row could repeat or change: its loans are not looked up one by one.
     Statement any(book_, "SELECT 1 FROM main.loans LIMIT 1");
@@ -456,11 +482,50 @@ class RowSink {
     loan(index, o);
   }
 
-  // The loans naming a class that neither the scenario nor the book holds.
+  // The loans whose PRESTAMO an earlier loan has, and (without updates)
+  // those whose PRESTAMO is in the book already; with updates, the fields
+  // that change each loan already in the book. Each problem goes where it
+  // would be had it been found as its row came.
+  void check_loan_ids() {
+    std::vector<std::pair<std::size_t, ImportProblem>> late;
+    std::set<std::size_t> repeated;
+    // The first place of each PRESTAMO given more than once, and the later ones.
+    Statement again(book_,
+                    "SELECT s.place, s.PRESTAMO, r.first FROM temp.import_loans s JOIN (SELECT PRESTAMO, min(place) "
+                    "AS first FROM temp.import_loans WHERE PRESTAMO IS NOT NULL GROUP BY PRESTAMO HAVING count(*) > 1) "
+                    "r ON r.PRESTAMO = s.PRESTAMO WHERE s.place > r.first ORDER BY s.place");
+    while (again.step()) {
+      const auto index = static_cast<std::size_t>(again.whole(0));
+      const std::string id(again.text(1));
+      repeated.insert(index);
+      late.emplace_back(index, loan_id_problem(index, id,
+                                               " is already used by " +
+                                                   place_of_("loans", static_cast<std::size_t>(again.whole(2)), {})));
+    }
+    if (book_has_loans_ && update_) {
+      find_loan_changes();
+    } else if (book_has_loans_) {
+      Statement in_book(book_,
+                        "SELECT place, PRESTAMO FROM temp.import_loans WHERE PRESTAMO IN "
+                        "(SELECT PRESTAMO FROM main.loans) ORDER BY place");
+      while (in_book.step()) {
+        const auto index = static_cast<std::size_t>(in_book.whole(0));
+        if (!repeated.count(index))
+          late.emplace_back(index, loan_id_problem(index, std::string(in_book.text(1)), " is already in the book"));
+      }
+    }
+    std::stable_sort(late.begin(), late.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, problem] : late) index = position_of(index);
+    check_.merge(std::move(late));
+  }
+
+  // The loans naming a class that neither the scenario nor the book holds
+  // (a loan already in the book only when it gives its class).
   void check_classes() {
     Statement s(book_,
-                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND CODIGO NOT IN "
-                "(SELECT CODIGO FROM main.loan_classes) ORDER BY place");
+                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND (given IS NULL OR "
+                "instr(present, ',CODIGO,') > 0) AND CODIGO NOT IN (SELECT CODIGO FROM main.loan_classes) "
+                "ORDER BY place");
     while (s.step()) {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
@@ -493,11 +558,14 @@ class RowSink {
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
     for (const auto& update : updates_) update();
+    report_.loans = staged_ - loans_in_book_;
     const std::string columns = column_list(book_table("loans"));
     exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
                      " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
                         .c_str());
-    // Each changed field of the loans already in the book, a column at a time.
+    // Each changed field of the loans already in the book, a column at a time,
+    // each found in the staged loans by its PRESTAMO.
+    if (loans_in_book_ > 0) exec_sql(book_, "CREATE INDEX import_loans_id ON import_loans (PRESTAMO)");
     for (const Column<Loan>& c : kLoanColumns) {
       const std::string name(c.name);
       if (c.role == Role::kRowid || !report_.changed_fields.count(name)) continue;
@@ -513,8 +581,6 @@ class RowSink {
       update.step();
     }
     note_.reset();
-    first_.reset();
-    in_book_.reset();
     exec_sql(book_, "DROP TABLE temp.import_loans");
     // With updates, a state the book holds already is replaced.
     Statement state(book_, "INSERT OR REPLACE" + insert_sql(book_table("period_states")).substr(6));
@@ -704,39 +770,83 @@ class RowSink {
   void loan(std::size_t index, const Json& o) {
     static const auto names = keys(book_table("loans").columns);
     Row r(o, "loans", index, names, check_, place_of_);
-    // Noted for the checks of ids and classes whatever the rest of the row,
-    // each bad field as NULL: a row with one is never written to the book.
+    // Staged whatever the rest of the row, each bad field as NULL: a row
+    // with one is never written to the book.
     const Read got = read(r, kLoanColumns, "loan", loan_);
-    // A loan already in the book, when updating: the fields that change.
-    std::optional<std::string> given;
-    if (got.id && update_ && book_has_loans_) {
-      if (const auto old = book_.find_loan(loan_.PRESTAMO)) given = changed_loan_fields(o, *old);
+    std::optional<std::string> present;
+    if (update_) present = given_fields(o);
+    note(index, got.id, got.class_code, present);
+    ++staged_;
+    // Where the problems of the checks across the loans go among the others.
+    if (check_.count() != marked_count_) {
+      marked_count_ = check_.count();
+      marks_.emplace_back(index, marked_count_);
     }
-    // A loan that keeps its class has none to check.
-    const bool with_class = got.class_code && (!given || o.contains("CODIGO"));
-    if (got.id && !note(index, true, with_class, given)) {
-      first_->reset();
-      first_->bind(1, std::string_view(loan_.PRESTAMO));
-      const std::string before =
-          first_->step() ? place_of_("loans", static_cast<std::size_t>(first_->whole(0)), {}) : "?";
-      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
-                     in_quotes(loan_.PRESTAMO) + " is already used by " + before);
-      note(index, false, with_class, given);
-      return;
+  }
+
+  // The position in the problems at which a problem of the loan at INDEX
+  // found later goes: after those noted up to its row's end.
+  std::size_t position_of(std::size_t index) const {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), index,
+                                        [](std::size_t i, const auto& mark) { return i < mark.first; });
+    return after == marks_.begin() ? 0 : std::prev(after)->second;
+  }
+
+  // A problem of the PRESTAMO ID of the loan at INDEX: WHAT after the id.
+  ImportProblem loan_id_problem(std::size_t index, const std::string& id, const std::string& what) const {
+    return {index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"), in_quotes(id) + what, id.substr(0, 40), {}};
+  }
+
+  // The loan fields O gives, as the staging table holds them: ",VALOR,balance,".
+  static std::string given_fields(const Json& o) {
+    std::string out;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid || !o.contains(c.name)) continue;
+      out += ',';
+      out.append(c.name);
+      out += ',';
     }
-    if (!got.id) {
-      note(index, false, with_class, given);
-      return;
+    return out;
+  }
+
+  // Marks each staged loan already in the book with the fields it gives
+  // whose value differs from the book's, and counts them in the report.
+  void find_loan_changes() {
+    std::string changes = "''";
+    std::vector<std::string> marks;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      const std::string name(c.name);
+      const bool text = c.form == Form::kText || c.form == Form::kFixed || c.form == Form::kDate;
+      const std::string none = text ? "''" : "0";
+      changes += " || CASE WHEN instr(s.present, ?) > 0 AND COALESCE(s." + name + ", " + none + ") <> COALESCE(l." +
+                 name + ", " + none + ") THEN ? ELSE '' END";
+      marks.push_back("," + name + ",");
     }
-    if (given) return;  // counted by changed_loan_fields
-    if (book_has_loans_) {
-      in_book_->reset();
-      in_book_->bind(1, std::string_view(loan_.PRESTAMO));
+    Statement mark(book_, "UPDATE temp.import_loans AS s SET given = (SELECT " + changes +
+                              " FROM main.loans l WHERE l.PRESTAMO = s.PRESTAMO) WHERE PRESTAMO IN "
+                              "(SELECT PRESTAMO FROM main.loans)");
+    int i = 1;
+    for (const std::string& m : marks) {
+      mark.bind(i++, std::string_view(m));
+      mark.bind(i++, std::string_view(m));
     }
-    if (book_has_loans_ && in_book_->step())
-      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
-                     in_quotes(loan_.PRESTAMO) + " is already in the book");
-    if (got.sound) ++report_.loans;
+    mark.run();
+    std::string counts =
+        "SELECT sum(CASE WHEN given = '' THEN 1 ELSE 0 END), sum(CASE WHEN given <> '' THEN 1 ELSE 0 END)";
+    for (std::size_t k = 0; k < marks.size(); ++k) counts += ", sum(CASE WHEN instr(given, ?) > 0 THEN 1 ELSE 0 END)";
+    Statement count(book_, counts + " FROM temp.import_loans WHERE given IS NOT NULL");
+    for (std::size_t k = 0; k < marks.size(); ++k) count.bind(static_cast<int>(k) + 1, std::string_view(marks[k]));
+    if (!count.step()) return;
+    const auto unchanged = static_cast<std::size_t>(count.whole(0));
+    const auto changed = static_cast<std::size_t>(count.whole(1));
+    report_.unchanged += unchanged;
+    report_.changed += changed;
+    loans_in_book_ = unchanged + changed;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+      if (const auto n = static_cast<std::size_t>(count.whole(static_cast<int>(k) + 2)))
+        report_.changed_fields[marks[k].substr(1, marks[k].size() - 2)] += n;
+    }
   }
 
   // Whether the value of column C is the same in rows A and B.
@@ -765,18 +875,6 @@ class RowSink {
       ++report_.changed_fields[std::string(c.name)];
     }
     ++(out.empty() ? report_.unchanged : report_.changed);
-    return out;
-  }
-
-  // The fields of the loan in loan_ that change OLD, as the staging table
-  // holds them: ",VALOR,balance,"; "" when none.
-  std::string changed_loan_fields(const Json& o, const Loan& old) {
-    std::string out;
-    for (const Column<Loan>* c : changed(o, kLoanColumns, loan_, old)) {
-      out += ',';
-      out.append(c->name);
-      out += ',';
-    }
     return out;
   }
 
@@ -827,15 +925,15 @@ class RowSink {
     });
   }
 
-  // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
-  // its CODIGO when WITH_CODIGO, else NULL; GIVEN, when it is in the book,
-  // its changed fields); false when its PRESTAMO was noted before.
-  bool note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& given) {
+  // Stages the loan at INDEX held in loan_ (its PRESTAMO when
+  // WITH_PRESTAMO, its CODIGO when WITH_CODIGO, else NULL; PRESENT, with
+  // updates, the fields it gives).
+  void note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& present) {
     Statement& s = *note_;
     s.reset();
     s.bind(1, static_cast<std::int64_t>(index));
-    if (given) {
-      s.bind(2, std::string_view(*given));
+    if (present) {
+      s.bind(2, std::string_view(*present));
     } else {
       s.bind_null(2);
     }
@@ -855,7 +953,7 @@ class RowSink {
         case Form::kDate: s.bind_date(i++, loan_.*c.whole); break;
       }
     }
-    return s.step_unless_duplicate();
+    s.run();
   }
 
   Book& book_;
@@ -877,8 +975,14 @@ class RowSink {
   };
   std::map<std::pair<std::string, std::string>, std::string> state_places_;
   std::vector<StateRow> states_;
-  std::optional<Statement> note_, first_, in_book_;
+  std::optional<Statement> note_;
   bool book_has_loans_ = false;
+  std::size_t staged_ = 0;         // loans staged
+  std::size_t loans_in_book_ = 0;  // of them, with updates, those already in the book
+  // (index, problems): the number of problems noted by the end of the loan
+  // at index, each time it grew.
+  std::vector<std::pair<std::size_t, std::size_t>> marks_;
+  std::size_t marked_count_ = 0;
   Loan loan_;
 };
 
@@ -1130,7 +1234,10 @@ void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) {
 
 ImportReport TableImport::finish(const std::function<void(const ImportReport&)>& before_commit) {
   State& s = *state_;
-  if (s.table == "loans") s.sink.check_classes();
+  if (s.table == "loans") {
+    s.sink.check_loan_ids();
+    s.sink.check_classes();
+  }
   if (!s.report.problems.empty()) {
     ImportReport failed;
     failed.problems = std::move(s.report.problems);
@@ -1164,6 +1271,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   } else if (!parsed) {
     report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
   } else {
+    sink.check_loan_ids();
     sink.check_classes();
     sink.check_state_names();
   }
