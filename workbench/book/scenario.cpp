@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Scenario import and export.
 //
-// Import reads the JSON as a stream of events (nlohmann's SAX interface)
+// Import reads the JSON as a stream of events (json_reader.h, nlohmann's SAX events)
 // with a handler of its own, so that it can name the place of a number JSON
 // cannot hold as a double (1e999) and of a key given twice, which a plain
 // parse would stop at or pass over, and so that only one row is ever held in
@@ -16,14 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <istream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <streambuf>
 
+#include "workbench/book/json_reader.h"
 #include "workbench/book/period_states.h"
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
@@ -52,7 +51,7 @@ bool is_section(std::string_view name) {
 // with every position where it was, and is noted by its ordinal among the
 // number tokens. A NUL byte (which no JSON holds) or a byte past the size
 // limit ends the input there, with the problem noted.
-class ScenarioSource : public std::streambuf {
+class ScenarioSource final : public JsonBytes {
  public:
   ScenarioSource(std::function<std::size_t(char*, std::size_t)> read, std::uint64_t max_bytes)
       : read_(std::move(read)), max_bytes_(max_bytes) {}
@@ -68,10 +67,9 @@ class ScenarioSource : public std::streambuf {
     return token;
   }
 
- protected:
-  int_type underflow() override {
-    while (gptr() == egptr()) {
-      if (ended_) return traits_type::eof();
+  bool next(std::string_view& block) override {
+    for (;;) {
+      if (ended_) return false;
       out_.clear();
       const std::size_t n = stop_ ? 0 : read_(raw_, sizeof raw_);
       if (n == 0) {
@@ -84,9 +82,11 @@ class ScenarioSource : public std::streambuf {
         end_token();
         ended_ = true;
       }
-      setg(out_.data(), out_.data(), out_.data() + out_.size());
+      if (!out_.empty()) {
+        block = out_;
+        return true;
+      }
     }
-    return traits_type::to_int_type(*gptr());
   }
 
  private:
@@ -122,13 +122,14 @@ class ScenarioSource : public std::streambuf {
     std::size_t run = 0;
     const auto flush = [&](std::size_t end) { out_.append(p + run, end - run); };
     for (std::size_t i = 0; i < usable; ++i) {
-      const char c = p[i];
       if (in_token_) {
-        if (in_number(c) && token_.size() < kLongestNumber) {
-          token_ += c;
-          continue;
-        }
-        if (in_number(c)) {
+        // A number's bytes go by the run, up to its longest.
+        std::size_t j = i;
+        while (j < usable && j - i < kLongestNumber - token_.size() && in_number(p[j])) ++j;
+        token_.append(p + i, j - i);
+        i = j;
+        if (i == usable) break;
+        if (in_number(p[i])) {
           // A token this long holds no number any field takes: refused here,
           // before the parser holds it whole.
           stop_ = "scenario: a number of more than " + std::to_string(kLongestNumber) + " characters at byte " +
@@ -143,10 +144,18 @@ class ScenarioSource : public std::streambuf {
         end_token();
         run = i;
       }
-      if (passing_) {
-        if (in_number(c)) continue;
-        passing_ = false;
+      if (in_string_ && !escape_) {
+        // The plain bytes of a text, up to its next quote or backslash, go
+        // by the run: counted, the first of them kept for a message.
+        std::size_t j = i;
+        while (j < usable && p[j] != '"' && p[j] != '\\') ++j;
+        const std::size_t plain = std::min(j - i, kLongestText - text_bytes_);
+        text_bytes_ += plain;
+        if (text_start_.size() < kShownBytes) text_start_.append(p + i, std::min(plain, kShownBytes - text_start_.size()));
+        i += plain;
+        if (i == usable) break;
       }
+      const char c = p[i];
       if (in_string_) {
         if (++text_bytes_ > kLongestText) {
           // No field holds a text this long: refused here, before the parser
@@ -229,7 +238,7 @@ class ScenarioSource : public std::streambuf {
   char raw_[1 << 16];
   std::string out_;
   std::string token_;
-  bool in_token_ = false, passing_ = false, in_string_ = false, escape_ = false, ended_ = false;
+  bool in_token_ = false, in_string_ = false, escape_ = false, ended_ = false;
   std::size_t text_bytes_ = 0;  // of the text token being read
   std::string text_start_;      // its first bytes, for a message
   std::uint64_t token_at_ = 0;  // where the token being read starts
@@ -992,7 +1001,7 @@ class RowSink {
 // them ("loans[3].PRESTAMO"); keys given twice and numbers too large for a
 // double are noted where they are. Containers deeper than kMaxDepth end the
 // parse.
-class ScenarioReader {
+class ScenarioReader final : public JsonEvents {
  public:
   // The longest name of a section or field a problem shows whole.
   static constexpr std::size_t kLongestName = 64;
@@ -1002,18 +1011,17 @@ class ScenarioReader {
   const std::string& syntax_error() const { return syntax_error_; }
   bool too_deep() const { return too_deep_; }
 
-  bool null() { return scalar(Json(nullptr), "null"); }
-  bool boolean(bool value) { return scalar(Json(value), "true or false"); }
-  bool number_integer(std::int64_t value) { return number(Json(value)); }
-  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
-  bool number_float(double value, const std::string&) { return number(Json(value)); }
-  bool string(std::string& value) { return scalar(Json(std::move(value)), "a text"); }
-  bool binary(Json::binary_t&) { return scalar(Json(Json::value_t::discarded), "nothing readable"); }
-  bool start_object(std::size_t) { return open(true); }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(false); }
-  bool end_array() { return close(); }
-  bool key(std::string& key) {
+  bool null() override { return scalar(Json(nullptr), "null"); }
+  bool boolean(bool value) override { return scalar(Json(value), "true or false"); }
+  bool number_integer(std::int64_t value) override { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) override { return number(Json(value)); }
+  bool number_float(double value, const std::string& /*token*/) override { return number(Json(value)); }
+  bool string(std::string& value) override { return scalar(Json(std::move(value)), "a text"); }
+  bool start_object(std::size_t /*elements*/) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t /*elements*/) override { return open(false); }
+  bool end_array() override { return close(); }
+  bool key(std::string& key) override {
     if (skip_) return true;
     // No name of a section or field is this long: the problems show a
     // short start of it, never the whole.
@@ -1041,7 +1049,8 @@ class ScenarioReader {
     top.key = key;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& error) override {
     std::string message = error.what();
     if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
     syntax_error_ = message;
@@ -1256,11 +1265,10 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
-  std::istream input(&source);
   WriteTransaction transaction(book);
   RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
-  const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
+  const bool parsed = read_json(source, reader);
   // A problem that ends the input early is the only one told: what came
   // before it was read as a document cut short.
   if (source.stop()) {
