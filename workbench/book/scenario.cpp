@@ -12,6 +12,7 @@
 #include "workbench/book/scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -421,20 +422,43 @@ class Row {
  public:
   Row(const Json& object, std::string_view table, std::size_t index, const std::vector<std::string_view>& names,
       Checker& check, const PlaceOf& place_of)
-      : object_(object), table_(table), index_(index), place_of_(place_of) {
-    for (const auto& [key, value] : object.items()) {
-      if (std::find(names.begin(), names.end(), key) == names.end())
+      : names_(names), table_(table), index_(index), place_of_(place_of) {
+    if (names.size() > kMostFields) bad_input("a table of more fields than a row holds");
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+      const std::size_t at = find(key);
+      if (at == names.size()) {
         check.problem(index, key, place_of(table, index, key), "unknown field");
+      } else {
+        values_[at] = &value;
+      }
     }
   }
   // The field NAME: its value (null when left out) and its place.
   Field operator[](std::string_view name) const {
-    const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, &place_of_, table_, index_, name};
+    const std::size_t at = find(name);
+    return {at == names_.size() ? nullptr : values_[at], &place_of_, table_, index_, name};
   }
 
  private:
-  const Json& object_;
+  static constexpr std::size_t kMostFields = 32;
+
+  // The index of NAME among the names, or their number: looked for from
+  // the one after the last found, as rows give their fields in order.
+  std::size_t find(std::string_view name) const {
+    const std::size_t n = names_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = next_ + k < n ? next_ + k : next_ + k - n;
+      if (names_[at] == name) {
+        next_ = at + 1 < n ? at + 1 : 0;
+        return at;
+      }
+    }
+    return n;
+  }
+
+  const std::vector<std::string_view>& names_;
+  std::array<const Json*, kMostFields> values_{};
+  mutable std::size_t next_ = 0;
   std::string_view table_;
   std::size_t index_;
   const PlaceOf& place_of_;
@@ -1045,8 +1069,10 @@ class ScenarioReader final : public JsonEvents {
     }
     Frame& top = frames_.back();
     // The row so far holds every key given before this one.
-    if (top.node->is_object() && top.node->contains(key)) check_.problem(child_place(top.place, key), "given twice");
-    top.key = key;
+    const auto& object = top.node->get_ref<const Json::object_t&>();
+    top.twice = std::any_of(object.begin(), object.end(), [&key](const auto& field) { return field.first == key; });
+    if (top.twice) check_.problem(child_place(place_of(top), key), "given twice");
+    top.key = std::move(key);
     return true;
   }
   bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
@@ -1058,11 +1084,17 @@ class ScenarioReader final : public JsonEvents {
   }
 
  private:
+  // An open container of a row, or the row itself (its place then made
+  // only when a problem names it).
   struct Frame {
     Json* node;
     std::string place;
     std::string key;
+    bool row = false;
+    bool twice = false;  // the key was given before in the object
   };
+
+  std::string place_of(const Frame& frame) const { return frame.row ? row_place() : frame.place; }
 
   static std::string child_place(const std::string& parent, const std::string& key) {
     return parent.empty() ? key : parent + "." + key;
@@ -1071,8 +1103,8 @@ class ScenarioReader final : public JsonEvents {
   // The place of the value about to come, within a row.
   std::string next_place() const {
     const Frame& top = frames_.back();
-    if (top.node->is_array()) return top.place + "[" + std::to_string(top.node->size()) + "]";
-    return child_place(top.place, top.key);
+    if (top.node->is_array()) return place_of(top) + "[" + std::to_string(top.node->size()) + "]";
+    return child_place(place_of(top), top.key);
   }
   // The place of the row about to come.
   std::string row_place() const { return section_ + "[" + std::to_string(index_) + "]"; }
@@ -1084,7 +1116,13 @@ class ScenarioReader final : public JsonEvents {
       top.node->push_back(std::move(value));
       return &top.node->back();
     }
-    Json& slot = (*top.node)[top.key];
+    auto& object = top.node->get_ref<Json::object_t&>();
+    if (!top.twice) {
+      // A key not given before: the field goes last, as it came.
+      object.emplace_back(std::move(top.key), std::move(value));
+      return &object.back().second;
+    }
+    Json& slot = object[top.key];
     slot = std::move(value);
     return &slot;
   }
@@ -1135,7 +1173,7 @@ class ScenarioReader final : public JsonEvents {
       // Order matters: the place is taken before the container goes in.
       std::string place = next_place();
       Json* node = put(object ? Json::object() : Json::array());
-      frames_.push_back({node, std::move(place), {}});
+      frames_.push_back({node, std::move(place), {}, false, false});
       return true;
     }
     const std::size_t at = depth_ - 1;   // where the container opens
@@ -1145,8 +1183,13 @@ class ScenarioReader final : public JsonEvents {
       return true;  // a section's rows
     }
     if (at == 2 && object && section_ok_) {
-      row_ = Json::object();
-      frames_.push_back({&row_, row_place(), {}});
+      // The row before keeps its room for this one.
+      if (row_.is_object()) {
+        row_.get_ref<Json::object_t&>().clear();
+      } else {
+        row_ = Json::object();
+      }
+      frames_.push_back({&row_, {}, {}, true, false});
       return true;
     }
     // Anything else is skipped, having been named.
