@@ -211,7 +211,10 @@ class Reader {
     mark_line_ = line_;
     mark_column_ = offset() - 1 - line_start_;
     mark_expect_ = e;
-    mark_stack_ = stack_;
+    if (stack_moved_) {
+      mark_stack_ = stack_;
+      stack_moved_ = false;
+    }
   }
 
   Expect after() const {
@@ -221,6 +224,7 @@ class Reader {
 
   bool close(Expect& e, bool object) {
     stack_.pop_back();
+    stack_moved_ = true;
     e = after();
     return object ? events_.end_object() : events_.end_array();
   }
@@ -232,11 +236,13 @@ class Reader {
       case '{':
         if (!events_.start_object(static_cast<std::size_t>(-1))) return Step::kStopped;
         stack_ += '{';
+        stack_moved_ = true;
         e = Expect::kFirstInObject;
         return Step::kOn;
       case '[':
         if (!events_.start_array(static_cast<std::size_t>(-1))) return Step::kStopped;
         stack_ += '[';
+        stack_moved_ = true;
         e = Expect::kFirstInArray;
         return Step::kOn;
       case '"':
@@ -521,7 +527,8 @@ class Reader {
   const char* replay_from_ = nullptr;
   std::uint64_t mark_line_ = 1, mark_column_ = 0;
   Expect mark_expect_ = Expect::kTop;
-  std::string mark_stack_;
+  std::string mark_stack_;    // the open containers then
+  bool stack_moved_ = false;  // a container opened or closed since
 };
 
 }  // namespace

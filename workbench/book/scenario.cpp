@@ -152,7 +152,6 @@ class ScenarioSource final : public JsonBytes {
         while (j < usable && p[j] != '"' && p[j] != '\\') ++j;
         const std::size_t plain = std::min(j - i, kLongestText - text_bytes_);
         text_bytes_ += plain;
-        if (text_start_.size() < kShownBytes) text_start_.append(p + i, std::min(plain, kShownBytes - text_start_.size()));
         i += plain;
         if (i == usable) break;
       }
@@ -161,13 +160,13 @@ class ScenarioSource final : public JsonBytes {
         if (++text_bytes_ > kLongestText) {
           // No field holds a text this long: refused here, before the parser
           // holds it whole.
+          keep_text_start(p, i);
           stop_ = "scenario: a text of more than " + size_text(kLongestText) + " at byte " +
                   std::to_string(token_at_ + 1) + " (it starts " + in_quotes(text_start_) +
                   "...); no field holds one so long";
           usable = i;
           break;
         }
-        if (text_start_.size() < kShownBytes) text_start_ += c;
         if (escape_) {
           escape_ = false;
         } else if (c == '\\') {
@@ -181,6 +180,7 @@ class ScenarioSource final : public JsonBytes {
         in_string_ = true;
         text_bytes_ = 0;
         text_start_.clear();
+        text_from_ = i + 1;
         token_at_ = at + i;
       } else if (c == '-' || (c >= '0' && c <= '9')) {
         flush(i);
@@ -191,6 +191,15 @@ class ScenarioSource final : public JsonBytes {
     }
     if (stop_) bytes_ = at + usable;
     if (!in_token_) flush(usable);
+    if (in_string_) keep_text_start(p, usable);
+    text_from_ = 0;
+  }
+
+  // Keeps the first bytes of the text being read, for a message: those of
+  // the bytes at P before END that are its own.
+  void keep_text_start(const char* p, std::size_t end) {
+    if (text_start_.size() >= kShownBytes || text_from_ >= end) return;
+    text_start_.append(p + text_from_, std::min(kShownBytes - text_start_.size(), end - text_from_));
   }
 
   // Counts the lines and columns of the N bytes at P, for a NUL's place.
@@ -241,7 +250,8 @@ class ScenarioSource final : public JsonBytes {
   std::string token_;
   bool in_token_ = false, in_string_ = false, escape_ = false, ended_ = false;
   std::size_t text_bytes_ = 0;  // of the text token being read
-  std::string text_start_;      // its first bytes, for a message
+  std::string text_start_;      // its first bytes, for a message, once its block is done
+  std::size_t text_from_ = 0;   // where its bytes start in the block being taken
   std::uint64_t token_at_ = 0;  // where the token being read starts
   std::size_t numbers_ = 0;
   std::uint64_t bytes_ = 0, line_ = 1, column_ = 1;
