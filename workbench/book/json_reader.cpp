@@ -12,16 +12,16 @@ namespace {
 
 // What the reading expects next, as nlohmann's parser would.
 enum class Expect : unsigned char {
-  kTop,             // the one value of the text
-  kEnd,             // the end of the text
-  kFirstInArray,    // a value or ']', after '['
-  kNextInArray,     // a value, after ','
-  kAfterInArray,    // ',' or ']'
-  kFirstInObject,   // a key or '}', after '{'
-  kKeyAfterComma,   // a key, after ','
-  kColon,           // ':', after a key
-  kValueInObject,   // a value, after ':'
-  kAfterInObject,   // ',' or '}'
+  kTop,            // the one value of the text
+  kEnd,            // the end of the text
+  kFirstInArray,   // a value or ']', after '['
+  kNextInArray,    // a value, after ','
+  kAfterInArray,   // ',' or ']'
+  kFirstInObject,  // a key or '}', after '{'
+  kKeyAfterComma,  // a key, after ','
+  kColon,          // ':', after a key
+  kValueInObject,  // a value, after ':'
+  kAfterInObject,  // ',' or '}'
 };
 
 constexpr int kNoMore = -1;  // the end of the text
@@ -443,7 +443,8 @@ class Reader {
     const char* end = begin + text_.size();
     if (whole && first == '-') {
       std::int64_t v = 0;
-      if (std::from_chars(begin, end, v).ec == std::errc()) return events_.number_integer(v) ? Step::kOn : Step::kStopped;
+      if (std::from_chars(begin, end, v).ec == std::errc())
+        return events_.number_integer(v) ? Step::kOn : Step::kStopped;
     } else if (whole) {
       std::uint64_t v = 0;
       if (std::from_chars(begin, end, v).ec == std::errc())
@@ -505,8 +506,7 @@ class Reader {
     nlohmann::ordered_json::sax_parse(text, &handler, nlohmann::detail::input_format_t::json, true, true);
     if (!handler.told()) {
       // Not to be reached: the parser found the text sound after all.
-      events_.parse_error(offset(), {},
-                          nlohmann::detail::parse_error::create(101, offset(), "syntax error", nullptr));
+      events_.parse_error(offset(), {}, nlohmann::detail::parse_error::create(101, offset(), "syntax error", nullptr));
     }
     return false;
   }

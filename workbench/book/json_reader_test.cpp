@@ -92,8 +92,10 @@ class JsonReaderTest : public ::testing::TestWithParam<Text> {};
 TEST_P(JsonReaderTest, GivesNlohmannsEventsAndProblems) {
   const std::string& json = GetParam().json;
   Recorder expected;
-  const bool sound = nlohmann::ordered_json::sax_parse(json, &expected, nlohmann::detail::input_format_t::json, true, true);
-  for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 16}) {
+  const bool sound =
+      nlohmann::ordered_json::sax_parse(json, &expected, nlohmann::detail::input_format_t::json, true, true);
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 16}) {
     Blocks bytes(json, size);
     RecordedEvents got;
     EXPECT_EQ(read_json(bytes, got), sound) << "blocks of " << size;
@@ -108,71 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sound texts.
         Text{"Nested", R"({"a": [1, {"b": null, "c": [true, false, []]}, {}], "d": "e"})"},
-        Text{"Numbers", "[0, -0, 12, -12, 1.5, -1.25e-3, 1e5, 1E+5, 2e-2, 18446744073709551615, "
-                        "18446744073709551616, -9223372036854775808, -9223372036854775809, 1e-400, 0.1]"},
+        Text{"Numbers",
+             "[0, -0, 12, -12, 1.5, -1.25e-3, 1e5, 1E+5, 2e-2, 18446744073709551615, "
+             "18446744073709551616, -9223372036854775808, -9223372036854775809, 1e-400, 0.1]"},
         Text{"Escapes", R"(["\" \\ \/ \b \f \n \r \t", "\u00e9\u20AC\ud83d\ude00", "a\u0000b"])"},
         Text{"Utf8", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF\x7F\"]"},
         Text{"Comments", "// a line\n{/* a\nblock */\"a\"://x\r1 /**/, \"b\": 2}\n// the end"},
-        Text{"ByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"},
-        Text{"Blanks", " \t\r\n [ \n1 \r\n, 2 ] \n\n"},
-        Text{"LongText", "{\"a\": \"" + kLongText + "\"}"},
-        Text{"Deep", std::string(100, '[') + std::string(100, ']')},
+        Text{"ByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"}, Text{"Blanks", " \t\r\n [ \n1 \r\n, 2 ] \n\n"},
+        Text{"LongText", "{\"a\": \"" + kLongText + "\"}"}, Text{"Deep", std::string(100, '[') + std::string(100, ']')},
         // Broken: cut short.
-        Text{"Empty", ""},
-        Text{"OnlyBlanks", "  \n "},
-        Text{"OnlyAComment", "// nothing\n"},
-        Text{"OpenObject", "{"},
-        Text{"KeyOnly", R"({"a")"},
-        Text{"NoValue", R"({"a":)"},
-        Text{"NoClose", R"({"a":1)"},
-        Text{"AfterComma", R"({"a":1,)"},
-        Text{"OpenText", R"(["abc)"},
-        Text{"OpenLongText", "[\"" + kLongText},
+        Text{"Empty", ""}, Text{"OnlyBlanks", "  \n "}, Text{"OnlyAComment", "// nothing\n"}, Text{"OpenObject", "{"},
+        Text{"KeyOnly", R"({"a")"}, Text{"NoValue", R"({"a":)"}, Text{"NoClose", R"({"a":1)"},
+        Text{"AfterComma", R"({"a":1,)"}, Text{"OpenText", R"(["abc)"}, Text{"OpenLongText", "[\"" + kLongText},
         // Broken: a token where it may not be.
         Text{"NoColon", R"({"a" 1})"},
         Text{"NoComma", "{\n  \"loans\": [\n    {\"PRESTAMO\": \"L1\" \"CODIGO\": \"PER\"}\n  ]\n}\n"},
-        Text{"NoCommaLongText", "{\"a\": 1 \"" + kLongText + "\": 2}"},
-        Text{"NoCommaInArray", "[1 2]"},
-        Text{"LeadingZero", "[01]"},
-        Text{"TrailingComma", "[1,]"},
-        Text{"LeadingComma", "[,1]"},
-        Text{"EmptyKey", "{,}"},
-        Text{"TrailingCommaObject", R"({"a":1,})"},
-        Text{"NumberKey", "{1: 2}"},
-        Text{"LiteralKey", "{true: 2}"},
-        Text{"ArrayClosesObject", R"({"a": 1])"},
-        Text{"SecondValue", "{} {}"},
-        Text{"SecondNumber", "[] 5"},
-        Text{"AfterNumber", "5 x"},
+        Text{"NoCommaLongText", "{\"a\": 1 \"" + kLongText + "\": 2}"}, Text{"NoCommaInArray", "[1 2]"},
+        Text{"LeadingZero", "[01]"}, Text{"TrailingComma", "[1,]"}, Text{"LeadingComma", "[,1]"},
+        Text{"EmptyKey", "{,}"}, Text{"TrailingCommaObject", R"({"a":1,})"}, Text{"NumberKey", "{1: 2}"},
+        Text{"LiteralKey", "{true: 2}"}, Text{"ArrayClosesObject", R"({"a": 1])"}, Text{"SecondValue", "{} {}"},
+        Text{"SecondNumber", "[] 5"}, Text{"AfterNumber", "5 x"},
         Text{"AfterDocumentLong", "{}\n\n   \"" + kLongText + "\""},
         // Broken: a token that is none.
-        Text{"ShortTrue", "[tru]"},
-        Text{"ShortNull", "nul"},
-        Text{"Falsy", "[falsy]"},
-        Text{"Word", R"({"a": yes})"},
-        Text{"Minus", "[-]"},
-        Text{"MinusLetter", "-a"},
-        Text{"NoFraction", "1."},
-        Text{"NoFractionExponent", "1.e5"},
-        Text{"NoExponent", "[1e]"},
-        Text{"NoExponentDigits", "1e+"},
-        Text{"TooLarge", R"({"a": 1e999})"},
-        Text{"ControlCharacter", "[\"a\nb\"]"},
-        Text{"BadEscape", R"(["\x"])"},
-        Text{"ShortUnicode", R"(["\u12"])"},
-        Text{"LoneHighSurrogate", R"(["\ud800"])"},
-        Text{"HighSurrogateThenLetter", R"(["\ud800\u0041"])"},
-        Text{"LoneLowSurrogate", R"(["\udc00"])"},
-        Text{"Overlong", "[\"\xC0\x80\"]"},
-        Text{"OverlongThree", "[\"\xE0\x80\x80\"]"},
-        Text{"EncodedSurrogate", "[\"\xED\xA0\x80\"]"},
-        Text{"PastUnicode", "[\"\xF4\x90\x80\x80\"]"},
-        Text{"NoUtf8", "[\"\xFF\"]"},
-        Text{"CutUtf8", "[\"\xE2\x82\"]"},
-        Text{"BadComment", R"({"a": /x})"},
-        Text{"OpenComment", "[1 /* never closed"},
-        Text{"CutByteOrderMark", "\xEF\xBB"},
-        Text{"WrongByteOrderMark", "\xEF\xBBx{}"},
+        Text{"ShortTrue", "[tru]"}, Text{"ShortNull", "nul"}, Text{"Falsy", "[falsy]"}, Text{"Word", R"({"a": yes})"},
+        Text{"Minus", "[-]"}, Text{"MinusLetter", "-a"}, Text{"NoFraction", "1."}, Text{"NoFractionExponent", "1.e5"},
+        Text{"NoExponent", "[1e]"}, Text{"NoExponentDigits", "1e+"}, Text{"TooLarge", R"({"a": 1e999})"},
+        Text{"ControlCharacter", "[\"a\nb\"]"}, Text{"BadEscape", R"(["\x"])"}, Text{"ShortUnicode", R"(["\u12"])"},
+        Text{"LoneHighSurrogate", R"(["\ud800"])"}, Text{"HighSurrogateThenLetter", R"(["\ud800\u0041"])"},
+        Text{"LoneLowSurrogate", R"(["\udc00"])"}, Text{"Overlong", "[\"\xC0\x80\"]"},
+        Text{"OverlongThree", "[\"\xE0\x80\x80\"]"}, Text{"EncodedSurrogate", "[\"\xED\xA0\x80\"]"},
+        Text{"PastUnicode", "[\"\xF4\x90\x80\x80\"]"}, Text{"NoUtf8", "[\"\xFF\"]"}, Text{"CutUtf8", "[\"\xE2\x82\"]"},
+        Text{"BadComment", R"({"a": /x})"}, Text{"OpenComment", "[1 /* never closed"},
+        Text{"CutByteOrderMark", "\xEF\xBB"}, Text{"WrongByteOrderMark", "\xEF\xBBx{}"},
         Text{"ErrorOnALaterLine", "{\"a\": [1,\n  2,\n\n    3 4]}"},
         Text{"ErrorAfterTheMarkLine", "{\"a\": \"b\"\n\n  ]"}),
     [](const auto& p) { return std::string(p.param.name); });

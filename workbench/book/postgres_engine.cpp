@@ -339,8 +339,7 @@ std::string numbered_placeholders(const std::string& sql) {
 // The tables whose rows a run stores by the many (and a new book's loans,
 // and the loans an import stages): their inserts wait as a COPY; those that
 // replace a row go through a temporary table of the same columns.
-constexpr std::array<std::string_view, 4> kCopiedTables = {"deductions", "trace_lines", "loans",
-                                                           "temp.import_loans"};
+constexpr std::array<std::string_view, 4> kCopiedTables = {"deductions", "trace_lines", "loans", "temp.import_loans"};
 constexpr std::array<std::string_view, 2> kCopiedReplacedTables = {"run_inputs", "filled_fields"};
 
 // Whether SQL (as the book writes it) is "INSERT [OR REPLACE] INTO table

@@ -532,12 +532,19 @@ class RowSink {
   void check_loan_ids() {
     std::vector<std::pair<std::size_t, ImportProblem>> late;
     std::set<std::size_t> repeated;
+    // A file's engine sorts the ids into a unique index (the updates then
+    // find the loans by it) far faster than it groups them: only when one
+    // repeats are the repeats looked for. A server groups them by a hash.
+    if (!book_on_server(book_.path())) {
+      Statement unique(book_, "CREATE UNIQUE INDEX temp.import_loans_id ON import_loans (PRESTAMO)");
+      indexed_ = unique.step_unless_duplicate();
+    }
     // The first place of each PRESTAMO given more than once, and the later ones.
     Statement again(book_,
                     "SELECT s.place, s.PRESTAMO, r.first FROM temp.import_loans s JOIN (SELECT PRESTAMO, min(place) "
                     "AS first FROM temp.import_loans WHERE PRESTAMO IS NOT NULL GROUP BY PRESTAMO HAVING count(*) > 1) "
                     "r ON r.PRESTAMO = s.PRESTAMO WHERE s.place > r.first ORDER BY s.place");
-    while (again.step()) {
+    while (!indexed_ && again.step()) {
       const auto index = static_cast<std::size_t>(again.whole(0));
       const std::string id(again.text(1));
       repeated.insert(index);
@@ -608,7 +615,7 @@ class RowSink {
                         .c_str());
     // Each changed field of the loans already in the book, a column at a time,
     // each found in the staged loans by its PRESTAMO.
-    if (loans_in_book_ > 0) exec_sql(book_, "CREATE INDEX import_loans_id ON import_loans (PRESTAMO)");
+    if (loans_in_book_ > 0 && !indexed_) exec_sql(book_, "CREATE INDEX import_loans_id ON import_loans (PRESTAMO)");
     for (const Column<Loan>& c : kLoanColumns) {
       const std::string name(c.name);
       if (c.role == Role::kRowid || !report_.changed_fields.count(name)) continue;
@@ -1020,6 +1027,7 @@ class RowSink {
   std::vector<StateRow> states_;
   std::optional<Statement> note_;
   bool book_has_loans_ = false;
+  bool indexed_ = false;           // the staged loans hold a unique index of their PRESTAMO
   std::size_t staged_ = 0;         // loans staged
   std::size_t loans_in_book_ = 0;  // of them, with updates, those already in the book
   // (index, problems): the number of problems noted by the end of the loan
