@@ -1273,9 +1273,14 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 
 }  // namespace
 
+// How the rows of TABLE are held to their references: a loan's class is
+// checked before the loans go in, so they go in bulk; any other table's
+// references the engine checks.
+Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kBulk : Writes::kChecked; }
+
 struct TableImport::State {
   State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
-      : table(table_name), check(report.problems, &report.details), transaction(book),
+      : table(table_name), check(report.problems, &report.details), transaction(book, writes_of(table_name)),
         sink(book, check, report, std::move(place_of), update) {}
   std::string table;
   ImportReport report;
@@ -1326,7 +1331,9 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
-  WriteTransaction transaction(book);
+  // Every reference a scenario's rows hold is checked before they go in:
+  // the loans' classes and the period states' periods and types.
+  WriteTransaction transaction(book, Writes::kBulk);
   RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
   const bool parsed = read_json(source, reader);
