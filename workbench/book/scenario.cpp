@@ -869,8 +869,8 @@ class RowSink {
       const std::string name(c.name);
       const bool text = c.form == Form::kText || c.form == Form::kFixed || c.form == Form::kDate;
       const std::string none = text ? "''" : "0";
-      changes += " || CASE WHEN instr(s.present, ?) > 0 AND COALESCE(s." + name + ", " + none + ") <> COALESCE(l." +
-                 name + ", " + none + ") THEN ? ELSE '' END";
+      changes.append(" || CASE WHEN instr(s.present, ?) > 0 AND COALESCE(s.").append(name).append(", ").append(none);
+      changes.append(") <> COALESCE(l.").append(name).append(", ").append(none).append(") THEN ? ELSE '' END");
       marks.push_back("," + name + ",");
     }
     Statement mark(book_, "UPDATE temp.import_loans AS s SET given = (SELECT " + changes +
