@@ -337,10 +337,17 @@ class Checker {
   // The text of FIELD: "" when left out; nothing, with a problem noted, when
   // it is no text, holds a NUL or does not fit ROOM (0: any length).
   std::optional<std::string> text(const Field& f, std::size_t room) {
-    if (!f.value) return std::string();
+    const auto t = text_of(f, room);
+    if (!t) return std::nullopt;
+    return std::string(*t);
+  }
+
+  // The same, the text as the field holds it.
+  std::optional<std::string_view> text_of(const Field& f, std::size_t room) {
+    if (!f.value) return std::string_view();
     if (f.value->is_discarded()) return std::nullopt;
     if (!f.value->is_string()) return wrong(f, "a text");
-    const auto& t = f.value->get_ref<const std::string&>();
+    const std::string_view t = f.value->get_ref<const std::string&>();
     if (t.find('\0') != std::string::npos) {
       problem(f, "holds a NUL character, which no host text can hold");
       return std::nullopt;
@@ -356,7 +363,12 @@ class Checker {
 
   // The same, for an id that must not be empty.
   std::optional<std::string> id(const Field& f, std::size_t room, const char* row) {
-    auto t = text(f, room);
+    const auto t = id_of(f, room, row);
+    if (!t) return std::nullopt;
+    return std::string(*t);
+  }
+  std::optional<std::string_view> id_of(const Field& f, std::size_t room, const char* row) {
+    auto t = text_of(f, room);
     if (t && t->empty()) {
       problem(f, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
       return std::nullopt;
@@ -699,9 +711,9 @@ class RowSink {
         case Form::kText:
         case Form::kFixed: {
           const bool id = c.role == Role::kKey || c.role == Role::kUnique;
-          auto v = id ? check_.id(f, c.max_chars, kind) : check_.text(f, c.max_chars);
+          const auto v = id ? check_.id_of(f, c.max_chars, kind) : check_.text_of(f, c.max_chars);
           ok = v.has_value();
-          row.*c.text = ok ? std::move(*v) : std::string();
+          (row.*c.text).assign(ok ? *v : std::string_view());
           if (id) found.id = ok;
           if (c.role == Role::kClass) found.class_code = ok;
           break;
