@@ -391,22 +391,21 @@ class Checker {
     if (!f.value->is_number()) return wrong(f, "a whole number");
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-    const std::string shown = f.value->dump();
     if (f.value->is_number_unsigned()) {
-      if (f.value->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) return out_of_range(f, shown);
+      if (f.value->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) return out_of_range(f, f.value->dump());
       return static_cast<std::int32_t>(f.value->get<std::uint64_t>());
     }
     if (f.value->is_number_integer()) {
       const auto v = f.value->get<std::int64_t>();
-      if (v < kMin || v > kMax) return out_of_range(f, shown);
+      if (v < kMin || v > kMax) return out_of_range(f, f.value->dump());
       return static_cast<std::int32_t>(v);
     }
     const double v = f.value->get<double>();
     if (v != std::trunc(v)) {
-      problem(f, shown + " is no whole number");
+      problem(f, f.value->dump() + " is no whole number");
       return std::nullopt;
     }
-    if (v < kMin || v > kMax) return out_of_range(f, shown);
+    if (v < kMin || v > kMax) return out_of_range(f, f.value->dump());
     return static_cast<std::int32_t>(v);
   }
 
@@ -1099,8 +1098,13 @@ class ScenarioReader final : public JsonEvents {
     }
     Frame& top = frames_.back();
     // The row so far holds every key given before this one.
+    // A key is looked for among those before only when one of them has its
+    // length and first byte.
+    const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + (key.empty() ? 0 : key[0])) & 63);
     const auto& object = top.node->get_ref<const Json::object_t&>();
-    top.twice = std::any_of(object.begin(), object.end(), [&key](const auto& field) { return field.first == key; });
+    top.twice = (top.keys & bit) != 0 &&
+                std::any_of(object.begin(), object.end(), [&key](const auto& field) { return field.first == key; });
+    top.keys |= bit;
     if (top.twice) check_.problem(child_place(place_of(top), key), "given twice");
     top.key = std::move(key);
     return true;
@@ -1121,7 +1125,8 @@ class ScenarioReader final : public JsonEvents {
     std::string place;
     std::string key;
     bool row = false;
-    bool twice = false;  // the key was given before in the object
+    bool twice = false;      // the key was given before in the object
+    std::uint64_t keys = 0;  // a bit for the length and first byte of each key given
   };
 
   std::string place_of(const Frame& frame) const { return frame.row ? row_place() : frame.place; }
@@ -1203,7 +1208,7 @@ class ScenarioReader final : public JsonEvents {
       // Order matters: the place is taken before the container goes in.
       std::string place = next_place();
       Json* node = put(object ? Json::object() : Json::array());
-      frames_.push_back({node, std::move(place), {}, false, false});
+      frames_.push_back({node, std::move(place), {}, false, false, 0});
       return true;
     }
     const std::size_t at = depth_ - 1;   // where the container opens
@@ -1219,7 +1224,7 @@ class ScenarioReader final : public JsonEvents {
       } else {
         row_ = Json::object();
       }
-      frames_.push_back({&row_, {}, {}, true, false});
+      frames_.push_back({&row_, {}, {}, true, false, 0});
       return true;
     }
     // Anything else is skipped, having been named.
