@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Scenario import and export.
 //
-// Import reads the JSON as a stream of events (json_reader.h, nlohmann's SAX events)
-// with a handler of its own, so that it can name the place of a number JSON
-// cannot hold as a double (1e999) and of a key given twice, which a plain
-// parse would stop at or pass over, and so that only one row is ever held in
-// memory. Each row is checked when it closes, against the rows before it and
-// the book, inside the write transaction; the loans wait in a temporary
-// table until the whole scenario is known to be sound, and nothing is
-// written to the book unless no problem was found.
+// Import reads the JSON as a stream of events (json_reader.h: nlohmann's SAX
+// events and problems) with a handler of its own, so that it can name the
+// place of a number JSON cannot hold as a double (1e999) and of a key given
+// twice, which a plain parse would stop at or pass over, and so that only
+// one row is ever held in memory. Each row is checked when it closes, inside
+// the write transaction: its fields, and the ids of the small sections
+// against the rows before and the book. The loans wait in a temporary table
+// until the whole scenario is known to be sound; their ids are checked there
+// once all are in, each problem put where it would be had it been found with
+// its row, and nothing is written to the book unless no problem was found.
 #include "workbench/book/scenario.h"
 
 #include <algorithm>
