@@ -191,8 +191,12 @@ class LoanRules {
             std::string_view codigo) {
     if (loan == last_ && last_known_) return;
     if (!there) refuse_no_loan(book_, kind, loan);
-    if (!std::binary_search(classes_.begin(), classes_.end(), codigo, std::less<>())) {
-      refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
+    if (!class_known_ || codigo != last_class_) {  // loans of one class mostly come together
+      if (!std::binary_search(classes_.begin(), classes_.end(), codigo, std::less<>())) {
+        refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
+      }
+      last_class_.assign(codigo);
+      class_known_ = true;
     }
     for (const std::string_view text : {prestamo, empleado}) {
       const std::string fault = fault_of(text);
@@ -205,6 +209,8 @@ class LoanRules {
  private:
   Book& book_;
   std::vector<std::string> classes_;
+  std::string last_class_;  // the class of the last loan held, once there is one
+  bool class_known_ = false;
   std::int64_t last_ = 0;
   bool last_known_ = false;
 };

@@ -44,8 +44,10 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   ReadSnapshot snapshot(book);  // one consistent view of the book
   // What it shows is what was stored, or nothing: every run's references are
   // looked at here, the run's own rows and the loans they show as they are
-  // read (RowCheck::kValues), before a byte is written. The HTML page, which
-  // lists the whole book's findings, holds the whole book to its rules.
+  // read (RowCheck::kValues), before a byte is written; the texts of trace
+  // lines a format does not show are held to their rule all the same. The
+  // HTML page, which lists the whole book's findings, holds the whole book
+  // to its rules.
   refuse_stray_run_rows(book);
   std::string note;
   const ReportedRun shown = reported_run(book, period_id, type_id, notices, note);
@@ -72,8 +74,12 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   FillReader fills(book, shown.run, WithLoan::kNames, RowCheck::kValues);
   while (fills.next()) sink->loan(fills.PRESTAMO(), fills.F_Ult_Int(), static_cast<std::int32_t>(fills.Per_I()), true);
 
-  TraceLineReader trace(book, shown.run, RowCheck::kValues);
-  for (StoredTraceLine t; trace.next(t);) sink->trace(t.PRESTAMO, t.Texto);
+  if (sink->shows_trace()) {
+    TraceLineReader trace(book, shown.run, RowCheck::kValues);
+    for (StoredTraceLine t; trace.next(t);) sink->trace(t.PRESTAMO, t.Texto);
+  } else {
+    refuse_damaged_trace(book, shown.run);  // not shown, and still what the run stored
+  }
   snapshot.finish();
   if (!note.empty()) notices.notice(note);
   sink->write(out);

@@ -831,6 +831,7 @@ TEST_F(Hostile, AReportRefusesARowOrLoanThatOnlyItsFillsOrTraceLinesShow) {
     const char* what;
     const char* sql;
     const char* finding;
+    bool trace;  // the row is a trace line's: only a report that shows them reads it
   };
   // The loan whose only rows in the run are its fill, and the one whose
   // only rows are its trace lines, once their other rows are gone.
@@ -845,14 +846,14 @@ TEST_F(Hostile, AReportRefusesARowOrLoanThatOnlyItsFillsOrTraceLinesShow) {
   const Case cases[] = {
       {"a fill of a loan the book does not hold",
        "UPDATE filled_fields SET loan = 999999 WHERE rowid = (SELECT min(rowid) FROM filled_fields)",
-       "its loan 999999 is not in loans"},
+       "its loan 999999 is not in loans", false},
       {"a trace line of a loan the book does not hold",
        "UPDATE trace_lines SET loan = 999999 WHERE rowid = (SELECT min(rowid) FROM trace_lines)",
-       "its loan 999999 is not in loans"},
+       "its loan 999999 is not in loans", true},
       {"a loan only its fill shows, its EMPLEADO no UTF-8", fill_sql.c_str(),
-       "EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2"},
+       "EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2", false},
       {"a loan only its trace lines show, its class gone", trace_sql.c_str(),
-       "its CODIGO \"GONE\" is not in loan_classes"},
+       "its CODIGO \"GONE\" is not in loan_classes", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -860,8 +861,11 @@ TEST_F(Hostile, AReportRefusesARowOrLoanThatOnlyItsFillsOrTraceLinesShow) {
     std::filesystem::create_directory(folder_);
     const std::string book = demo_book();
     edit_book(book, c.sql);
-    for (const char* format : {"table", "csv", "json"}) {
-      expect_refused({"report", book, "--format", format}, book, c.finding);
+    expect_refused({"report", book, "--trace"}, book, c.finding);
+    expect_refused({"report", book, "--format", "json"}, book, c.finding);
+    if (!c.trace) {
+      expect_refused({"report", book}, book, c.finding);
+      expect_refused({"report", book, "--format", "csv"}, book, c.finding);
     }
   }
 }
