@@ -42,7 +42,8 @@ class TableSpool {
   // Per column of numbers: the widest part before the point and from it on.
   std::vector<std::size_t> whole_widths_, fraction_widths_;
   Spool spool_;
-  std::string shown_;
+  std::string shown_;   // a cell as shown, when that is not as given
+  std::string record_;  // the row being spooled
   std::int64_t rows_ = 0;
 };
 
