@@ -71,6 +71,8 @@ constexpr const char* kFillsWithIds =
 constexpr const char* kFillsWithNames =
     "SELECT f.loan, l.PRESTAMO, f.F_Ult_Int, f.Per_I, l.EMPLEADO, l.CODIGO, l.id FROM filled_fields f "
     "LEFT JOIN loans l ON l.id = f.loan WHERE f.run = ? ORDER BY f.loan";
+// The loans from one on, their fields as a reader of a run's rows gives them.
+constexpr const char* kLoansFrom = "SELECT id, PRESTAMO, EMPLEADO, CODIGO, name FROM loans WHERE id >= ? ORDER BY id";
 // The codes of the loan classes the book holds.
 constexpr const char* kClassCodes = "SELECT CODIGO FROM loan_classes";
 constexpr const char* kStoredLoans =
@@ -213,6 +215,64 @@ class LoanRules {
   bool class_known_ = false;
   std::int64_t last_ = 0;
   bool last_known_ = false;
+};
+
+// The loans beside a reader's rows, which come in loan order: read in step
+// with them, each loan's fields once however many rows it has, rather than
+// joined to every row. A loan a few ahead is stepped to, one further is
+// sought, so that a run of some loans of a large book reads only those.
+class LoansBeside {
+ public:
+  explicit LoansBeside(Book& book) : s_(book, kLoansFrom) {}
+
+  // Steps to loan ID; false when the book does not hold it.
+  bool find(std::int64_t id) {
+    if (!started_ || id < id_) {
+      seek(id);
+    } else {
+      for (int stepped = 0; more_ && id_ < id; ++stepped) {
+        if (stepped == kNear) {
+          seek(id);
+          break;
+        }
+        advance();
+      }
+    }
+    if (!more_ || id_ != id) return false;
+    if (!read_) {  // the loan's fields, once: they stay until the next step
+      PRESTAMO_ = s_.text(1);
+      EMPLEADO_ = s_.text(2);
+      CODIGO_ = s_.text(3);
+      name_ = s_.text(4);
+      read_ = true;
+    }
+    return true;
+  }
+  std::string_view PRESTAMO() const { return PRESTAMO_; }
+  std::string_view EMPLEADO() const { return EMPLEADO_; }
+  std::string_view CODIGO() const { return CODIGO_; }
+  std::string_view name() const { return name_; }
+
+ private:
+  static constexpr int kNear = 8;  // the most loans stepped over rather than sought past
+
+  void seek(std::int64_t id) {
+    s_.reset();
+    s_.bind(1, id);
+    started_ = true;
+    advance();
+  }
+  void advance() {
+    more_ = s_.step();
+    read_ = false;
+    if (more_) id_ = s_.whole(0);
+  }
+
+  Statement s_;
+  bool started_ = false, more_ = false;
+  std::int64_t id_ = 0;
+  bool read_ = false;  // the fields below are the current loan's
+  std::string_view PRESTAMO_, EMPLEADO_, CODIGO_, name_;
 };
 
 std::vector<RunName> stored_runs(Book& book) {
@@ -422,10 +482,15 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with, RowCheck check)
     : book_(book), version1_(book.version() < 2), names_(version1_ || with == WithLoan::kNames),
       check_(check == RowCheck::kValues) {
-  const char* sql = version1_ ? kVersion1Deductions : names_ ? kDeductionsWithNames : kDeductionsWithIds;
+  // A file book's statements read side by side, so its loans are read in
+  // step with the rows; a server sends one statement's rows at a time, so
+  // there they come joined to each row.
+  const bool beside = names_ && !version1_ && !book_on_server(book.path());
+  const char* sql = version1_ ? kVersion1Deductions : names_ && !beside ? kDeductionsWithNames : kDeductionsWithIds;
   s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
   if (check_ && names_) loans_ = std::make_unique<LoanRules>(book);
+  if (beside) beside_ = std::make_unique<LoansBeside>(book);
 }
 
 DeductionReader::~DeductionReader() = default;
@@ -433,23 +498,33 @@ DeductionReader::~DeductionReader() = default;
 bool DeductionReader::next(StoredDeduction& row) {
   // The loan's id is the last column of a read with the names.
   const int loan_id = version1_ ? 12 : 8;
+  bool there = true;  // the book holds the row's loan
   do {
     if (!s_->step()) return false;
-  } while (names_ && !loans_ && s_->is_null(loan_id));
+    if (beside_) {
+      there = beside_->find(s_->whole(0));
+    } else if (names_) {
+      there = !s_->is_null(loan_id);
+    }
+  } while (!there && !loans_);
   // The stored types, taken before a value is read: reading one as another
   // type changes what the engine says of it.
   const int concepto_type = check_ ? s_->type(3) : 0;
   const int valor_type = check_ ? s_->type(4) : 0;
   row.loan = s_->whole(0);
-  row.PRESTAMO = s_->text(1);
-  row.EMPLEADO = s_->text(2);
+  if (beside_ && there) {
+    row.PRESTAMO = beside_->PRESTAMO();
+    row.EMPLEADO = beside_->EMPLEADO();
+    row.CODIGO = beside_->CODIGO();
+  } else {
+    row.PRESTAMO = s_->text(1);
+    row.EMPLEADO = s_->text(2);
+    row.CODIGO = s_->text(5);
+  }
   row.Concepto = s_->text(3);
   row.Valor = s_->real(4);
-  row.CODIGO = s_->text(5);
   if (check_) {
-    if (loans_) {
-      loans_->hold("deduction of loan", row.loan, !s_->is_null(loan_id), row.PRESTAMO, row.EMPLEADO, row.CODIGO);
-    }
+    if (loans_) loans_->hold("deduction of loan", row.loan, there, row.PRESTAMO, row.EMPLEADO, row.CODIGO);
     if (valor_type != SQLITE_FLOAT || !std::isfinite(row.Valor))
       refuse_found(book_, "deduction of loan", std::to_string(row.loan), "Valor holds no finite real");
     if (concepto_type != SQLITE_TEXT)
@@ -463,7 +538,11 @@ bool DeductionReader::next(StoredDeduction& row) {
   } else {
     row.kind = stored_kind(s_->text(6));
   }
-  row.name = version1_ ? std::string_view() : s_->text(7);  // a version 1 book's loans have no name
+  if (version1_) {
+    row.name = std::string_view();  // a version 1 book's loans have no name
+  } else {
+    row.name = beside_ ? beside_->name() : s_->text(7);
+  }
   return true;
 }
 

@@ -169,8 +169,10 @@ enum class WithLoan { kIds, kNames };
 // unchecked one steps over a row whose loan the book does not hold.
 enum class RowCheck { kNone, kValues };
 
-// What a checked reader holds the loans of its rows to (runs.cpp).
+// What a checked reader holds the loans of its rows to, and the loans a
+// reader reads beside its rows (runs.cpp).
 class LoanRules;
+class LoansBeside;
 
 // A stored run's deductions, loan by loan in book order, each loan's in
 // queue order.
@@ -189,7 +191,8 @@ class DeductionReader {
   bool version1_ = false;
   bool names_ = false;
   bool check_ = false;
-  std::unique_ptr<LoanRules> loans_;  // with RowCheck::kValues and WithLoan::kNames
+  std::unique_ptr<LoanRules> loans_;     // with RowCheck::kValues and WithLoan::kNames
+  std::unique_ptr<LoansBeside> beside_;  // the loans' fields, when not joined to each row
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the

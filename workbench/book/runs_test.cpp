@@ -146,6 +146,34 @@ TEST_F(RunsTest, ReadersGiveTheRowsLoanByLoanEachInTheOrderWritten) {
   EXPECT_FALSE(none.next(l));  // no run: no loan
 }
 
+TEST_F(RunsTest, ADeductionsLoanIsNamedRightWhetherNextToTheOneBeforeOrFarFromIt) {
+  const std::int64_t last = demo_loan_count();
+  ASSERT_GE(last, 15);
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    RunWriter writer(book, run_);
+    // Beside loans 1 to 3: one a few loans on, one more than eight on, the last.
+    for (const std::int64_t loan : {last, std::int64_t{5}, std::int64_t{14}}) {
+      writer.deduction(loan, "INT", 1, DeductionKind::kInterest);
+    }
+    writer.flush();
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  std::vector<std::string> got;
+  DeductionReader named(book, run_, WithLoan::kNames, RowCheck::kValues);
+  for (StoredDeduction d; named.next(d);) got.push_back(std::to_string(d.loan) + " " + std::string(d.PRESTAMO));
+  const auto prestamo = [](std::int64_t id) {
+    std::string digits = std::to_string(id);
+    return "P-" + std::string(7 - digits.size(), '0') + digits;
+  };
+  std::vector<std::string> expected;
+  for (const std::int64_t loan : {1, 1, 2, 3, 5, 14}) expected.push_back(std::to_string(loan) + " " + prestamo(loan));
+  expected.push_back(std::to_string(last) + " " + prestamo(last));
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(RunsTest, ARowWhoseLoanIsGoneIsSteppedOverUncheckedAndRefusedChecked) {
   {
     Book book(book_path_, Access::kWrite);
