@@ -22,8 +22,6 @@ std::size_t whole_part(std::string_view text) { return std::min(text.find('.'), 
 // bytes.
 constexpr std::uint32_t kWidthFollows = std::uint32_t{1} << 31;
 
-void put_number(std::string& record, std::uint32_t n) { record.append(reinterpret_cast<const char*>(&n), sizeof n); }
-
 std::uint32_t take_number(std::string_view record, std::size_t& at) {
   std::uint32_t n = 0;
   std::memcpy(&n, record.data() + at, sizeof n);
@@ -40,8 +38,15 @@ TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
   fraction_widths_.assign(header_.size(), 0);
 }
 
+char* TableSpool::record_room(std::size_t n) {
+  if (record_used_ + n > record_.size()) record_.resize(std::max(2 * record_.size(), record_used_ + n));
+  char* at = record_.data() + record_used_;
+  record_used_ += n;
+  return at;
+}
+
 void TableSpool::row(std::span<const std::string_view> cells) {
-  record_.clear();
+  record_used_ = 0;
   std::size_t i = 0;
   for (const std::string_view c : cells) {
     // One pass: whether the cell is printable ASCII, as most are, which
@@ -72,17 +77,16 @@ void TableSpool::row(std::span<const std::string_view> cells) {
       whole_widths_[i] = std::max(whole_widths_[i], whole);
       fraction_widths_[i] = std::max(fraction_widths_[i], width - whole);
     }
-    const auto size = static_cast<std::uint32_t>(shown.size());
-    if (width == shown.size()) {
-      put_number(record_, size);
-    } else {
-      put_number(record_, size | kWidthFollows);
-      put_number(record_, static_cast<std::uint32_t>(width));
-    }
-    record_.append(shown);
+    const bool width_follows = width != shown.size();
+    const std::uint32_t head[2] = {static_cast<std::uint32_t>(shown.size()) | (width_follows ? kWidthFollows : 0),
+                                   static_cast<std::uint32_t>(width)};
+    const std::size_t head_size = width_follows ? sizeof head : sizeof head[0];
+    char* at = record_room(head_size + shown.size());
+    std::memcpy(at, head, head_size);
+    std::memcpy(at + head_size, shown.data(), shown.size());
     ++i;
   }
-  spool_.put_field(record_);
+  spool_.put_field(std::string_view(record_.data(), record_used_));
   ++rows_;
 }
 
