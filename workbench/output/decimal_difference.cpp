@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The exact difference of two shortest decimals: both brought to the smaller
-// of their exponents as strings of digits, the smaller magnitude taken from
-// the larger digit by digit, and the result read back as a real, which
-// rounds it once.
+// of their exponents, the smaller magnitude taken from the larger, and the
+// result rounded once to a real. An amount of a few places (the most of
+// them) is found as a whole number over a power of ten without writing its
+// digits; any other is written out and its digits worked on as a string.
 #include "workbench/output/decimal_difference.h"
 
 #include <charconv>
@@ -99,18 +100,44 @@ std::string add_digits(const std::string& a, const std::string& b) {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// D's digits as a signed whole number (at most 17 of them: they fit).
-std::int64_t whole_of(const Decimal& d) {
+// A decimal of few digits: WHOLE x 10^EXPONENT.
+struct Scaled {
+  std::int64_t whole = 0;
+  int exponent = 0;
+};
+
+// D as a Scaled (its digits, at most 17 of them, fit a whole number).
+Scaled scaled(const Decimal& d) {
   std::int64_t n = 0;
   for (const char c : d.digits) n = n * 10 + (c - '0');
-  return d.negative ? -n : n;
+  return {d.negative ? -n : n, d.exponent};
+}
+
+// The most places the short form below tries.
+constexpr int kMostPlaces = 12;
+
+// VALUE's shortest decimal found without writing it out, when it is a whole
+// number of at most 14 digits over 10^PLACES: the fewest PLACES for which
+// such a decimal reads back as VALUE. That decimal is the shortest one: the
+// reals that read back as VALUE span less than 10^-(PLACES + 1) at that
+// size, so no other decimal of PLACES or more places lies among them.
+// Nothing when there is no such decimal (then the digits are written out).
+std::optional<Scaled> few_places(double value) {
+  for (int places = 0; places <= kMostPlaces; ++places) {
+    const double scaled_value = value * kExactPowers[places];
+    if (!(std::fabs(scaled_value) < 1e14)) return std::nullopt;
+    const double whole = std::nearbyint(scaled_value);
+    // Both exact, so the division rounds once, as reading the decimal would.
+    if (whole / kExactPowers[places] == value) return Scaled{static_cast<std::int64_t>(whole), -places};
+  }
+  return std::nullopt;
 }
 
 // A less B when both are near in size, as whole numbers of their smaller
 // exponent: the difference exact, then one division or multiplication of
 // two exact reals, which rounds it once as reading its text would. Nothing
 // when the numbers are too far apart or the difference too long for that.
-std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
+std::optional<double> near_difference(const Scaled& a, const Scaled& b) {
   const int exponent = std::min(a.exponent, b.exponent);
   const int shift_a = a.exponent - exponent, shift_b = b.exponent - exponent;
   if (shift_a > 18 || shift_b > 18 || exponent < -22 || exponent > 22) return std::nullopt;
@@ -134,8 +161,8 @@ std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
                                            100000000000000000,
                                            1000000000000000000};
   std::int64_t scaled_a = 0, scaled_b = 0, difference = 0;
-  if (__builtin_mul_overflow(whole_of(a), kTens[shift_a], &scaled_a) ||
-      __builtin_mul_overflow(whole_of(b), kTens[shift_b], &scaled_b) ||
+  if (__builtin_mul_overflow(a.whole, kTens[shift_a], &scaled_a) ||
+      __builtin_mul_overflow(b.whole, kTens[shift_b], &scaled_b) ||
       __builtin_sub_overflow(scaled_a, scaled_b, &difference)) {
     return std::nullopt;
   }
@@ -150,9 +177,15 @@ std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
 double decimal_difference(double to, double from) {
   if (!std::isfinite(to) || !std::isfinite(from)) return to - from;
   if (to == from) return 0;
+  // Amounts of a few places, the most of them, need no digits written out.
+  if (const auto short_to = few_places(to)) {
+    if (const auto short_from = few_places(from)) {
+      if (const auto near = near_difference(*short_to, *short_from)) return *near;
+    }
+  }
   const Decimal a = shortest(to);
-  if (const auto near = near_difference(a, shortest(from))) return *near;
   Decimal b = shortest(from);
+  if (const auto near = near_difference(scaled(a), scaled(b))) return *near;
   b.negative = !b.negative;  // TO + (-FROM)
   const int exponent = std::min(a.exponent, b.exponent);
   const std::string da = shifted(a.digits, a.exponent - exponent);
