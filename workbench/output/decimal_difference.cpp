@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "workbench/text/values.h"
+
 namespace zendra::workbench {
 namespace {
 
@@ -113,25 +115,8 @@ Scaled scaled(const Decimal& d) {
   return {d.negative ? -n : n, d.exponent};
 }
 
-// The most places the short form below tries.
-constexpr int kMostPlaces = 12;
-
-// VALUE's shortest decimal found without writing it out, when it is a whole
-// number of at most 14 digits over 10^PLACES: the fewest PLACES for which
-// such a decimal reads back as VALUE. That decimal is the shortest one: the
-// reals that read back as VALUE span less than 10^-(PLACES + 1) at that
-// size, so no other decimal of PLACES or more places lies among them.
-// Nothing when there is no such decimal (then the digits are written out).
-std::optional<Scaled> few_places(double value) {
-  for (int places = 0; places <= kMostPlaces; ++places) {
-    const double scaled_value = value * kExactPowers[places];
-    if (!(std::fabs(scaled_value) < 1e14)) return std::nullopt;
-    const double whole = std::nearbyint(scaled_value);
-    // Both exact, so the division rounds once, as reading the decimal would.
-    if (whole / kExactPowers[places] == value) return Scaled{static_cast<std::int64_t>(whole), -places};
-  }
-  return std::nullopt;
-}
+// D, a short decimal, as a Scaled.
+Scaled scaled(const ShortDecimal& d) { return {d.whole, -d.places}; }
 
 // A less B when both are near in size, as whole numbers of their smaller
 // exponent: the difference exact, then one division or multiplication of
@@ -178,9 +163,9 @@ double decimal_difference(double to, double from) {
   if (!std::isfinite(to) || !std::isfinite(from)) return to - from;
   if (to == from) return 0;
   // Amounts of a few places, the most of them, need no digits written out.
-  if (const auto short_to = few_places(to)) {
-    if (const auto short_from = few_places(from)) {
-      if (const auto near = near_difference(*short_to, *short_from)) return *near;
+  if (const auto short_to = short_decimal(to)) {
+    if (const auto short_from = short_decimal(from)) {
+      if (const auto near = near_difference(scaled(*short_to), scaled(*short_from))) return *near;
     }
   }
   const Decimal a = shortest(to);
