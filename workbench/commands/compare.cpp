@@ -896,9 +896,10 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
         stored.explain(next, has_from ? &from_in : nullptr, has_to ? &to_in : nullptr, rows);
       }
     }
+    const std::string_view prestamo = names.PRESTAMO(), empleado = names.EMPLEADO();  // the loan's, read once
     for (const Row& r : rows) {
       if (options.changed_only && r.status == Status::kSame) continue;
-      form->row(names.PRESTAMO(), names.EMPLEADO(), r);
+      form->row(prestamo, empleado, r);
     }
   }
   snapshot.finish();
