@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <ctime>
+#include <iterator>
 
 #include "zendra/runtime.hpp"
 
@@ -128,8 +128,8 @@ constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 // "1.2e-05"), whichever is shorter, plain when both are as long.
 void append_short(std::string& out, double value, const ShortDecimal& d) {
   char digits[24];
-  const auto count = static_cast<int>(
-      std::to_chars(digits, digits + sizeof digits, d.whole < 0 ? -d.whole : d.whole).ptr - digits);
+  const auto count =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, d.whole < 0 ? -d.whole : d.whole).ptr - digits);
   int significant = count;  // without the zeros that end a whole number
   while (significant > 1 && digits[significant - 1] == '0') --significant;
   const int exponent = count - 1 - d.places;                              // of the first digit

@@ -53,8 +53,9 @@ TEST(ExactReal, WritesWhatTheShortestTextIs) {
     char text[64];
     return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
   };
-  const double values[] = {0,    -0.0,  1200, 1e6,   -1e6,   1e13,  99999999999999, 1e14, 100000000000001,
-                           0.001, 1e-5, 1.2e-5, 0.0012, 16.35, -0.12, 1.68,  123456.5,       1e-12, 3e-12};
+  const double values[] = {0,     -0.0, 1200,   1e6,    -1e6,  1e13,  99999999999999, 1e14,     100000000000001,
+                           0.001, 1e-5, 1.2e-5, 0.0012, 16.35, -0.12, 1.68,           123456.5, 1e-12,
+                           3e-12};
   for (const double v : values) EXPECT_EQ(exact_real(v), shortest(v)) << shortest(v);
   std::mt19937_64 random(11);
   std::uniform_int_distribution<std::int64_t> whole(-99999999999999, 99999999999999);
