@@ -108,11 +108,30 @@ struct Scaled {
   int exponent = 0;
 };
 
-// D as a Scaled (its digits, at most 17 of them, fit a whole number).
-Scaled scaled(const Decimal& d) {
+// VALUE's shortest decimal (finite) as a Scaled: its digits, at most 17 of
+// them, fit a whole number.
+Scaled shortest_scaled(double value) {
+  char text[64];
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  // The form is [-]d[.ddd]e(+|-)dd.
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) ++at;
   std::int64_t n = 0;
-  for (const char c : d.digits) n = n * 10 + (c - '0');
-  return {d.negative ? -n : n, d.exponent};
+  int written = 0;  // digits after the point
+  bool after_point = false;
+  for (; at < end && *at != 'e'; ++at) {
+    if (*at == '.') {
+      after_point = true;
+      continue;
+    }
+    n = n * 10 + (*at - '0');
+    written += after_point ? 1 : 0;
+  }
+  int exponent = 0;
+  if (at < end && at[1] == '+') ++at;
+  std::from_chars(at + 1, end, exponent);  // the text is not terminated: read to its end only
+  return {negative ? -n : n, exponent - written};
 }
 
 // D, a short decimal, as a Scaled.
@@ -168,9 +187,9 @@ double decimal_difference(double to, double from) {
       if (const auto near = near_difference(scaled(*short_to), scaled(*short_from))) return *near;
     }
   }
+  if (const auto near = near_difference(shortest_scaled(to), shortest_scaled(from))) return *near;
   const Decimal a = shortest(to);
   Decimal b = shortest(from);
-  if (const auto near = near_difference(scaled(a), scaled(b))) return *near;
   b.negative = !b.negative;  // TO + (-FROM)
   const int exponent = std::min(a.exponent, b.exponent);
   const std::string da = shifted(a.digits, a.exponent - exponent);
