@@ -185,8 +185,8 @@ std::optional<ShortDecimal> short_decimal(double value) {
 }
 
 void append_exact_real(std::string& out, double value) {
-  // An amount of a few places, the most of them, is written without the
-  // general search for its shortest digits.
+  // An amount of a few places, the most of them, is written from its short
+  // decimal; any other by the general shortest form.
   if (const auto d = short_decimal(value)) {
     append_short(out, value, *d);
     return;
