@@ -162,8 +162,17 @@ enum class WithLoan { kIds, kNames };
 // Whether a reader holds each row it reads to its rule (an amount a finite
 // real, a text a text of UTF-8 without NUL) and refuses the book as
 // refuse_damaged_book does when one is not: for a command that did not
-// refuse a damaged book before it read.
+// refuse a damaged book before it read. A checked reader that reads the
+// loans' own fields (WithLoan::kNames) holds each row's loan to its rules
+// too, as LoanNameReader does: the book holds the loan, its PRESTAMO and
+// EMPLEADO are UTF-8 without NUL, its class is one the book holds. An
+// unchecked one steps over a row whose loan the book does not hold.
 enum class RowCheck { kNone, kValues };
+
+// What a checked reader holds the loans of its rows to, and the loans a
+// reader reads beside its rows (runs.cpp).
+class LoanRules;
+class LoansBeside;
 
 // A stored run's deductions, loan by loan in book order, each loan's in
 // queue order.
@@ -180,14 +189,17 @@ class DeductionReader {
   Book& book_;
   std::unique_ptr<Statement> s_;
   bool version1_ = false;
+  bool names_ = false;
   bool check_ = false;
+  std::unique_ptr<LoanRules> loans_;     // with RowCheck::kValues and WithLoan::kNames
+  std::unique_ptr<LoansBeside> beside_;  // the loans' fields, when not joined to each row
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the
 // order written.
 class TraceLineReader {
  public:
-  TraceLineReader(Book& book, std::int64_t run);
+  TraceLineReader(Book& book, std::int64_t run, RowCheck check = RowCheck::kNone);
   ~TraceLineReader();
   TraceLineReader(const TraceLineReader&) = delete;
   TraceLineReader& operator=(const TraceLineReader&) = delete;
@@ -195,7 +207,9 @@ class TraceLineReader {
   bool next(StoredTraceLine& row);
 
  private:
+  Book& book_;
   std::unique_ptr<Statement> s_;
+  std::unique_ptr<LoanRules> loans_;  // with RowCheck::kValues
 };
 
 // The fields a stored run filled in, loan by loan in book order. A fill's
@@ -203,7 +217,7 @@ class TraceLineReader {
 // refused for it.
 class FillReader {
  public:
-  FillReader(Book& book, std::int64_t run, WithLoan with);
+  FillReader(Book& book, std::int64_t run, WithLoan with, RowCheck check = RowCheck::kNone);
   ~FillReader();
   FillReader(const FillReader&) = delete;
   FillReader& operator=(const FillReader&) = delete;
@@ -220,6 +234,8 @@ class FillReader {
 
  private:
   std::unique_ptr<Statement> s_;
+  bool names_ = false;
+  std::unique_ptr<LoanRules> loans_;  // with RowCheck::kValues and WithLoan::kNames
 };
 
 // Every loan of the book in book order beside the stored run of a period
