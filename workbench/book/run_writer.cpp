@@ -4,6 +4,7 @@
 
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
+#include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
@@ -38,6 +39,18 @@ std::string multi_row_insert(const char* table, std::size_t rows, std::string_vi
 // row at a time: each is a seek by the loan's id, where an UPDATE ... FROM a
 // group of values would build and join a table of them first.
 constexpr const char* kFillLoan = "UPDATE loans SET F_Ult_Int = ?, Per_I = ? WHERE id = ?";
+
+// Binds DAY to parameter INDEX of S as YYYY-MM-DD, NULL for no date, its
+// text kept in HELD until the statement has run: a run binds dates by the
+// million, and a text the engine needs not copy costs it no allocation.
+void bind_held_date(Statement& s, int index, std::int32_t day, std::string& held) {
+  if (day < 1) {
+    s.bind_null(index);
+    return;
+  }
+  held = iso_date(day);
+  s.bind_static(index, held);
+}
 
 constexpr const char* kDeductions = "deductions";
 constexpr const char* kTraceLines = "trace_lines";
@@ -79,7 +92,10 @@ void RunWriter::trace(std::int64_t loan, std::string_view texto) {
 }
 
 void RunWriter::fill(std::int64_t loan, std::int32_t F_Ult_Int, std::int32_t Per_I) {
-  fills_[fills_held_] = {loan, F_Ult_Int, Per_I};
+  Fill& row = fills_[fills_held_];
+  row.loan = loan;
+  row.F_Ult_Int = F_Ult_Int;
+  row.Per_I = Per_I;
   if (++fills_held_ == kRowsPerInsert) write_fills();
 }
 
@@ -100,29 +116,29 @@ void RunWriter::flush() {
 
 void RunWriter::write_inputs() {
   static const int columns = columns_of(kInputs);
-  write(*insert_inputs_, *insert_input_, inputs_, inputs_held_, columns,
-        [&](Statement& s, int first, const Input& row) {
-          s.bind(first, run_).bind(first + 1, row.loan.id);
-          int i = first + 2;
-          for (const Column<Loan>& c : kLoanColumns) {
-            if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
-            switch (c.form) {
-              case Form::kText:
-              case Form::kFixed: s.bind_static(i++, row.loan.*c.text); break;
-              case Form::kReal: s.bind(i++, row.loan.*c.real); break;
-              case Form::kWhole: s.bind(i++, row.loan.*c.whole); break;
-              case Form::kDate: s.bind_date(i++, row.loan.*c.whole); break;
-            }
-          }
-          s.bind_date(i++, row.interest_end);
-          for (const std::string* answer : {row.answers.TpCalcInt, row.answers.DebugInt, row.answers.Seguro}) {
-            if (answer) {
-              s.bind_static(i++, *answer);
-            } else {
-              s.bind_null(i++);
-            }
-          }
-        });
+  write(*insert_inputs_, *insert_input_, inputs_, inputs_held_, columns, [&](Statement& s, int first, Input& row) {
+    s.bind(first, run_).bind(first + 1, row.loan.id);
+    int i = first + 2;
+    std::size_t date = 0;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: s.bind_static(i++, row.loan.*c.text); break;
+        case Form::kReal: s.bind(i++, row.loan.*c.real); break;
+        case Form::kWhole: s.bind(i++, row.loan.*c.whole); break;
+        case Form::kDate: bind_held_date(s, i++, row.loan.*c.whole, row.dates[date++]); break;
+      }
+    }
+    bind_held_date(s, i++, row.interest_end, row.dates[date]);
+    for (const std::string* answer : {row.answers.TpCalcInt, row.answers.DebugInt, row.answers.Seguro}) {
+      if (answer) {
+        s.bind_static(i++, *answer);
+      } else {
+        s.bind_null(i++);
+      }
+    }
+  });
   inputs_held_ = 0;
 }
 
@@ -151,18 +167,21 @@ void RunWriter::write_traces() {
 void RunWriter::write_fills() {
   static const int columns = columns_of(kFills);
   for (std::size_t r = 0; r < fills_held_; ++r) {
-    const Fill& row = fills_[r];
+    Fill& row = fills_[r];
     update_loan_->reset();
-    update_loan_->bind_date(1, row.F_Ult_Int).bind(2, row.Per_I).bind(3, row.loan).run();
+    bind_held_date(*update_loan_, 1, row.F_Ult_Int, row.date);
+    update_loan_->bind(2, row.Per_I).bind(3, row.loan).run();
   }
-  write(*insert_fills_, *insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, const Fill& row) {
-    s.bind(first, run_).bind(first + 1, row.loan).bind_date(first + 2, row.F_Ult_Int).bind(first + 3, row.Per_I);
+  write(*insert_fills_, *insert_fill_, fills_, fills_held_, columns, [&](Statement& s, int first, Fill& row) {
+    s.bind(first, run_).bind(first + 1, row.loan);
+    bind_held_date(s, first + 2, row.F_Ult_Int, row.date);
+    s.bind(first + 3, row.Per_I);
   });
   fills_held_ = 0;
 }
 
 template <class Row, class Bind>
-void RunWriter::write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count, int columns,
+void RunWriter::write(Statement& many, Statement& one, std::vector<Row>& rows, std::size_t count, int columns,
                       Bind bind) {
   std::size_t next = 0;
   for (; count - next >= kRowsPerInsert; next += kRowsPerInsert) {

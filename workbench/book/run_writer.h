@@ -12,6 +12,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_RUN_WRITER_H
 #define ZENDRA_WORKBENCH_BOOK_RUN_WRITER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,19 +80,26 @@ class RunWriter {
     std::int64_t loan = 0;
     std::int32_t F_Ult_Int = 0;
     std::int32_t Per_I = 0;
+    std::string date;  // F_Ult_Int's text while it is bound
   };
+  // The dates of a row of inputs: the loan's and the interest's end.
+  static constexpr std::size_t kInputDates = [] {
+    std::size_t n = 1;
+    for (const Column<Loan>& c : kLoanColumns) n += c.form == Form::kDate ? 1 : 0;
+    return n;
+  }();
   struct Input {
     Loan loan;
     std::int32_t interest_end = 0;
     ServiceAnswers answers;
+    std::array<std::string, kInputDates> dates;  // their texts while they are bound
   };
   // Writes the first COUNT rows of ROWS: by the multi-row statement MANY
   // while a whole group is there, then row by row by ONE. BIND(s, first,
-  // row) binds a row's values from parameter FIRST on; each row takes
-  // COLUMNS parameters.
+  // row) binds a row's values from parameter FIRST on (texts it makes for
+  // them kept in the row); each row takes COLUMNS parameters.
   template <class Row, class Bind>
-  static void write(Statement& many, Statement& one, const std::vector<Row>& rows, std::size_t count, int columns,
-                    Bind bind);
+  static void write(Statement& many, Statement& one, std::vector<Row>& rows, std::size_t count, int columns, Bind bind);
   void write_deductions();
   void write_traces();
   void write_fills();
