@@ -193,7 +193,10 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   FilledLoans filled_before(source, period.id, type.id, ids != nullptr);
   LoanBatch* batch = handoff.take();
   Loan loan;
-  std::string lines;  // the loan's deductions in the canonical form of the run's digest
+  // The batch's deductions in the canonical form of the run's digest, which
+  // takes them a batch at a time: the digest of the lines one after another
+  // is the same however they are handed to it.
+  std::string lines;
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
     const std::size_t first_posting = batch->deductions.size();
@@ -220,20 +223,21 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
                      : std::vector<DeductionKind>(result.postings.size(), DeductionKind::kInterest);
       for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
       interest_end = host.interest_end_counted(loan, kinds);
-      lines.clear();
       for (std::size_t k = first_posting; k < batch->deductions.size(); ++k) {
         const auto& d = batch->deductions[k];
         append_deduction_line(lines, d.loan, d.Concepto, kind_name(d.kind), d.Valor);
       }
-      digest.add(lines);
     }
     const auto answered = answers.find(loan.CODIGO);
     batch->inputs.push_back({loan, interest_end, answered == answers.end() ? ServiceAnswers{} : answered->second});
     if (++batch->loans == kLoansPerBatch) {
+      digest.add(lines);
+      lines.clear();
       handoff.pass(batch);
       batch = handoff.take();
     }
   }
+  digest.add(lines);
   if (batch) handoff.pass(batch);
 }
 
