@@ -2,6 +2,11 @@
 // The run writer: multi-row INSERTs of the run tables, prepared once.
 #include "workbench/book/run_writer.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "workbench/book/runs.h"
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/values.h"
@@ -57,7 +62,107 @@ constexpr const char* kTraceLines = "trace_lines";
 constexpr const char* kFills = "filled_fields";
 constexpr const char* kInputs = "run_inputs";
 
+// Whether column COLUMN of S holds TEXT, as a text.
+bool same_text(const Statement& s, int column, std::string_view text) {
+  return s.type(column) == kStoredText && s.text(column) == text;
+}
+
+// Whether column COLUMN of S holds VALUE, as a real, bit for bit.
+bool same_real(const Statement& s, int column, double value) {
+  return s.type(column) == kStoredReal &&
+         std::bit_cast<std::uint64_t>(s.real(column)) == std::bit_cast<std::uint64_t>(value);
+}
+
+// Whether column COLUMN of S holds VALUE, as a whole number.
+bool same_whole(const Statement& s, int column, std::int64_t value) {
+  return s.type(column) == kStoredWhole && s.whole(column) == value;
+}
+
+// Whether column COLUMN of S holds the date DAY as bind_held_date writes it.
+bool same_date(const Statement& s, int column, std::int32_t day) {
+  return day < 1 ? s.is_null(column) : same_text(s, column, iso_date(day));
+}
+
+// Whether column COLUMN of S holds the answer ANSWER (NULL for none).
+bool same_answer(const Statement& s, int column, const std::string* answer) {
+  return answer ? same_text(s, column, *answer) : s.is_null(column);
+}
+
 }  // namespace
+
+StoredRunRows::StoredRunRows(Book& book, std::int64_t run) {
+  const auto open = [&](Cursor& c, const std::string& sql) {
+    c.s = std::make_unique<Statement>(book, sql);
+    c.s->bind(1, run);
+    c.more = c.s->step();
+  };
+  open(deductions_, "SELECT loan, Concepto, Valor, kind FROM deductions WHERE run = ? ORDER BY loan, rowid");
+  open(traces_, "SELECT loan, Texto FROM trace_lines WHERE run = ? ORDER BY loan, rowid");
+  const SchemaTable& inputs = book_table(kInputs);
+  open(inputs_, "SELECT loan, " + column_list(inputs) + " FROM " + inputs.name + " WHERE run = ? ORDER BY loan");
+}
+
+StoredRunRows::~StoredRunRows() = default;
+
+void StoredRunRows::skip_below(std::int64_t loan, std::vector<std::int64_t>& stale) {
+  const std::size_t first = stale.size();
+  for (Cursor* c : {&deductions_, &traces_, &inputs_}) {
+    while (c->more && c->s->whole(0) < loan) {
+      if (stale.size() == first || stale.back() != c->s->whole(0)) stale.push_back(c->s->whole(0));
+      c->more = c->s->step();
+    }
+  }
+  std::sort(stale.begin() + static_cast<std::ptrdiff_t>(first), stale.end());
+  stale.erase(std::unique(stale.begin() + static_cast<std::ptrdiff_t>(first), stale.end()), stale.end());
+}
+
+bool StoredRunRows::same(const Loan& loan, std::span<const RunDeduction> deductions,
+                         std::span<const RunTraceLine> traces, std::int32_t interest_end, const ServiceAnswers& answers,
+                         std::vector<std::int64_t>& stale) {
+  skip_below(loan.id, stale);
+  bool held = false;  // the run holds a row of the loan
+  bool same = true;
+  std::size_t k = 0;
+  for (; deductions_.more && deductions_.s->whole(0) == loan.id; ++k, deductions_.more = deductions_.s->step()) {
+    held = true;
+    const Statement& s = *deductions_.s;
+    same = same && k < deductions.size() && same_text(s, 1, deductions[k].Concepto) &&
+           same_real(s, 2, deductions[k].Valor) && same_text(s, 3, kind_name(deductions[k].kind));
+  }
+  same = same && k == deductions.size();
+  k = 0;
+  for (; traces_.more && traces_.s->whole(0) == loan.id; ++k, traces_.more = traces_.s->step()) {
+    held = true;
+    same = same && k < traces.size() && same_text(*traces_.s, 1, traces[k].Texto);
+  }
+  same = same && k == traces.size();
+  if (inputs_.more && inputs_.s->whole(0) == loan.id) {
+    held = true;
+    const Statement& s = *inputs_.s;
+    int i = 3;  // the loan's id, then run and loan, then its fields as the writer binds them
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (!same) break;
+      if (c.role == Role::kRowid || c.role == Role::kUnique) continue;
+      switch (c.form) {
+        case Form::kText:
+        case Form::kFixed: same = same_text(s, i, loan.*c.text); break;
+        case Form::kReal: same = same_real(s, i, loan.*c.real); break;
+        case Form::kWhole: same = same_whole(s, i, loan.*c.whole); break;
+        case Form::kDate: same = same_date(s, i, loan.*c.whole); break;
+      }
+      ++i;
+    }
+    same = same && same_date(s, i, interest_end) && same_answer(s, i + 1, answers.TpCalcInt) &&
+           same_answer(s, i + 2, answers.DebugInt) && same_answer(s, i + 3, answers.Seguro);
+    inputs_.more = inputs_.s->step();
+  } else {
+    same = false;  // its inputs are to be written
+  }
+  if (held && !same) stale.push_back(loan.id);
+  return same;
+}
+
+void StoredRunRows::rest(std::vector<std::int64_t>& stale) { skip_below(INT64_MAX, stale); }
 
 RunWriter::RunWriter(Book& book, std::int64_t run)
     : run_(run), deductions_(kRowsPerInsert), traces_(kRowsPerInsert), fills_(kRowsPerInsert), inputs_(kRowsPerInsert) {
@@ -71,6 +176,7 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
   insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
   insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert));
   insert_input_ = prepare(multi_row_insert(kInputs, 1));
+  for (const char* table : kReplacedRunTables) forget_.push_back(prepare(forget_loan_rows_sql(table)));
 }
 
 RunWriter::~RunWriter() = default;
@@ -82,6 +188,13 @@ void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double v
   row.Valor = valor;
   row.kind = kind;
   if (++deductions_held_ == kRowsPerInsert) write_deductions();
+}
+
+void RunWriter::forget(std::int64_t loan) {
+  for (const auto& s : forget_) {
+    s->reset();
+    s->bind(1, run_).bind(2, loan).run();
+  }
 }
 
 void RunWriter::trace(std::int64_t loan, std::string_view texto) {
