@@ -176,7 +176,10 @@ RunWriter::RunWriter(Book& book, std::int64_t run)
   insert_fill_ = prepare(multi_row_insert(kFills, 1, "INSERT OR REPLACE"));
   insert_inputs_ = prepare(multi_row_insert(kInputs, kRowsPerInsert));
   insert_input_ = prepare(multi_row_insert(kInputs, 1));
-  for (const char* table : kReplacedRunTables) forget_.push_back(prepare(forget_loan_rows_sql(table)));
+  for (const char* table : kReplacedRunTables) {
+    forget_.push_back(prepare(forget_loan_rows_sql(table)));
+    forget_after_.push_back(prepare(forget_loan_rows_sql(table, true)));
+  }
 }
 
 RunWriter::~RunWriter() = default;
@@ -190,8 +193,8 @@ void RunWriter::deduction(std::int64_t loan, std::string_view concepto, double v
   if (++deductions_held_ == kRowsPerInsert) write_deductions();
 }
 
-void RunWriter::forget(std::int64_t loan) {
-  for (const auto& s : forget_) {
+void RunWriter::forget(std::int64_t loan, bool after) {
+  for (const auto& s : after ? forget_after_ : forget_) {
     s->reset();
     s->bind(1, run_).bind(2, loan).run();
   }

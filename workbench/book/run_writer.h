@@ -100,8 +100,9 @@ class RunWriter {
   // A deduction of LOAN, of KIND; the texts are copied.
   void deduction(std::int64_t loan, std::string_view concepto, double valor, DeductionKind kind);
   // Removes the stored run's deductions, trace lines and inputs of LOAN,
-  // before its rows of this run are given.
-  void forget(std::int64_t loan);
+  // before its rows of this run are given; with AFTER, those of every loan
+  // after it.
+  void forget(std::int64_t loan, bool after = false);
   // A trace line of LOAN.
   void trace(std::int64_t loan, std::string_view texto);
   // The fields the module filled into LOAN: set in the loan and kept in the
@@ -163,8 +164,9 @@ class RunWriter {
   std::unique_ptr<Statement> insert_traces_, insert_trace_;
   std::unique_ptr<Statement> insert_inputs_, insert_input_;
   std::unique_ptr<Statement> insert_fills_, insert_fill_;
-  std::unique_ptr<Statement> update_loan_;          // one loan's fill, a row at a time
-  std::vector<std::unique_ptr<Statement>> forget_;  // one loan's rows of each table a run again replaces
+  std::unique_ptr<Statement> update_loan_;  // one loan's fill, a row at a time
+  // One loan's rows of each table a run again replaces, and every later loan's.
+  std::vector<std::unique_ptr<Statement>> forget_, forget_after_;
   // Rows held: the first *_held_ of each vector; the rest keep their storage
   // for the rows to come.
   std::vector<Deduction> deductions_;

@@ -296,8 +296,8 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
   return last.whole(0);
 }
 
-std::string forget_loan_rows_sql(std::string_view table) {
-  return "DELETE FROM " + std::string(table) + " WHERE run = ? AND loan = ?";
+std::string forget_loan_rows_sql(std::string_view table, bool after) {
+  return "DELETE FROM " + std::string(table) + " WHERE run = ? AND loan " + (after ? ">" : "=") + " ?";
 }
 
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {

@@ -53,8 +53,8 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
 inline constexpr std::array<const char*, 3> kReplacedRunTables = {"deductions", "trace_lines", "run_inputs"};
 
 // The statement that removes from TABLE the rows of one run (parameter 1)
-// and one loan (parameter 2).
-std::string forget_loan_rows_sql(std::string_view table);
+// and one loan (parameter 2), or with AFTER those of every loan after it.
+std::string forget_loan_rows_sql(std::string_view table, bool after = false);
 
 // Removes the deductions, trace lines and inputs of RUN: those of the loans
 // LOANS, or of every loan when LOANS is nullptr. The fills stay: a run again

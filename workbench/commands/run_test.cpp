@@ -399,7 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false},
         RunAgain{"AnInputMissing", "DELETE FROM run_inputs WHERE loan = (SELECT min(loan) + 5 FROM run_inputs)", false,
                  false},
-        RunAgain{"AnInputChanged", "UPDATE run_inputs SET Calendar = 'J' WHERE loan = 300", false, false}),
+        RunAgain{"AnInputChanged", "UPDATE run_inputs SET Calendar = 'J' WHERE loan = 300", false, false},
+        // So many loans changed that the rest of the earlier rows go at once.
+        RunAgain{"EveryLoanChanged",
+                 "UPDATE loans SET VALOR = VALOR + 1, I = I + 0.5; INSERT INTO trace_lines (run, loan, Texto) "
+                 "VALUES (1, 999998, 'x')",
+                 false, false},
+        RunAgain{"TheLastLoansChanged", "UPDATE loans SET VALOR = VALOR + 1 WHERE id > 450", true, true}),
     [](const ::testing::TestParamInfo<RunAgain>& c) { return std::string(c.param.name); });
 
 TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {

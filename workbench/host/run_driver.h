@@ -54,8 +54,10 @@ struct LoanBatch {
     ServiceAnswers answers;
   };
   std::int64_t loans = 0;
-  // The loans whose stored rows of the run go before the rows below go in.
+  // The loans whose stored rows of the run go before the rows below go in;
+  // and when FORGET_AFTER is set, those of every loan after it too.
   std::vector<std::int64_t> stale;
+  std::optional<std::int64_t> forget_after;
   std::vector<Deduction> deductions;
   std::vector<TraceLine> traces;
   std::vector<Fill> fills;
@@ -68,6 +70,7 @@ struct LoanBatch {
   void clear() {
     loans = 0;
     stale.clear();
+    forget_after.reset();
     deductions.clear();
     traces.clear();
     fills.clear();
@@ -82,6 +85,13 @@ struct LoanBatch {
 // however many loans run.
 constexpr std::int64_t kLoansPerBatch = 256;
 constexpr std::size_t kBatches = 4;
+
+// A run of every loan again keeps each loan's stored rows that stay as they
+// were, which costs a read of them beside the call; once, past a batch of
+// loans, more than this part of the loans compared had rows that changed,
+// the rest of the earlier rows are removed at once and no longer compared:
+// for such a run that is the cheaper way (measured on demo books).
+constexpr std::int64_t kChangedPartTenths = 4;
 
 // Hands batches from the thread that calls the module to the one that
 // writes the book, and back. A failure on either side ends both: the
@@ -196,6 +206,7 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   // the stored run keeps them, so this run lists them as `report` does.
   FilledLoans filled_before(source, period.id, type.id, ids != nullptr);
   LoanBatch* batch = handoff.take();
+  std::int64_t compared = 0, changed = 0;  // loans compared with the stored run's rows, and of them changed
   Loan loan;
   // The batch's deductions in the canonical form of the run's digest, which
   // takes them a batch at a time: the digest of the lines one after another
@@ -247,7 +258,12 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
       batch->traces.resize(first_trace);
     } else {
       batch->inputs.push_back({loan, interest_end, answer});
+      if (before && ++changed * 10 > compared * kChangedPartTenths && compared >= kLoansPerBatch) {
+        batch->forget_after = loan.id;
+        before = nullptr;
+      }
     }
+    ++compared;
     if (++batch->loans == kLoansPerBatch) {
       digest.add(lines);
       lines.clear();
@@ -315,6 +331,7 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
     while (LoanBatch* batch = handoff.next()) {
       if (writer) {
         for (const std::int64_t loan : batch->stale) writer->forget(loan);
+        if (batch->forget_after) writer->forget(*batch->forget_after, true);
         for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
