@@ -41,7 +41,7 @@ void Run::interest_by_dates() noexcept {
   const std::int64_t period_end = CPR.F_Fin.day();
   DiaPrd = rules::period_days(period_start, static_cast<std::int32_t>(period_end), TNM.Dias_P.get());
   std::int64_t last_interest = MSP.F_Ult_Int.day();
-  if (last_interest < 1) {
+  if (!rules::has_last_interest(last_interest)) {
     last_interest = MSP.F_Ini_Int.day();
     MSP.F_Ult_Int.store(last_interest);
   }

@@ -50,8 +50,13 @@ tidy_one() {
     clang-tidy --quiet "$1" -- -std=c99 -Iinclude >"$log" 2>&1 || true
   else
     # The release build's link-time optimisation flags are GCC's; clang's
-    # front end only needs to be told to let them pass.
-    clang-tidy --quiet -p "$LINT_BUILD_DIR" --extra-arg=-Wno-ignored-optimization-argument "$1" >"$log" 2>&1 || true
+    # front end only needs to be told to let them pass. The path-sensitive
+    # analyser walks the product's units; a test unit (most of its code the
+    # test framework's macros, and three times slower under the analyser)
+    # gets every other check.
+    local only=()
+    case "$1" in *_test.cpp | */tests/*) only=(--checks=-clang-analyzer-*) ;; esac
+    clang-tidy --quiet -p "$LINT_BUILD_DIR" --extra-arg=-Wno-ignored-optimization-argument "${only[@]}" "$1" >"$log" 2>&1 || true
   fi
 }
 export -f tidy_one

@@ -174,6 +174,17 @@ constexpr double days_per_year(std::string_view calendar) noexcept { return actu
 // interest falls due: 2 on 28 February, 1 on 29 February, 0 on any other day.
 std::int32_t february_excess(std::int64_t last_day) noexcept;
 
+// True when the loan has a last interest date of its own (LAST_INTEREST at
+// least 1). When it has none, interest by dates counts from the interest start
+// date, and the module stores that date as the last interest date.
+constexpr bool has_last_interest(std::int64_t last_interest) noexcept { return last_interest >= 1; }
+
+// The day interest by dates counts from: LAST_INTEREST when the loan has one,
+// else its interest start date INTEREST_START (0 when it has neither).
+constexpr std::int64_t interest_counted_from(std::int64_t last_interest, std::int64_t interest_start) noexcept {
+  return has_last_interest(last_interest) ? last_interest : interest_start;
+}
+
 // True when interest is due: the loan has a last interest date
 // (LAST_INTEREST at least 1) and LAST_INTEREST plus the interest period PER_I
 // is not later than the period's last day PERIOD_END pushed out by EXCESS

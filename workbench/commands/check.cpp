@@ -112,9 +112,8 @@ std::optional<std::string> insurance_factors_finding(const PayrollType& t) {
 
 std::vector<std::string> loan_date_findings(const Loan& loan, const Period* last) {
   std::vector<std::string> out;
-  // The last interest date; an empty one is filled from the interest start.
-  const bool own = loan.F_Ult_Int >= 1;
-  const std::int32_t from = own ? loan.F_Ult_Int : loan.F_Ini_Int;
+  const bool own = rules::has_last_interest(loan.F_Ult_Int);
+  const std::int64_t from = rules::interest_counted_from(loan.F_Ult_Int, loan.F_Ini_Int);
   const char* field = own ? "F_Ult_Int" : "F_Ini_Int";
   if (last && last->F_Fin >= 1 && from > last->F_Fin) {
     out.push_back(std::string("interest counted from ") + field + " " + iso_date(from) + ", after the end (" +
@@ -258,7 +257,7 @@ class BookCheck {
     Progress progress(progress_beside(out_) ? book_.loan_count() : 0, progress_beside(out_));
     for (std::int64_t checked = 1; reader.next(loan); progress.update(checked++)) {
       list_broken();
-      if (loan.F_Ult_Int < 1 && loan.F_Ini_Int < 1 && by_dates.count(loan.CODIGO)) {
+      if (rules::interest_counted_from(loan.F_Ult_Int, loan.F_Ini_Int) < 1 && by_dates.count(loan.CODIGO)) {
         findings_.add("loan", loan.PRESTAMO,
                       "neither a last interest date (F_Ult_Int) nor an interest start date (F_Ini_Int): "
                       "interest by dates is never due");

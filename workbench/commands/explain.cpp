@@ -350,9 +350,10 @@ class Explainer {
     const std::string& f_ult = t.value<D2>(D2::F_Ult_Int);
     const std::string& per_i = t.value<D2>(D2::Per_I);
     step(1, "D2",
-         loan_.F_Ult_Int < 1 ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
-                                   (f_ult.empty() ? std::string("no date, as that is empty too") : shown_date(f_ult))
-                             : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
+         !rules::has_last_interest(loan_.F_Ult_Int)
+             ? "MSP:F_Ult_Int was empty, so it took MSP:F_Ini_Int: " +
+                   (f_ult.empty() ? std::string("no date, as that is empty too") : shown_date(f_ult))
+             : "last interest date MSP:F_Ult_Int = " + shown_date(f_ult));
     step(2, "D2",
          loan_.Per_I == 0 ? "MSP:Per_I was 0, so it took DiaPrd#, the period's days: " + per_i
                           : "interest period MSP:Per_I = " + per_i);
