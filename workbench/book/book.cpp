@@ -830,10 +830,13 @@ void Book::begin_write(Writes writes) {
     return;
   }
   // The engine's reference checks can only be switched outside a
-  // transaction: off for this one, on again when it ends.
+  // transaction: off for this one, on again when it ends; its CHECKs with
+  // them (a statement prepared without them is prepared anew once they are
+  // back on).
   engine_->bulk = writes == Writes::kBulk;
   if (engine_->bulk) {
     exec("PRAGMA foreign_keys = OFF");
+    exec("PRAGMA ignore_check_constraints = ON");
     sqlite3_wal_autocheckpoint(engine_->db, 0);
   }
   try {
@@ -848,6 +851,7 @@ void Book::end_bulk(bool committed) noexcept {
   if (!engine_->bulk) return;
   engine_->bulk = false;
   sqlite3_exec(engine_->db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  sqlite3_exec(engine_->db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
   sqlite3_wal_autocheckpoint(engine_->db, kLogPagesBeforeFold);
   // What a bulk write stored is folded in on close (~Book), after the output.
   if (committed) engine_->fold_on_close = true;

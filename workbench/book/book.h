@@ -128,7 +128,10 @@ enum class Writes {
   // how the rows are made; the engine looks none of them up row by row, and
   // the book's log is folded into the book when the book is closed, after
   // the command's output, rather than inside the commit. `check` still holds
-  // every stored row to its references.
+  // every stored row to its references. Its values too are held to their
+  // rules as they are made (copies of rows read under the lock, dates and
+  // kinds written by the book itself), so the engine tests no CHECK of them
+  // either.
   kBulk,
 };
 

@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
 constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
 constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
-// The tables whose rows of a run a run again replaces.
-constexpr std::array<const char*, 3> kReplacedTables = {"deductions", "trace_lines", "run_inputs"};
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
     "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? "
@@ -419,14 +417,18 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
   return last.whole(0);
 }
 
+std::string forget_loan_rows_sql(std::string_view table, bool after) {
+  return "DELETE FROM " + std::string(table) + " WHERE run = ? AND loan " + (after ? ">" : "=") + " ?";
+}
+
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {
-  for (const char* table : kReplacedTables) {
+  for (const char* table : kReplacedRunTables) {
     const std::string name(table);
     if (!loans) {
       Statement(book, "DELETE FROM " + name + " WHERE run = ?").bind(1, run).run();
       continue;
     }
-    Statement drop(book, "DELETE FROM " + name + " WHERE run = ? AND loan = ?");
+    Statement drop(book, forget_loan_rows_sql(name));
     for (const std::int64_t id : *loans) {
       drop.reset();
       drop.bind(1, run).bind(2, id).run();

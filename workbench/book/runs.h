@@ -8,6 +8,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_RUNS_H
 #define ZENDRA_WORKBENCH_BOOK_RUNS_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,13 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
 // The id of the stored run of PERIOD and TYPE, stored at RAN_AT: the run
 // found, its time set to RAN_AT, or a new one. Inside a write transaction.
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at);
+
+// The tables whose rows of a run a run again replaces.
+inline constexpr std::array<const char*, 3> kReplacedRunTables = {"deductions", "trace_lines", "run_inputs"};
+
+// The statement that removes from TABLE the rows of one run (parameter 1)
+// and one loan (parameter 2), or with AFTER those of every loan after it.
+std::string forget_loan_rows_sql(std::string_view table, bool after = false);
 
 // Removes the deductions, trace lines and inputs of RUN: those of the loans
 // LOANS, or of every loan when LOANS is nullptr. The fills stay: a run again
