@@ -23,13 +23,16 @@
 # another fresh copy, writes the same rows itself in one transaction (the
 # run's row; as many deductions, trace lines of the same mean length and
 # filled-in loans, the UPDATE and the filled_fields row, each by one
-# INSERT ... SELECT or UPDATE over a counting CTE), WAL, foreign keys on.
-# The three are timed in turn, REPEAT times (default 3), each time on a fresh
-# copy of the book, so that a busy moment of the machine falls on all three
+# INSERT ... SELECT or UPDATE over a counting CTE), WAL, foreign keys on; and
+# the same floor writing, as a run does, each loan's row of what it ran with
+# (run_inputs, by one INSERT ... SELECT from the loans): the "same rows" one.
+# The four are timed in turn, REPEAT times (default 3), each time on a fresh
+# copy of the book, so that a busy moment of the machine falls on all four
 # alike; each figure is the median of its REPEAT times, and each peak memory
 # the largest of its REPEAT runs (from /usr/bin/time, or else sampled from
 # /proc while the program runs). Prints loans per second, the ratio to the
-# baseline (target at most 1.5) and `zendra run` / floor (target at most 1.25).
+# baseline (target at most 1.5), `zendra run` / floor (target at most 1.25)
+# and `zendra run` / the same-rows floor.
 # Needs a build in build/ (or $BUILD_DIR) and the sqlite3 command-line shell.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,7 +111,9 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 
 # The SQL by which the sqlite3 shell writes the rows of a run itself: $1
 # deductions, $2 trace lines of $3 characters, $4 filled-in loans, spread in
-# book order over the $5 loans.
+# book order over the $5 loans; and with $6 (the loan fields a run's inputs
+# keep, comma-separated) what each loan ran with too, one run_inputs row a
+# loan as a run writes, its fields copied from the loan.
 floor_sql() {
   cat <<SQL
 PRAGMA journal_mode = WAL;
@@ -125,6 +130,14 @@ WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $2)
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < $4)
   INSERT INTO filled_fields (run, loan, F_Ult_Int, Per_I)
   SELECT (SELECT max(id) FROM runs), (SELECT min(id) FROM loans) + i * $5 / $4, '2026-01-01', 30 FROM n;
+SQL
+  if [ -n "${6:-}" ]; then
+    cat <<SQL
+INSERT INTO run_inputs (run, loan, $6, interest_end, TpCalcInt, DebugInt, Seguro)
+  SELECT (SELECT max(id) FROM runs), id, $6, CASE WHEN id % 3 = 0 THEN '2026-01-31' END, 'F', NULL, 'N' FROM loans;
+SQL
+  fi
+  cat <<SQL
 UPDATE loans SET F_Ult_Int = '2026-01-01', Per_I = 30
   WHERE id IN (SELECT loan FROM filled_fields WHERE run = (SELECT max(id) FROM runs));
 COMMIT;
@@ -212,8 +225,8 @@ if [ "$engines" = both ]; then
   exit 0
 fi
 
-printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s %9s %8s %10s\n' loans "run s" "loans/s" "base s" "loans/s" ratio \
-  "run MiB" "base MiB" deductions "trace" "floor s" "/floor" "floor MiB"
+printf '%9s %10s %12s %10s %12s %7s %11s %11s %9s %9s %9s %8s %10s %8s %8s\n' loans "run s" "loans/s" "base s" "loans/s" \
+  ratio "run MiB" "base MiB" deductions "trace" "floor s" "/floor" "floor MiB" "same s" "/same"
 for n in "${sizes[@]}"; do
   run_times=() run_kib=0
   rm -f "$work"/pristine.book*
@@ -225,22 +238,29 @@ for n in "${sizes[@]}"; do
     "SELECT (SELECT count(*) FROM deductions), (SELECT count(*) FROM trace_lines),
             (SELECT count(*) FROM filled_fields), (SELECT CAST(round(coalesce(avg(length(Texto)), 0)) AS INTEGER) FROM trace_lines)")
   floor_sql "$deductions" "$trace_lines" "$text_length" "$filled" "$n" >"$work/floor.sql"
-  run_times=() base_times=() floor_times=() run_kib=0 base_kib=0 floor_kib=0
+  input_fields=$(sqlite3 "$work/run.book" "SELECT group_concat(name, ', ') FROM pragma_table_info('run_inputs')
+    WHERE name NOT IN ('run', 'loan', 'interest_end', 'TpCalcInt', 'DebugInt', 'Seguro')")
+  floor_sql "$deductions" "$trace_lines" "$text_length" "$filled" "$n" "$input_fields" >"$work/same.sql"
+  run_times=() base_times=() floor_times=() same_times=() run_kib=0 base_kib=0 floor_kib=0 same_kib=0
   for ((r = 0; r < repeat; ++r)); do
     timed run_times run_kib "$zendra" run "$work/run.book" --period 2026-01
     timed base_times base_kib "$baseline" "$work/run.book" --deductions "$deductions" --trace-lines "$trace_lines" \
       --filled "$filled" --text-length "$text_length"
     timed floor_times floor_kib sqlite3 -bail "$work/run.book" ".read $work/floor.sql"
+    timed same_times same_kib sqlite3 -bail "$work/run.book" ".read $work/same.sql"
   done
   run_s=$(median "${run_times[@]}") base_s=$(median "${base_times[@]}") floor_s=$(median "${floor_times[@]}")
+  same_s=$(median "${same_times[@]}")
 
   ratio=$(awk -v a="$run_s" -v b="$base_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   floor_ratio=$(awk -v a="$run_s" -v b="$floor_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf '%9d %10s %12s %10s %12s %6sx %11.1f %11.1f %9d %9d %9s %7sx %10.1f\n' "$n" "$run_s" "$(rate "$n" "$run_s")" \
-    "$base_s" "$(rate "$n" "$base_s")" "$ratio" "$(awk -v k="$run_kib" 'BEGIN { print k / 1024 }')" \
+  same_ratio=$(awk -v a="$run_s" -v b="$same_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  printf '%9d %10s %12s %10s %12s %6sx %11.1f %11.1f %9d %9d %9s %7sx %10.1f %8s %7sx\n' "$n" "$run_s" \
+    "$(rate "$n" "$run_s")" "$base_s" "$(rate "$n" "$base_s")" "$ratio" "$(awk -v k="$run_kib" 'BEGIN { print k / 1024 }')" \
     "$(awk -v k="$base_kib" 'BEGIN { print k / 1024 }')" "$deductions" "$trace_lines" "$floor_s" "$floor_ratio" \
-    "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')"
+    "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')" "$same_s" "$same_ratio"
 done
 echo "medians of $repeat interleaved runs; peak memory: the largest of them"
 echo "ratio: zendra run time / baseline time, target at most 1.5x; peak memory should not grow with the loans"
-echo "/floor: zendra run time / the sqlite3 shell writing the same rows itself in one transaction, target at most 1.25x"
+echo "/floor: zendra run time / the sqlite3 shell writing the run's deductions, trace lines and fills itself in one"
+echo "  transaction, target at most 1.25x; /same: the same, the shell writing each loan's run_inputs row too, as a run does"

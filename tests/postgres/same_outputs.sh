@@ -94,7 +94,7 @@ grep -q 'is already used by' problems_sqlite.txt && grep -q 'is already in the b
   grep -q 'changed 3' problems_sqlite.txt || { echo "postgres: the import cases did not run as meant" >&2; exit 1; }
 echo "postgres: import's problems and updates alike"
 
-# The round's other commands, on a demo book of each engine: close, reopen,
+# The round's other commands, on a demo book of each engine: close, reopen, runs again,
 # statement, the accountant's journal, the register, explain, template,
 # upgrade and log say the same of both.
 printf 'concept,debit,credit\nINTP,1000,2000\nSEGV,1100,2100\nINTV,1200,2200\nSEGP,1300,2300\n' >accounts.csv
@@ -102,7 +102,8 @@ others() {
   local book=$1
   "$zendra" init "$book" --schema others --demo >/dev/null 2>&1
   for command in "run --period 2026-01" "close --period 2026-01" "run --period 2026-01" \
-    "reopen --period 2026-01 --reason fix" "statement --loan P-0000001" "statement --employee E000002" \
+    "reopen --period 2026-01 --reason fix" "run --period 2026-01 --trace --format csv" "run --period 2026-01 --format csv" \
+    "statement --loan P-0000001" "statement --employee E000002" \
     "journal --period 2026-01 --accounts accounts.csv" "report --period 2026-01 --by class" \
     "explain --loan P-0000002 --period 2026-01" "template --table loans" upgrade "log --format csv" check; do
     echo "=== $command"

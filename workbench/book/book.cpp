@@ -40,7 +40,7 @@ struct Book::Engine {
   bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
   int last_rc = 0;             // the SQLite result of the last failure
-  bool bulk = false;           // a bulk write is open (Writes::kBulk)
+  bool bulk = false;           // a bulk write is open (Writes::kBulk or kReferencesHeld)
   bool fold_on_close = false;  // a bulk write ended: its log is folded in on close
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
   std::unique_ptr<PgConnection> pg;  // a book on a server: no SQLite connection then
@@ -830,10 +830,13 @@ void Book::begin_write(Writes writes) {
     return;
   }
   // The engine's reference checks can only be switched outside a
-  // transaction: off for this one, on again when it ends.
-  engine_->bulk = writes == Writes::kBulk;
+  // transaction: off for this one, on again when it ends; its CHECKs with
+  // them (a statement prepared without them is prepared anew once they are
+  // back on).
+  engine_->bulk = writes != Writes::kChecked;
   if (engine_->bulk) {
     exec("PRAGMA foreign_keys = OFF");
+    if (writes == Writes::kBulk) exec("PRAGMA ignore_check_constraints = ON");
     sqlite3_wal_autocheckpoint(engine_->db, 0);
   }
   try {
@@ -848,6 +851,7 @@ void Book::end_bulk(bool committed) noexcept {
   if (!engine_->bulk) return;
   engine_->bulk = false;
   sqlite3_exec(engine_->db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  sqlite3_exec(engine_->db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
   sqlite3_wal_autocheckpoint(engine_->db, kLogPagesBeforeFold);
   // What a bulk write stored is folded in on close (~Book), after the output.
   if (committed) engine_->fold_on_close = true;

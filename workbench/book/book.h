@@ -128,8 +128,16 @@ enum class Writes {
   // how the rows are made; the engine looks none of them up row by row, and
   // the book's log is folded into the book when the book is closed, after
   // the command's output, rather than inside the commit. `check` still holds
-  // every stored row to its references.
+  // every stored row to its references. Its values too are held to their
+  // rules as they are made (copies of rows read under the lock, dates and
+  // kinds written by the book itself), so the engine tests no CHECK of them
+  // either.
   kBulk,
+  // An import's rows, every reference of which the import has checked under
+  // the same write lock before they go in: the engine looks none of them up
+  // row by row, and the log is folded in on close, as for kBulk; their
+  // values come from outside, and the engine holds each to its CHECK.
+  kReferencesHeld,
 };
 
 // A row value outside its schema rule, as a finding: "loan P-1", and what.

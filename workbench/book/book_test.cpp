@@ -95,26 +95,45 @@ TEST_F(BookTest, ALockedBookFailsClearlyAfterABoundedWait) {
 }
 
 // A bulk write leaves the connection as a checked write would, whether it
-// stored its rows or not: the references checked again; and what it stored
-// is folded into the book when the book is closed.
+// stored its rows or not: the references and the CHECKs held again, by a
+// statement made during the bulk write too; and what it stored is folded
+// into the book when the book is closed.
 TEST_F(BookTest, ABulkWriteEndsWithReferencesCheckedAgainAndItsLogFoldedInOnClose) {
   const std::string p = book_with(testing::kExamples);
   {
     Book book(p, Access::kWrite);
+    std::optional<Statement> made_in_bulk;
     for (const bool stored : {false, true}) {
       WriteTransaction bulk(book, Writes::kBulk);
       exec_sql(book,
                "INSERT INTO runs (period, type, ran_at) "
                "SELECT (SELECT min(id) FROM periods), (SELECT min(id) FROM payroll_types), 'now'");
+      made_in_bulk.emplace(book,
+                           "INSERT INTO deductions (run, loan, Concepto, Valor, kind) "
+                           "SELECT (SELECT min(id) FROM runs), (SELECT min(id) FROM loans), 'X', 1, ?");
       if (stored) bulk.commit();
     }
     WriteTransaction checked(book);
     const auto [status, line] =
         failure_of([&] { exec_sql(book, "INSERT INTO trace_lines (run, loan, Texto) VALUES (999, 999, 'x')"); });
     EXPECT_TRUE(status.has_value()) << "a trace line of no run and no loan went in";
+    const auto [kind_status, kind_line] = failure_of([&] { made_in_bulk->bind(1, std::string_view("odd")).run(); });
+    EXPECT_TRUE(kind_status.has_value()) << "a deduction of no kind went in";
   }
   EXPECT_FALSE(std::filesystem::exists(p + "-wal") && std::filesystem::file_size(p + "-wal") > 0);
   EXPECT_EQ(rows(p, "SELECT count(*) FROM runs"), std::vector<std::string>{"1"});
+}
+
+// An import's write, whose references the import checks itself: the engine
+// looks up no loan's class, but still refuses a value that breaks its CHECK.
+TEST_F(BookTest, AnImportsWriteLooksUpNoReferenceButHoldsEveryValueToItsCheck) {
+  const std::string p = book_with(testing::kExamples);
+  Book book(p, Access::kWrite);
+  WriteTransaction write(book, Writes::kReferencesHeld);
+  exec_sql(book, "INSERT INTO loans (PRESTAMO, CODIGO) VALUES ('NEW-1', 'NO-SUCH-CLASS')");
+  const auto [status, line] = failure_of(
+      [&] { exec_sql(book, "INSERT INTO loans (PRESTAMO, CODIGO, F_Ult_Int) VALUES ('NEW-2', 'X', 'soon')"); });
+  EXPECT_TRUE(status.has_value()) << "a loan's date that is none went in";
 }
 
 TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run writer: rows written by groups go in whole and in the order given,
-// whatever their number against the group size.
+// each with its own values, whatever their number against the group size.
 #include "workbench/book/run_writer.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   const std::string path = this->path("writer.book");
   init_book(path, true, kLoans, testing::ignored_notices);
   const std::int32_t first_day = *parse_iso_date("2026-01-01");
-  std::vector<std::string> deductions, traces, fills;
+  std::vector<std::string> deductions, traces, fills, inputs;
+  const std::string seguro = "S";
   {
     Book book(path, Access::kWrite);
     WriteTransaction transaction(book);
@@ -61,6 +62,19 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
         const std::string date = day ? iso_date(day) : "";
         writer.fill(loan, day, static_cast<std::int32_t>(i) + 7);
         fills.push_back(row_of({std::to_string(loan), date, std::to_string(i + 7)}));
+        // What the loan ran with: dates of its own in each of a row's date
+        // columns, one with none.
+        Loan ran;
+        ran.id = loan;
+        ran.CODIGO = "K" + n;
+        ran.F_Ini_Int = day ? day - 40 : 0;
+        ran.F_Ult_Int = day;
+        ran.closed = day ? day + 400 : 0;
+        const std::int32_t interest_end = day ? day + 30 : 0;
+        writer.input(ran, interest_end, {.Seguro = i % 2 ? &seguro : nullptr});
+        const auto text = [](std::int32_t d) { return d ? iso_date(d) : std::string(); };
+        inputs.push_back(row_of({std::to_string(loan), ran.CODIGO, text(ran.F_Ini_Int), date, text(ran.closed),
+                                 text(interest_end), i % 2 ? seguro : ""}));
       }
     }
     writer.flush();
@@ -69,6 +83,11 @@ TEST_P(RunWriterTest, WritesEveryRowInOrder) {
   EXPECT_EQ(rows(path, "SELECT loan, Concepto, Valor FROM deductions WHERE run = 1 ORDER BY rowid"), deductions);
   EXPECT_EQ(rows(path, "SELECT loan, Texto FROM trace_lines WHERE run = 1 ORDER BY rowid"), traces);
   EXPECT_EQ(rows(path, "SELECT loan, F_Ult_Int, Per_I FROM filled_fields WHERE run = 1 ORDER BY loan"), fills);
+  EXPECT_EQ(
+      rows(path,
+           "SELECT loan, CODIGO, F_Ini_Int, F_Ult_Int, closed, interest_end, Seguro FROM run_inputs WHERE run = 1 "
+           "ORDER BY loan"),
+      inputs);
   // The loans filled in hold what their record of fills holds.
   EXPECT_EQ(
       rows(path, "SELECT id, F_Ult_Int, Per_I FROM loans WHERE id IN (SELECT loan FROM filled_fields) ORDER BY id"),

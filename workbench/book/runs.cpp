@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kFindRun = "SELECT id, ran_at FROM runs WHERE period = ? AND type = ?";
 constexpr const char* kTouchRun = "UPDATE runs SET ran_at = ? WHERE id = ?";
 constexpr const char* kLastRowid = "SELECT last_insert_rowid()";
-// The tables whose rows of a run a run again replaces.
-constexpr std::array<const char*, 3> kReplacedTables = {"deductions", "trace_lines", "run_inputs"};
 constexpr const char* kLoanId = "SELECT id FROM loans WHERE PRESTAMO = ?";
 constexpr const char* kFilledLoans =
     "SELECT f.loan FROM filled_fields f JOIN runs r ON r.id = f.run WHERE r.period = ? AND r.type = ? "
@@ -38,17 +36,20 @@ constexpr const char* kClassLoanCounts = "SELECT CODIGO, count(*) FROM loans GRO
 // own fields NULL when only the ids are read.
 constexpr const char* kDeductionsWithIds =
     "SELECT loan, NULL, NULL, Concepto, Valor, NULL, kind, NULL FROM deductions WHERE run = ? ORDER BY loan, rowid";
+// A row whose loan the book does not hold has NULL for the loan's fields and
+// its id (the last column of every read with the names): a checked reader
+// refuses it, any other steps over it as a plain join would.
 constexpr const char* kDeductionsWithNames =
-    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, d.kind, l.name FROM deductions d "
-    "JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
+    "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, d.kind, l.name, l.id FROM deductions d "
+    "LEFT JOIN loans l ON l.id = d.loan WHERE d.run = ? ORDER BY d.loan, d.rowid";
 // A book of version 1 kept no kinds: each deduction with what version1_kind
 // tells them by (its place and count among its loan's, the loan's payment
 // mode and insurance rate, its class's concepts).
 constexpr const char* kVersion1Deductions =
     "SELECT d.loan, l.PRESTAMO, l.EMPLEADO, d.Concepto, d.Valor, l.CODIGO, "
     "row_number() OVER (PARTITION BY d.loan ORDER BY d.rowid), count(*) OVER (PARTITION BY d.loan), "
-    "l.Pag_Interes, l.Tasa_Seg, coalesce(c.Cpt_Int, ''), coalesce(c.Cpt_Seg, '') FROM deductions d "
-    "JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO WHERE d.run = ? "
+    "l.Pag_Interes, l.Tasa_Seg, coalesce(c.Cpt_Int, ''), coalesce(c.Cpt_Seg, ''), l.id FROM deductions d "
+    "LEFT JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO WHERE d.run = ? "
     "ORDER BY d.loan, d.rowid";
 constexpr const char* kRunKeptInputs = "SELECT EXISTS (SELECT 1 FROM run_inputs WHERE run = ?)";
 // Each loan's names, and whether its class is one the book holds.
@@ -61,13 +62,17 @@ constexpr const char* kStrayRuns =
     "NOT EXISTS (SELECT 1 FROM payroll_types t WHERE t.id = r.type) LIMIT 1";
 constexpr const char* kTraceTexts = "SELECT Texto FROM trace_lines WHERE run = ?";
 constexpr const char* kTraceLines =
-    "SELECT t.loan, l.PRESTAMO, t.Texto FROM trace_lines t "
-    "JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid";
+    "SELECT t.loan, l.PRESTAMO, t.Texto, l.EMPLEADO, l.CODIGO, l.id FROM trace_lines t "
+    "LEFT JOIN loans l ON l.id = t.loan WHERE t.run = ? ORDER BY t.loan, t.rowid";
 constexpr const char* kFillsWithIds =
     "SELECT loan, NULL, F_Ult_Int, Per_I FROM filled_fields WHERE run = ? ORDER BY loan";
 constexpr const char* kFillsWithNames =
-    "SELECT f.loan, l.PRESTAMO, f.F_Ult_Int, f.Per_I FROM filled_fields f "
-    "JOIN loans l ON l.id = f.loan WHERE f.run = ? ORDER BY f.loan";
+    "SELECT f.loan, l.PRESTAMO, f.F_Ult_Int, f.Per_I, l.EMPLEADO, l.CODIGO, l.id FROM filled_fields f "
+    "LEFT JOIN loans l ON l.id = f.loan WHERE f.run = ? ORDER BY f.loan";
+// The loans from one on, their fields as a reader of a run's rows gives them.
+constexpr const char* kLoansFrom = "SELECT id, PRESTAMO, EMPLEADO, CODIGO, name FROM loans WHERE id >= ? ORDER BY id";
+// The codes of the loan classes the book holds.
+constexpr const char* kClassCodes = "SELECT CODIGO FROM loan_classes";
 constexpr const char* kStoredLoans =
     "SELECT l.PRESTAMO, "
     "EXISTS (SELECT 1 FROM deductions d WHERE d.run = r.id AND d.loan = l.id) OR "
@@ -94,12 +99,21 @@ constexpr const char* kLoanTexts =
     "SELECT 'loan', PRESTAMO, 'PRESTAMO', PRESTAMO FROM loans UNION ALL "
     "SELECT 'loan', PRESTAMO, 'EMPLEADO', EMPLEADO FROM loans WHERE typeof(EMPLEADO) = 'text'";
 
+// The fault of TEXT as text_fault tells it; a text of bytes 1 to 127 only,
+// as nearly every stored text is, has none and is passed at a glance.
+std::string fault_of(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) - 1U >= 0x7fU) return text_fault(text);
+  }
+  return {};
+}
+
 // Adds to OUT, up to LIMIT (0: all), each text of the rows SQL selects (kind,
 // name, field, text) that is no UTF-8 or holds a NUL.
 void add_text_faults(Book& book, const char* sql, std::size_t limit, std::vector<RowFinding>& out) {
   Statement texts(book, sql);
   while (!(limit && out.size() >= limit) && texts.step()) {
-    const std::string fault = text_fault(texts.text(3));
+    const std::string fault = fault_of(texts.text(3));
     if (fault.empty()) continue;
     const std::string name =
         texts.type(1) == SQLITE_INTEGER ? std::to_string(texts.whole(1)) : std::string(texts.text(1));
@@ -152,7 +166,112 @@ std::string quoted_name(std::string_view name) {
   return out + "\"";
 }
 
+// Refuses BOOK for a row that names LOAN, which the book does not hold; the
+// row is a KIND (as a finding names it: "deduction of loan").
+[[noreturn]] void refuse_no_loan(Book& book, std::string_view kind, std::int64_t loan) {
+  refuse_found(book, kind, std::to_string(loan), "its loan is not in loans");
+}
+
 }  // namespace
+
+// The rules of the loans a checked reader shows, as LoanNameReader holds
+// them. The rows come in loan order, so each loan is looked at once, when
+// its first row comes; the classes are the book's few, read once.
+class LoanRules {
+ public:
+  explicit LoanRules(Book& book) : book_(book) {
+    Statement s(book, kClassCodes);
+    while (s.step()) classes_.emplace_back(s.text(0));
+    std::sort(classes_.begin(), classes_.end());
+  }
+
+  // Holds the loan of a row read: its id LOAN, whether the book holds it
+  // (THERE), and its PRESTAMO, EMPLEADO and CODIGO. KIND names the row.
+  void hold(std::string_view kind, std::int64_t loan, bool there, std::string_view prestamo, std::string_view empleado,
+            std::string_view codigo) {
+    if (loan == last_ && last_known_) return;
+    if (!there) refuse_no_loan(book_, kind, loan);
+    if (!class_known_ || codigo != last_class_) {  // loans of one class mostly come together
+      if (!std::binary_search(classes_.begin(), classes_.end(), codigo, std::less<>())) {
+        refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
+      }
+      last_class_.assign(codigo);
+      class_known_ = true;
+    }
+    for (const std::string_view text : {prestamo, empleado}) {
+      const std::string fault = fault_of(text);
+      if (!fault.empty()) refuse_found(book_, "loan", prestamo, "a text holds " + fault);
+    }
+    last_ = loan;
+    last_known_ = true;
+  }
+
+ private:
+  Book& book_;
+  std::vector<std::string> classes_;
+  std::string last_class_;  // the class of the last loan held, once there is one
+  bool class_known_ = false;
+  std::int64_t last_ = 0;
+  bool last_known_ = false;
+};
+
+// The loans beside a reader's rows, which come in loan order: read in step
+// with them, each loan's fields once however many rows it has, rather than
+// joined to every row. A loan a few ahead is stepped to, one further is
+// sought, so that a run of some loans of a large book reads only those.
+class LoansBeside {
+ public:
+  explicit LoansBeside(Book& book) : s_(book, kLoansFrom) {}
+
+  // Steps to loan ID; false when the book does not hold it.
+  bool find(std::int64_t id) {
+    if (!started_ || id < id_) {
+      seek(id);
+    } else {
+      for (int stepped = 0; more_ && id_ < id; ++stepped) {
+        if (stepped == kNear) {
+          seek(id);
+          break;
+        }
+        advance();
+      }
+    }
+    if (!more_ || id_ != id) return false;
+    if (!read_) {  // the loan's fields, once: they stay until the next step
+      PRESTAMO_ = s_.text(1);
+      EMPLEADO_ = s_.text(2);
+      CODIGO_ = s_.text(3);
+      name_ = s_.text(4);
+      read_ = true;
+    }
+    return true;
+  }
+  std::string_view PRESTAMO() const { return PRESTAMO_; }
+  std::string_view EMPLEADO() const { return EMPLEADO_; }
+  std::string_view CODIGO() const { return CODIGO_; }
+  std::string_view name() const { return name_; }
+
+ private:
+  static constexpr int kNear = 8;  // the most loans stepped over rather than sought past
+
+  void seek(std::int64_t id) {
+    s_.reset();
+    s_.bind(1, id);
+    started_ = true;
+    advance();
+  }
+  void advance() {
+    more_ = s_.step();
+    read_ = false;
+    if (more_) id_ = s_.whole(0);
+  }
+
+  Statement s_;
+  bool started_ = false, more_ = false;
+  std::int64_t id_ = 0;
+  bool read_ = false;  // the fields below are the current loan's
+  std::string_view PRESTAMO_, EMPLEADO_, CODIGO_, name_;
+};
 
 std::vector<RunName> stored_runs(Book& book) {
   Statement s(book, "SELECT id, period, type FROM runs ORDER BY id");
@@ -257,7 +376,7 @@ void refuse_damaged_trace(Book& book, std::int64_t run) {
   s.bind(1, run);
   while (s.step()) {
     if (s.type(0) != SQLITE_TEXT) refuse_found(book, "trace line of run", std::to_string(run), "Texto is not a text");
-    const std::string fault = text_fault(s.text(0));
+    const std::string fault = fault_of(s.text(0));
     if (!fault.empty()) refuse_found(book, "trace line of run", std::to_string(run), "Texto holds " + fault);
   }
 }
@@ -298,14 +417,18 @@ std::int64_t start_run(Book& book, std::string_view period, std::string_view typ
   return last.whole(0);
 }
 
+std::string forget_loan_rows_sql(std::string_view table, bool after) {
+  return "DELETE FROM " + std::string(table) + " WHERE run = ? AND loan " + (after ? ">" : "=") + " ?";
+}
+
 void clear_run_rows(Book& book, std::int64_t run, const std::vector<std::int64_t>* loans) {
-  for (const char* table : kReplacedTables) {
+  for (const char* table : kReplacedRunTables) {
     const std::string name(table);
     if (!loans) {
       Statement(book, "DELETE FROM " + name + " WHERE run = ?").bind(1, run).run();
       continue;
     }
-    Statement drop(book, "DELETE FROM " + name + " WHERE run = ? AND loan = ?");
+    Statement drop(book, forget_loan_rows_sql(name));
     for (const std::int64_t id : *loans) {
       drop.reset();
       drop.bind(1, run).bind(2, id).run();
@@ -359,64 +482,115 @@ std::map<std::string, std::int64_t> class_loan_counts(Book& book) {
 // ---- the readers --------------------------------------------------------------
 
 DeductionReader::DeductionReader(Book& book, std::int64_t run, WithLoan with, RowCheck check)
-    : book_(book), version1_(book.version() < 2), check_(check == RowCheck::kValues) {
-  const char* sql = version1_                  ? kVersion1Deductions
-                    : with == WithLoan::kNames ? kDeductionsWithNames
-                                               : kDeductionsWithIds;
+    : book_(book), version1_(book.version() < 2), names_(version1_ || with == WithLoan::kNames),
+      check_(check == RowCheck::kValues) {
+  // A file book's statements read side by side, so its loans are read in
+  // step with the rows; a server sends one statement's rows at a time, so
+  // there they come joined to each row.
+  const bool beside = names_ && !version1_ && !book_on_server(book.path());
+  const char* sql = version1_ ? kVersion1Deductions : names_ && !beside ? kDeductionsWithNames : kDeductionsWithIds;
   s_ = std::make_unique<Statement>(book, sql);
   s_->bind(1, run);
+  if (check_ && names_) loans_ = std::make_unique<LoanRules>(book);
+  if (beside) beside_ = std::make_unique<LoansBeside>(book);
 }
 
 DeductionReader::~DeductionReader() = default;
 
 bool DeductionReader::next(StoredDeduction& row) {
-  if (!s_->step()) return false;
+  // The loan's id is the last column of a read with the names.
+  const int loan_id = version1_ ? 12 : 8;
+  bool there = true;  // the book holds the row's loan
+  do {
+    if (!s_->step()) return false;
+    if (beside_) {
+      there = beside_->find(s_->whole(0));
+    } else if (names_) {
+      there = !s_->is_null(loan_id);
+    }
+  } while (!there && !loans_);
+  // The stored types, taken before a value is read: reading one as another
+  // type changes what the engine says of it.
+  const int concepto_type = check_ ? s_->type(3) : 0;
+  const int valor_type = check_ ? s_->type(4) : 0;
   row.loan = s_->whole(0);
-  row.PRESTAMO = s_->text(1);
-  row.EMPLEADO = s_->text(2);
+  if (beside_ && there) {
+    row.PRESTAMO = beside_->PRESTAMO();
+    row.EMPLEADO = beside_->EMPLEADO();
+    row.CODIGO = beside_->CODIGO();
+  } else {
+    row.PRESTAMO = s_->text(1);
+    row.EMPLEADO = s_->text(2);
+    row.CODIGO = s_->text(5);
+  }
   row.Concepto = s_->text(3);
   row.Valor = s_->real(4);
-  row.CODIGO = s_->text(5);
+  if (check_) {
+    if (loans_) loans_->hold("deduction of loan", row.loan, there, row.PRESTAMO, row.EMPLEADO, row.CODIGO);
+    if (valor_type != SQLITE_FLOAT || !std::isfinite(row.Valor))
+      refuse_found(book_, "deduction of loan", std::to_string(row.loan), "Valor holds no finite real");
+    if (concepto_type != SQLITE_TEXT)
+      refuse_found(book_, "deduction of loan", std::to_string(row.loan), "Concepto is not a text");
+    const std::string fault = fault_of(row.Concepto);
+    if (!fault.empty()) refuse_found(book_, "deduction of loan", std::to_string(row.loan), "Concepto holds " + fault);
+  }
   if (version1_) {
     row.kind =
         version1_kind(s_->whole(6), s_->whole(7), s_->text(10), s_->text(11), s_->text(8), s_->real(9), row.Concepto);
   } else {
     row.kind = stored_kind(s_->text(6));
   }
-  row.name = version1_ ? std::string_view() : s_->text(7);  // a version 1 book's loans have no name
-  if (check_) {
-    const std::string loan = std::to_string(row.loan);
-    if (s_->type(4) != SQLITE_FLOAT || !std::isfinite(row.Valor))
-      refuse_found(book_, "deduction of loan", loan, "Valor holds no finite real");
-    if (s_->type(3) != SQLITE_TEXT) refuse_found(book_, "deduction of loan", loan, "Concepto is not a text");
-    const std::string fault = text_fault(row.Concepto);
-    if (!fault.empty()) refuse_found(book_, "deduction of loan", loan, "Concepto holds " + fault);
+  if (version1_) {
+    row.name = std::string_view();  // a version 1 book's loans have no name
+  } else {
+    row.name = beside_ ? beside_->name() : s_->text(7);
   }
   return true;
 }
 
-TraceLineReader::TraceLineReader(Book& book, std::int64_t run) : s_(std::make_unique<Statement>(book, kTraceLines)) {
+TraceLineReader::TraceLineReader(Book& book, std::int64_t run, RowCheck check)
+    : book_(book), s_(std::make_unique<Statement>(book, kTraceLines)) {
   s_->bind(1, run);
+  if (check == RowCheck::kValues) loans_ = std::make_unique<LoanRules>(book);
 }
 
 TraceLineReader::~TraceLineReader() = default;
 
 bool TraceLineReader::next(StoredTraceLine& row) {
-  if (!s_->step()) return false;
+  do {
+    if (!s_->step()) return false;
+  } while (!loans_ && s_->is_null(5));
+  const int texto_type = loans_ ? s_->type(2) : 0;  // taken before the text is read
   row.loan = s_->whole(0);
   row.PRESTAMO = s_->text(1);
   row.Texto = s_->text(2);
+  if (loans_) {
+    loans_->hold("trace line of loan", row.loan, !s_->is_null(5), row.PRESTAMO, s_->text(3), s_->text(4));
+    if (texto_type != SQLITE_TEXT)
+      refuse_found(book_, "trace line of loan", std::to_string(row.loan), "Texto is not a text");
+    const std::string fault = fault_of(row.Texto);
+    if (!fault.empty()) refuse_found(book_, "trace line of loan", std::to_string(row.loan), "Texto holds " + fault);
+  }
   return true;
 }
 
-FillReader::FillReader(Book& book, std::int64_t run, WithLoan with)
-    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kFillsWithNames : kFillsWithIds)) {
+FillReader::FillReader(Book& book, std::int64_t run, WithLoan with, RowCheck check)
+    : s_(std::make_unique<Statement>(book, with == WithLoan::kNames ? kFillsWithNames : kFillsWithIds)),
+      names_(with == WithLoan::kNames) {
   s_->bind(1, run);
+  if (check == RowCheck::kValues && names_) loans_ = std::make_unique<LoanRules>(book);
 }
 
 FillReader::~FillReader() = default;
 
-bool FillReader::next() { return s_->step(); }
+bool FillReader::next() {
+  do {
+    if (!s_->step()) return false;
+  } while (names_ && !loans_ && s_->is_null(6));
+  if (loans_) loans_->hold("fill of loan", loan(), !s_->is_null(6), PRESTAMO(), s_->text(4), s_->text(5));
+  return true;
+}
+
 std::int64_t FillReader::loan() const { return s_->whole(0); }
 std::string_view FillReader::PRESTAMO() const { return s_->text(1); }
 std::int32_t FillReader::F_Ult_Int() const { return s_->date(2, "filled_fields.F_Ult_Int"); }
@@ -528,7 +702,7 @@ bool LoanNameReader::find(std::int64_t id) {
   const std::string_view prestamo = s_->text(1);
   if (s_->whole(3) != 0) refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
   for (const std::string_view text : {prestamo, s_->text(2)}) {
-    const std::string fault = text_fault(text);
+    const std::string fault = fault_of(text);
     if (!fault.empty()) refuse_found(book_, "loan", prestamo, "a text holds " + fault);
   }
   return true;

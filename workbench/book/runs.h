@@ -8,6 +8,7 @@
 #ifndef ZENDRA_WORKBENCH_BOOK_RUNS_H
 #define ZENDRA_WORKBENCH_BOOK_RUNS_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,13 @@ StoredRun stored_run(Book& book, std::string_view period, std::string_view type)
 // The id of the stored run of PERIOD and TYPE, stored at RAN_AT: the run
 // found, its time set to RAN_AT, or a new one. Inside a write transaction.
 std::int64_t start_run(Book& book, std::string_view period, std::string_view type, std::string_view ran_at);
+
+// The tables whose rows of a run a run again replaces.
+inline constexpr std::array<const char*, 3> kReplacedRunTables = {"deductions", "trace_lines", "run_inputs"};
+
+// The statement that removes from TABLE the rows of one run (parameter 1)
+// and one loan (parameter 2), or with AFTER those of every loan after it.
+std::string forget_loan_rows_sql(std::string_view table, bool after = false);
 
 // Removes the deductions, trace lines and inputs of RUN: those of the loans
 // LOANS, or of every loan when LOANS is nullptr. The fills stay: a run again
@@ -162,8 +170,17 @@ enum class WithLoan { kIds, kNames };
 // Whether a reader holds each row it reads to its rule (an amount a finite
 // real, a text a text of UTF-8 without NUL) and refuses the book as
 // refuse_damaged_book does when one is not: for a command that did not
-// refuse a damaged book before it read.
+// refuse a damaged book before it read. A checked reader that reads the
+// loans' own fields (WithLoan::kNames) holds each row's loan to its rules
+// too, as LoanNameReader does: the book holds the loan, its PRESTAMO and
+// EMPLEADO are UTF-8 without NUL, its class is one the book holds. An
+// unchecked one steps over a row whose loan the book does not hold.
 enum class RowCheck { kNone, kValues };
+
+// What a checked reader holds the loans of its rows to, and the loans a
+// reader reads beside its rows (runs.cpp).
+class LoanRules;
+class LoansBeside;
 
 // A stored run's deductions, loan by loan in book order, each loan's in
 // queue order.
@@ -180,14 +197,17 @@ class DeductionReader {
   Book& book_;
   std::unique_ptr<Statement> s_;
   bool version1_ = false;
+  bool names_ = false;
   bool check_ = false;
+  std::unique_ptr<LoanRules> loans_;     // with RowCheck::kValues and WithLoan::kNames
+  std::unique_ptr<LoansBeside> beside_;  // the loans' fields, when not joined to each row
 };
 
 // A stored run's trace lines, loan by loan in book order, each loan's in the
 // order written.
 class TraceLineReader {
  public:
-  TraceLineReader(Book& book, std::int64_t run);
+  TraceLineReader(Book& book, std::int64_t run, RowCheck check = RowCheck::kNone);
   ~TraceLineReader();
   TraceLineReader(const TraceLineReader&) = delete;
   TraceLineReader& operator=(const TraceLineReader&) = delete;
@@ -195,7 +215,9 @@ class TraceLineReader {
   bool next(StoredTraceLine& row);
 
  private:
+  Book& book_;
   std::unique_ptr<Statement> s_;
+  std::unique_ptr<LoanRules> loans_;  // with RowCheck::kValues
 };
 
 // The fields a stored run filled in, loan by loan in book order. A fill's
@@ -203,7 +225,7 @@ class TraceLineReader {
 // refused for it.
 class FillReader {
  public:
-  FillReader(Book& book, std::int64_t run, WithLoan with);
+  FillReader(Book& book, std::int64_t run, WithLoan with, RowCheck check = RowCheck::kNone);
   ~FillReader();
   FillReader(const FillReader&) = delete;
   FillReader& operator=(const FillReader&) = delete;
@@ -220,6 +242,8 @@ class FillReader {
 
  private:
   std::unique_ptr<Statement> s_;
+  bool names_ = false;
+  std::unique_ptr<LoanRules> loans_;  // with RowCheck::kValues and WithLoan::kNames
 };
 
 // Every loan of the book in book order beside the stored run of a period

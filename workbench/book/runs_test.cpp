@@ -146,6 +146,74 @@ TEST_F(RunsTest, ReadersGiveTheRowsLoanByLoanEachInTheOrderWritten) {
   EXPECT_FALSE(none.next(l));  // no run: no loan
 }
 
+TEST_F(RunsTest, ADeductionsLoanIsNamedRightWhetherNextToTheOneBeforeOrFarFromIt) {
+  const std::int64_t last = demo_loan_count();
+  ASSERT_GE(last, 15);
+  {
+    Book book(book_path_, Access::kWrite);
+    WriteTransaction transaction(book);
+    RunWriter writer(book, run_);
+    // Beside loans 1 to 3: one a few loans on, one more than eight on, the last.
+    for (const std::int64_t loan : {last, std::int64_t{5}, std::int64_t{14}}) {
+      writer.deduction(loan, "INT", 1, DeductionKind::kInterest);
+    }
+    writer.flush();
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  std::vector<std::string> got;
+  DeductionReader named(book, run_, WithLoan::kNames, RowCheck::kValues);
+  for (StoredDeduction d; named.next(d);) got.push_back(std::to_string(d.loan) + " " + std::string(d.PRESTAMO));
+  const auto prestamo = [](std::int64_t id) {
+    std::string digits = std::to_string(id);
+    return "P-" + std::string(7 - digits.size(), '0') + digits;
+  };
+  std::vector<std::string> expected;
+  for (const std::int64_t loan : {1, 1, 2, 3, 5, 14}) expected.push_back(std::to_string(loan) + " " + prestamo(loan));
+  expected.push_back(std::to_string(last) + " " + prestamo(last));
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(RunsTest, ARowWhoseLoanIsGoneIsSteppedOverUncheckedAndRefusedChecked) {
+  {
+    Book book(book_path_, Access::kWrite);
+    exec_sql(book, "PRAGMA foreign_keys = OFF");
+    WriteTransaction transaction(book);
+    exec_sql(book, "DELETE FROM loans WHERE id = 2");  // its deduction and trace line stay
+    transaction.commit();
+  }
+  Book book(book_path_, Access::kRead);
+  std::vector<std::int64_t> loans;
+  DeductionReader deductions(book, run_, WithLoan::kNames);
+  for (StoredDeduction d; deductions.next(d);) loans.push_back(d.loan);
+  EXPECT_EQ(loans, (std::vector<std::int64_t>{1, 1, 3}));
+  loans.clear();
+  TraceLineReader trace(book, run_);
+  for (StoredTraceLine t; trace.next(t);) loans.push_back(t.loan);
+  EXPECT_EQ(loans, (std::vector<std::int64_t>{1}));
+
+  const auto refused = [&](const char* what, const auto& read) {
+    SCOPED_TRACE(what);
+    try {
+      read();
+      ADD_FAILURE() << "a row whose loan is gone was read";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kBadInput);
+      EXPECT_NE(std::string(e.what()).find("its loan 2 is not in loans"), std::string::npos) << e.what();
+    }
+  };
+  refused("deductions", [&] {
+    DeductionReader checked(book, run_, WithLoan::kNames, RowCheck::kValues);
+    for (StoredDeduction d; checked.next(d);) {
+    }
+  });
+  refused("trace lines", [&] {
+    TraceLineReader checked(book, run_, RowCheck::kValues);
+    for (StoredTraceLine t; checked.next(t);) {
+    }
+  });
+}
+
 TEST_F(RunsTest, ARunInputsDateThatIsNoDateIsListedByCheckOnly) {
   {
     Book book(book_path_, Access::kWrite);

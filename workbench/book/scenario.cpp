@@ -1293,9 +1293,9 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 }  // namespace
 
 // How the rows of TABLE are held to their references: a loan's class is
-// checked before the loans go in, so they go in bulk; any other table's
-// references the engine checks.
-Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kBulk : Writes::kChecked; }
+// checked before the loans go in, so the engine looks none up; any other
+// table's references the engine checks.
+Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kReferencesHeld : Writes::kChecked; }
 
 struct TableImport::State {
   State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
@@ -1352,7 +1352,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
   // Every reference a scenario's rows hold is checked before they go in:
   // the loans' classes and the period states' periods and types.
-  WriteTransaction transaction(book, Writes::kBulk);
+  WriteTransaction transaction(book, Writes::kReferencesHeld);
   RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
   const bool parsed = read_json(source, reader);

@@ -3,11 +3,13 @@
 #include "workbench/commands/compare.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -95,36 +97,55 @@ class EntryKinds {
 // place among that kind's entries; then the later run's entries left over.
 // A row shows the code as the earlier run posted it, or for a new row the
 // later run.
-void pair_rows(const std::vector<Entry>& from, const std::vector<Entry>& to, std::vector<Row>& rows) {
-  rows.clear();
-  std::vector<bool> used(to.size(), false);
-  for (const Entry& e : from) {
-    Row row;
+// The rows of one loan at a time, their room (and their reasons') kept from
+// loan to loan.
+class LoanRows {
+ public:
+  void pair(const std::vector<Entry>& from, const std::vector<Entry>& to) {
+    count_ = 0;
+    used_.assign(to.size(), 0);
+    for (const Entry& e : from) {
+      Row& row = start(e);
+      row.from = e.Valor;
+      for (std::size_t i = 0; i < to.size(); ++i) {
+        if (!used_[i] && to[i].kind == e.kind) {
+          used_[i] = 1;
+          row.to = to[i].Valor;
+          break;
+        }
+      }
+      row.status = !row.to ? Status::kEnded : *row.to == *row.from ? Status::kSame : Status::kChanged;
+    }
+    for (std::size_t i = 0; i < to.size(); ++i) {
+      if (used_[i]) continue;
+      Row& row = start(to[i]);
+      row.to = to[i].Valor;
+      row.status = Status::kNew;
+    }
+  }
+  // The rows of the loan paired last.
+  std::span<Row> rows() { return {rows_.data(), count_}; }
+
+ private:
+  // A new row of E's code and kind, with nothing else in it yet.
+  Row& start(const Entry& e) {
+    if (count_ == rows_.size()) rows_.emplace_back();
+    Row& row = rows_[count_];
     row.Concepto = e.Concepto;
     row.kind = e.kind;
-    for (const Row& r : rows) row.occurrence += r.kind == e.kind;
-    row.from = e.Valor;
-    for (std::size_t i = 0; i < to.size(); ++i) {
-      if (!used[i] && to[i].kind == e.kind) {
-        used[i] = true;
-        row.to = to[i].Valor;
-        break;
-      }
-    }
-    row.status = !row.to ? Status::kEnded : *row.to == *row.from ? Status::kSame : Status::kChanged;
-    rows.push_back(std::move(row));
+    row.occurrence = 0;
+    for (std::size_t i = 0; i < count_; ++i) row.occurrence += rows_[i].kind == e.kind;
+    row.from.reset();
+    row.to.reset();
+    row.reason.clear();
+    ++count_;
+    return row;
   }
-  for (std::size_t i = 0; i < to.size(); ++i) {
-    if (used[i]) continue;
-    Row row;
-    row.Concepto = to[i].Concepto;
-    row.kind = to[i].kind;
-    for (const Row& r : rows) row.occurrence += r.kind == to[i].kind;
-    row.to = to[i].Valor;
-    row.status = Status::kNew;
-    rows.push_back(std::move(row));
-  }
-}
+
+  std::vector<Row> rows_;
+  std::size_t count_ = 0;
+  std::vector<char> used_;  // of the later run's entries, those paired
+};
 
 // A value absent or present, as a reason shows it.
 std::string shown(const std::optional<double>& v) { return v ? host_real(*v) : std::string("nothing"); }
@@ -199,6 +220,28 @@ void add(std::string& reason, const std::string& piece) {
   reason += piece;
 }
 
+// Starts a piece of REASON: "; " after the pieces before it.
+std::string& next_piece(std::string& reason) {
+  if (!reason.empty()) reason += "; ";
+  return reason;
+}
+
+// Appends a whole number to OUT as a reason shows it.
+void append_whole(std::string& out, std::int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Appends a real working value to OUT as the trace shows it: whole numbers
+// at once, any other by the host's form.
+void append_real(std::string& out, double value) {
+  if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+    append_whole(out, static_cast<std::int64_t>(value));
+  } else {
+    append_host_real(out, value);
+  }
+}
+
 // The working values of the interest that differ between A (the earlier
 // period's re-run) and B (the later one's).
 std::string interest_reason(const Rerun& a, const Rerun& b) {
@@ -255,14 +298,47 @@ std::string period_days(const Period& p, const PayrollType& type) {
 // order.
 class StoredFills {
  public:
+  // What a run filled into one loan, as a reason tells fills apart.
+  struct Fill {
+    bool any = false;
+    std::int32_t F_Ult_Int = 0;  // a day number; 0 for no date
+    std::int64_t Per_I = 0;
+    bool operator==(const Fill&) const = default;
+  };
+
   StoredFills(Book& book, std::int64_t run) : r_(book, run, WithLoan::kIds) { more_ = r_.next(); }
-  // The fields the run filled into loan ID, as a reason names them; "" when none.
-  std::string of(std::int64_t id) {
+  // The fields the run filled into loan ID; none (ANY false) when it filled none.
+  Fill of(std::int64_t id) {
     while (more_ && r_.loan() < id) more_ = r_.next();
     if (!more_ || r_.loan() != id) return {};
     const std::int32_t f = r_.F_Ult_Int();
-    return "MSP:F_Ult_Int " + (f > 0 ? iso_date(f) : std::string("no date")) + ", MSP:Per_I " +
-           std::to_string(r_.Per_I());
+    return {true, f > 0 ? f : 0, r_.Per_I()};
+  }
+  // Appends to OUT what the run of PERIOD filled in: "the P run filled in
+  // MSP:F_Ult_Int D, MSP:Per_I N", or "... filled in no field".
+  static void append_said(std::string& out, const Period& period, const Fill& f) {
+    out += "the ";
+    out += period.id;
+    out += " run filled in ";
+    if (!f.any) {
+      out += "no field";
+      return;
+    }
+    out += "MSP:F_Ult_Int ";
+    out += f.F_Ult_Int > 0 ? iso_date(f.F_Ult_Int) : std::string("no date");
+    out += ", MSP:Per_I ";
+    append_whole(out, f.Per_I);
+  }
+  // Appends to OUT, as a piece of a reason, what the runs of A and B filled
+  // into loan ID, when they differ.
+  static void append_when_differ(std::string& out, StoredFills& a, const Period& pa, StoredFills& b, const Period& pb,
+                                 std::int64_t id) {
+    const Fill fa = a.of(id), fb = b.of(id);
+    if (fa == fb) return;
+    if (!out.empty()) out += "; ";
+    append_said(out, pa, fa);
+    out += ", ";
+    append_said(out, pb, fb);
   }
 
  private:
@@ -302,7 +378,7 @@ class RerunReasons {
 
   // Fills in the reason of each row of LOAN that is not the same, each
   // after SAID.
-  void explain(const Loan& loan, std::vector<Row>& rows, const std::string& said) {
+  void explain(const Loan& loan, std::span<Row> rows, const std::string& said) {
     explain(loan, rows);
     for (Row& r : rows) {
       if (r.status != Status::kSame) r.reason.insert(0, said);
@@ -310,7 +386,7 @@ class RerunReasons {
   }
 
  private:
-  void explain(const Loan& loan, std::vector<Row>& rows) {
+  void explain(const Loan& loan, std::span<Row> rows) {
     const Rerun a = rerun(from_, loan);
     const Rerun b = rerun(to_, loan);
     for (Row& r : rows) {
@@ -333,13 +409,7 @@ class RerunReasons {
       std::string reason;
       if (r.kind == DeductionKind::kInterest) {
         reason = interest_reason(a, b);
-        const std::string filled_a = fills_from_.of(loan.id), filled_b = fills_to_.of(loan.id);
-        if (filled_a != filled_b) {
-          const auto said = [](const Period& p, const std::string& f) {
-            return "the " + p.id + " run filled in " + (f.empty() ? std::string("no field") : f);
-          };
-          add(reason, said(from_, filled_a) + ", " + said(to_, filled_b));
-        }
+        StoredFills::append_when_differ(reason, fills_from_, from_, fills_to_, to_, loan.id);
       } else {
         const std::string da = period_days(from_, type_), db = period_days(to_, type_);
         if (da != db) {
@@ -422,33 +492,19 @@ const InputName* input_name(std::string_view name) {
 // variable.
 std::string shown_text(const std::optional<std::string>& text) { return text ? in_quotes(*text) : std::string("none"); }
 
-// A whole number as a reason shows it.
-std::string whole_text(std::int64_t value) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return {text, end};
-}
+// A concept variable's stored answer as the rules read it: "" for none.
+std::string_view answer_of(const std::optional<std::string>& text) { return text ? std::string_view(*text) : ""; }
 
-// A real working value as the trace shows it: whole numbers at once, any
-// other by the host's form.
-std::string real_text(double value) {
-  if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
-    return whole_text(static_cast<std::int64_t>(value));
-  }
-  return host_real(value);
-}
-
-// Column C of LOAN as a reason shows it: a text quoted, a real in the host's
-// form, a date as the book writes it ("no date" for none).
-std::string column_text(const Column<Loan>& c, const Loan& loan) {
+// Appends column C of LOAN to OUT as a reason shows it: a text quoted, a
+// real in the host's form, a date as the book writes it ("no date" for none).
+void append_column(std::string& out, const Column<Loan>& c, const Loan& loan) {
   switch (c.form) {
     case Form::kText:
-    case Form::kFixed: return in_quotes(loan.*c.text);
-    case Form::kReal: return real_text(loan.*c.real);
-    case Form::kWhole: return whole_text(loan.*c.whole);
-    case Form::kDate: return loan.*c.whole > 0 ? iso_date(loan.*c.whole) : std::string("no date");
+    case Form::kFixed: out += in_quotes(loan.*c.text); return;
+    case Form::kReal: append_real(out, loan.*c.real); return;
+    case Form::kWhole: append_whole(out, loan.*c.whole); return;
+    case Form::kDate: out += loan.*c.whole > 0 ? iso_date(loan.*c.whole) : std::string("no date"); return;
   }
-  return {};
 }
 
 // True when the reals A and B read the same: equal with the same sign (0
@@ -473,29 +529,53 @@ bool same_column(const Column<Loan>& c, const Loan& a, const Loan& b) {
 // True when the balance takes part in the insurance of A and B: the base of
 // either, or the gate of a premium worked out at all moved with it.
 bool balance_in_insurance(const StoredInputs& a, const StoredInputs& b) {
-  const auto on_balance = [](const StoredInputs& in) {
-    return rules::insurance_on_balance(in.Seguro.value_or(std::string()));
-  };
+  const auto on_balance = [](const StoredInputs& in) { return rules::insurance_on_balance(answer_of(in.Seguro)); };
   return on_balance(a) || on_balance(b) || rules::premium_due(a.loan.balance) != rules::premium_due(b.loan.balance);
 }
 
-// The stored inputs of A and B (what a loan ran with in the earlier and the
-// later run) that differ and take part in KIND, "NAME old -> new" each;
-// NAMED gets the names of the loan's columns named.
-std::string inputs_piece(const StoredInputs& a, const StoredInputs& b, DeductionKind kind,
-                         std::vector<std::string_view>& named) {
-  std::string piece;
-  const bool insurance_balance = kind == DeductionKind::kInsurance && balance_in_insurance(a, b);
+// The InputName of each of the loan's columns, in their order; nullptr for
+// one no reason names (the row's own id and PRESTAMO among them).
+const std::array<const InputName*, std::size(kLoanColumns)>& column_input_names() {
+  static const auto names = [] {
+    std::array<const InputName*, std::size(kLoanColumns)> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Column<Loan>& c = kLoanColumns[i];
+      if (c.role != Role::kRowid && c.role != Role::kUnique) out[i] = input_name(c.name);
+    }
+    return out;
+  }();
+  return names;
+}
+
+// Appends to REASON the stored inputs of A and B (what a loan ran with in
+// the earlier and the later run) that differ and take part in KIND, a piece
+// "NAME old -> new" each; NAMED gets the names of the loan's columns named.
+void add_inputs(const StoredInputs& a, const StoredInputs& b, DeductionKind kind, std::vector<std::string_view>& named,
+                std::string& reason) {
+  const bool insurance = kind == DeductionKind::kInsurance;
+  bool balance_known = false, insurance_balance = false;  // worked out when first asked
   const auto takes_part = [&](const InputName* n) {
     if (!n) return false;
-    if (kind == DeductionKind::kInterest) return n->interest;
-    return n->insurance && (n->name != "balance" || insurance_balance);
+    if (!insurance) return n->interest;
+    if (!n->insurance) return false;
+    if (n->name != "balance") return true;
+    if (!balance_known) {
+      insurance_balance = balance_in_insurance(a, b);
+      balance_known = true;
+    }
+    return insurance_balance;
   };
-  for (const Column<Loan>& c : kLoanColumns) {
-    if (c.role == Role::kRowid || c.role == Role::kUnique || same_column(c, a.loan, b.loan)) continue;
-    const InputName* n = input_name(c.name);
-    if (!takes_part(n)) continue;
-    add(piece, std::string(n->words) + " " + column_text(c, a.loan) + " -> " + column_text(c, b.loan));
+  const auto& names = column_input_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const InputName* n = names[i];
+    const Column<Loan>& c = kLoanColumns[i];
+    if (!takes_part(n) || same_column(c, a.loan, b.loan)) continue;
+    std::string& out = next_piece(reason);
+    out += n->words;
+    out += ' ';
+    append_column(out, c, a.loan);
+    out += " -> ";
+    append_column(out, c, b.loan);
     named.push_back(c.name);
   }
   const std::pair<std::string_view, const std::optional<std::string> StoredInputs::*> answers[] = {
@@ -504,9 +584,8 @@ std::string inputs_piece(const StoredInputs& a, const StoredInputs& b, Deduction
     if (a.*member == b.*member) continue;
     const InputName* n = input_name(key);
     if (!takes_part(n)) continue;
-    add(piece, std::string(n->words) + " " + shown_text(a.*member) + " -> " + shown_text(b.*member));
+    next_piece(reason) += std::string(n->words) + " " + shown_text(a.*member) + " -> " + shown_text(b.*member);
   }
-  return piece;
 }
 
 // The working values of one loan's call in one run, as the module's rules
@@ -530,11 +609,11 @@ Worked work(const StoredInputs& in, const Period& period, const PayrollType& typ
   Worked w;
   if (!c) return w;
   const Loan& loan = in.loan;
-  w.BaseSeg = rules::insurance_base(in.Seguro.value_or(std::string()), loan.balance, loan.VALOR);
+  w.BaseSeg = rules::insurance_base(answer_of(in.Seguro), loan.balance, loan.VALOR);
   if (!rules::interest_gate(c->Cpt_Int, loan.Pag_Interes)) return w;
   const std::int32_t days = rules::period_days(period.F_Ini, period.F_Fin, type.Dias_P);
   w.DiaAno = rules::days_per_year(loan.Calendar);
-  if (rules::method(in.TpCalcInt.value_or(std::string())) == rules::Method::kByPeriod) {
+  if (rules::method(answer_of(in.TpCalcInt)) == rules::Method::kByPeriod) {
     w.method = Worked::Method::kByPeriod;
     w.DiaPrd = rules::days_by_period(days, loan.Calendar, type.Dias_P);
     w.DiaInt = w.DiaPrd;
@@ -543,7 +622,7 @@ Worked work(const StoredInputs& in, const Period& period, const PayrollType& typ
   w.method = Worked::Method::kByDates;
   w.DiaPrd = days;
   // The method fills in an empty last interest date and interest period.
-  w.F_Ult_Int = loan.F_Ult_Int < 1 ? loan.F_Ini_Int : loan.F_Ult_Int;
+  w.F_Ult_Int = rules::interest_counted_from(loan.F_Ult_Int, loan.F_Ini_Int);
   w.Per_I = loan.Per_I == 0 ? days : loan.Per_I;
   w.DiasExc = rules::february_excess(period.F_Fin);
   w.next = w.F_Ult_Int + w.Per_I;
@@ -609,13 +688,13 @@ double number_of(const Worked& w, const WorkedValue& v) {
   if (v.real) return w.*v.real;
   return static_cast<double>(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
 }
-std::string text_of(const Worked& w, const WorkedValue& v) {
+void append_text(std::string& out, const Worked& w, const WorkedValue& v) {
   switch (v.form) {
-    case WorkedValue::Form::kReal: return real_text(w.*v.real);
-    case WorkedValue::Form::kDate: return host_date(w.*v.whole);
+    case WorkedValue::Form::kReal: append_real(out, w.*v.real); return;
+    case WorkedValue::Form::kDate: out += host_date(w.*v.whole); return;
     case WorkedValue::Form::kWhole: break;
   }
-  return whole_text(v.whole ? w.*v.whole : std::int64_t{w.*v.small});
+  append_whole(out, v.whole ? w.*v.whole : std::int64_t{w.*v.small});
 }
 
 // Works out the reasons of one loan's rows from what it ran with in the two
@@ -631,7 +710,7 @@ class StoredReasons {
   // Fills in the reason of each row of loan ID that is not the same, from
   // what it ran with in the earlier run (A) and the later (B); nullptr: the
   // run did not run it.
-  void explain(std::int64_t id, const StoredInputs* a, const StoredInputs* b, std::vector<Row>& rows) {
+  void explain(std::int64_t id, const StoredInputs* a, const StoredInputs* b, std::span<Row> rows) {
     if (!a || !b) {
       const std::string reason = "the loan was not in the " + (a ? to_ : from_).id + " run";
       for (Row& r : rows) {
@@ -643,24 +722,30 @@ class StoredReasons {
     const Worked wb = work(*b, to_, type_, class_of(b->loan));
     for (Row& r : rows) {
       if (r.status == Status::kSame) continue;
-      std::vector<std::string_view> named;
-      std::string reason = inputs_piece(*a, *b, r.kind, named);
+      // Written straight into the row's reason, whose room the rows keep.
+      std::string& reason = r.reason;
+      reason.clear();
+      named_.clear();
+      add_inputs(*a, *b, r.kind, named_, reason);
       if (r.kind == DeductionKind::kInterest) {
-        interest_piece(wa, wb, named, reason);
-        const std::string filled_a = fills_from_.of(id), filled_b = fills_to_.of(id);
-        if (filled_a != filled_b) {
-          const auto said = [](const Period& p, const std::string& f) {
-            return "the " + p.id + " run filled in " + (f.empty() ? std::string("no field") : f);
-          };
-          add(reason, said(from_, filled_a) + ", " + said(to_, filled_b));
-        }
+        add_interest(wa, wb, named_, reason);
+        StoredFills::append_when_differ(reason, fills_from_, from_, fills_to_, to_, id);
       } else {
-        if (days_from_ != days_to_) add(reason, "period days " + days_from_ + " -> " + days_to_);
-        if (wa.BaseSeg != wb.BaseSeg)
-          add(reason, "insurance base BaseSeg$ " + real_text(wa.BaseSeg) + " -> " + real_text(wb.BaseSeg));
+        if (days_from_ != days_to_) {
+          next_piece(reason) += "period days ";
+          reason += days_from_;
+          reason += " -> ";
+          reason += days_to_;
+        }
+        if (wa.BaseSeg != wb.BaseSeg) {
+          next_piece(reason) += "insurance base BaseSeg$ ";
+          append_real(reason, wa.BaseSeg);
+          reason += " -> ";
+          append_real(reason, wb.BaseSeg);
+        }
       }
-      r.reason = reason.empty() ? "the runs ran with the same inputs and working values named here (see zendra explain)"
-                                : reason;
+      if (reason.empty())
+        reason = "the runs ran with the same inputs and working values named here (see zendra explain)";
     }
   }
 
@@ -672,8 +757,8 @@ class StoredReasons {
 
   // Adds to REASON the interest's working values that differ between A and
   // B, but for the loan's columns NAMED already as inputs.
-  static void interest_piece(const Worked& a, const Worked& b, const std::vector<std::string_view>& named,
-                             std::string& reason) {
+  static void add_interest(const Worked& a, const Worked& b, const std::vector<std::string_view>& named,
+                           std::string& reason) {
     if (a.method != b.method) add(reason, std::string("method ") + method_name(a) + " -> " + method_name(b));
     if (a.method == Worked::Method::kByDates && b.method == Worked::Method::kByDates && a.due != b.due) {
       const std::string next_a = host_date(a.next), next_b = host_date(b.next);
@@ -685,7 +770,12 @@ class StoredReasons {
       if (!shows(a, v) || !shows(b, v)) continue;  // a value one side does not show goes unsaid
       if (!v.column.empty() && std::find(named.begin(), named.end(), v.column) != named.end()) continue;
       if (same_real(number_of(a, v), number_of(b, v))) continue;
-      add(reason, std::string(v.what) + " " + text_of(a, v) + " -> " + text_of(b, v));
+      std::string& out = next_piece(reason);
+      out += v.what;
+      out += ' ';
+      append_text(out, a, v);
+      out += " -> ";
+      append_text(out, b, v);
     }
   }
 
@@ -695,6 +785,7 @@ class StoredReasons {
   const std::string days_from_, days_to_;  // the insurance's period days of each run, as a reason shows them
   StoredFills fills_from_, fills_to_;
   std::unordered_map<std::string, LoanClass> classes_;
+  std::vector<std::string_view> named_;  // the columns a row's reason named, its room kept
 };
 
 // What a reason says first when the runs of FROM (FROM_NONE) or TO (TO_NONE)
@@ -765,7 +856,7 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
   RunCursor from(book, h.from_run.id), to(book, h.to_run.id);
   LoanNameReader names(book);
   std::vector<Entry> from_entries, to_entries;
-  std::vector<Row> rows;
+  LoanRows loan_rows;
   while (true) {
     const std::int64_t next = std::min(from.loan(), to.loan());
     if (next == kNoLoan) break;
@@ -776,7 +867,8 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
     }
     from.take(next, from_entries);
     to.take(next, to_entries);
-    pair_rows(from_entries, to_entries, rows);
+    loan_rows.pair(from_entries, to_entries);
+    const std::span<Row> rows = loan_rows.rows();
     bool differs = false;
     for (const Row& r : rows) {
       total(r.Concepto).add(r.from, r.to);
@@ -804,9 +896,10 @@ CompareSummary compare_runs(Book& book, const CompareOptions& options, std::FILE
         stored.explain(next, has_from ? &from_in : nullptr, has_to ? &to_in : nullptr, rows);
       }
     }
+    const std::string_view prestamo = names.PRESTAMO(), empleado = names.EMPLEADO();  // the loan's, read once
     for (const Row& r : rows) {
       if (options.changed_only && r.status == Status::kSame) continue;
-      form->row(names.PRESTAMO(), names.EMPLEADO(), r);
+      form->row(prestamo, empleado, r);
     }
   }
   snapshot.finish();

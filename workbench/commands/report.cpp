@@ -10,21 +10,58 @@
 
 namespace zendra::workbench {
 
+namespace {
+
+// The run a report shows: its period, payroll type and stored run's id.
+struct ReportedRun {
+  Period period;
+  PayrollType type;
+  std::int64_t run = 0;
+};
+
+// The run of PERIOD_ID and TYPE_ID, the note of the period taken (when the
+// user named none) given to NOTICES if the choice fails, and into NOTE
+// otherwise: it goes out with the report, never before a refusal of the
+// run's rows, which goes alone.
+ReportedRun reported_run(Book& book, const std::string& period_id, const std::string& type_id, Notices& notices,
+                         std::string& note) {
+  PeriodChoice choice = book.select_period(period_id);
+  try {
+    PayrollType type = book.select_payroll_type(type_id);
+    const std::int64_t run = stored_run(book, choice.period.id, type.id).id;
+    note = std::move(choice.note);
+    return {std::move(choice.period), std::move(type), run};
+  } catch (...) {
+    if (!choice.note.empty()) notices.notice(choice.note);
+    throw;
+  }
+}
+
+}  // namespace
+
 void report_run(Book& book, const std::string& period_id, const std::string& type_id, Format format, bool with_trace,
                 std::FILE* out, bool all_rows, Notices& notices, int decimals) {
   ReadSnapshot snapshot(book);  // one consistent view of the book
-  refuse_damaged_book(book);    // what it shows is what was stored, or nothing
-  const PeriodChoice choice = book.select_period(period_id);
-  if (!choice.note.empty()) notices.notice(choice.note);
-  const Period& period = choice.period;
-  const PayrollType type = book.select_payroll_type(type_id);
-  const std::int64_t run = stored_run(book, period.id, type.id).id;
+  // What it shows is what was stored, or nothing: every run's references are
+  // looked at here, the run's own rows and the loans they show as they are
+  // read (RowCheck::kValues), before a byte is written; the texts of trace
+  // lines a format does not show are held to their rule all the same. The
+  // HTML page, which lists the whole book's findings, holds the whole book
+  // to its rules.
+  refuse_stray_run_rows(book);
+  std::string note;
+  const ReportedRun shown = reported_run(book, period_id, type_id, notices, note);
+  const Period& period = shown.period;
+  const PayrollType& type = shown.type;
   auto sink = make_sink(
       format, period.id, type.id, with_trace,
-      [&] { return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows); }, decimals,
-      stored_run_state(book, period.id, type.id));
+      [&] {
+        refuse_damaged_book(book);
+        return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows);
+      },
+      decimals, stored_run_state(book, period.id, type.id));
 
-  DeductionReader deductions(book, run, WithLoan::kNames);
+  DeductionReader deductions(book, shown.run, WithLoan::kNames, RowCheck::kValues);
   for (StoredDeduction d; deductions.next(d);) {
     sink->deduction({.PRESTAMO = d.PRESTAMO,
                      .EMPLEADO = d.EMPLEADO,
@@ -34,12 +71,17 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
                      .Valor = d.Valor});
   }
 
-  FillReader fills(book, run, WithLoan::kNames);
+  FillReader fills(book, shown.run, WithLoan::kNames, RowCheck::kValues);
   while (fills.next()) sink->loan(fills.PRESTAMO(), fills.F_Ult_Int(), static_cast<std::int32_t>(fills.Per_I()), true);
 
-  TraceLineReader trace(book, run);
-  for (StoredTraceLine t; trace.next(t);) sink->trace(t.PRESTAMO, t.Texto);
+  if (sink->shows_trace()) {
+    TraceLineReader trace(book, shown.run, RowCheck::kValues);
+    for (StoredTraceLine t; trace.next(t);) sink->trace(t.PRESTAMO, t.Texto);
+  } else {
+    refuse_damaged_trace(book, shown.run);  // not shown, and still what the run stored
+  }
   snapshot.finish();
+  if (!note.empty()) notices.notice(note);
   sink->write(out);
 }
 

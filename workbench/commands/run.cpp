@@ -22,7 +22,9 @@
 // The run's record in `runs` is found or made first, its old rows for the
 // loans being run are deleted, and the new ones go in, all inside the one
 // write transaction; the driver (host/run_driver.h) calls the module and
-// hands the rows on.
+// hands the rows on. When every loan runs again, the old rows are not
+// deleted first: each loan's go only when its new ones differ, as it runs,
+// so that a loan whose rows stay as they were costs no write.
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -137,6 +139,7 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
 
   std::optional<RunWriter> writer;
   std::int64_t run = 0;
+  std::int64_t replaced_run = 0;
   std::string replaced;  // the figures of the run this one replaces, for the journal
   if (!options.dry_run) {
     const bool earlier = find_run(book, period.id, type.id).has_value();
@@ -149,17 +152,17 @@ RunSummary run_book(Book& book, const RunBookOptions& options, std::FILE* out, N
     run = start_run(book, period.id, type.id, utc_now());
     if (some) {
       clear_run_rows(book, run, &ids);
-    } else {
-      // Said only when there is an earlier run whose rows go.
-      const Activity clearing("removing the rows of the earlier run", options.progress && earlier);
-      clear_run_rows(book, run, nullptr);
+    } else if (earlier) {
+      // Every loan runs again: each loan's stored rows are replaced as the
+      // loan runs, and only when they change.
+      replaced_run = run;
     }
     writer.emplace(book, run);
   }
   const std::int64_t total = options.progress ? (some ? static_cast<std::int64_t>(ids.size()) : book.loan_count()) : 0;
   Progress progress(total, options.progress);
 
-  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace};
+  const RunInputs in{period, type, classes, variables, some ? &ids : nullptr, options.trace, replaced_run};
   static_cast<RunCounts&>(summary) = drive_run(book, in, *sink, writer ? &*writer : nullptr, progress);
 
   if (transaction) {

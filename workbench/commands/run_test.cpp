@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "workbench/book/demo.h"
+#include "workbench/book/journal.h"
+#include "workbench/book/statement.h"
 #include "workbench/commands/commands.h"
 #include "workbench/tests/support.h"
 #include "workbench/text/error.h"
@@ -305,6 +308,105 @@ TEST_F(LongRunTest, StoresWhatItPrintsAsADryRunPrintsIt) {
   EXPECT_EQ(reported["trace"], ran["trace"]);
   EXPECT_EQ(reported["totals"], ran["totals"]);
 }
+
+// A run of every loan again, after the book or its stored run changed in
+// some way: what it stores and prints is what it would store and print had
+// the stored run's rows been cleared first, row for row in book order, and
+// the journal names the digest of the rows it holds.
+struct RunAgain {
+  const char* name;
+  const char* change;  // SQL run on the book between the two runs
+  bool trace_first;
+  bool trace_again;
+};
+
+// Shown by its name in test listings.
+void PrintTo(const RunAgain& c, std::ostream* os) { *os << c.name; }
+
+class RunAgainTest : public BookTest, public ::testing::WithParamInterface<RunAgain> {
+ protected:
+  static constexpr std::int64_t kLoans = 700;  // batches of loans, and a part of one
+
+  // The JSON a stored run of January prints on the book at PATH.
+  static Json run_january(const std::string& path, bool trace) {
+    RunBookOptions options;
+    options.format = Format::kJson;
+    options.period = "2026-01";
+    options.trace = trace;
+    Book book(path, Access::kWrite);
+    return Json::parse(printed([&](std::FILE* out) { run_book(book, options, out, testing::ignored_notices); }));
+  }
+  // SQL on the book at PATH, its references not held.
+  static void change(const std::string& path, const std::string& sql) {
+    Book book(path, Access::kWrite);
+    exec_sql(book, "PRAGMA foreign_keys = OFF");
+    exec_sql(book, sql.c_str());
+  }
+  // Every row of a run the book at PATH holds, in book order.
+  static std::vector<std::string> run_rows(const std::string& path) {
+    std::vector<std::string> out;
+    for (const char* sql :
+         {"SELECT run, loan, Concepto, typeof(Valor), Valor, kind FROM deductions ORDER BY loan, rowid",
+          "SELECT run, loan, typeof(Texto), Texto FROM trace_lines ORDER BY loan, rowid",
+          "SELECT * FROM run_inputs ORDER BY run, loan"}) {
+      for (std::string& row : rows(path, sql)) out.push_back(std::move(row));
+    }
+    return out;
+  }
+};
+
+TEST_P(RunAgainTest, StoresWhatARunOfClearedRowsStores) {
+  const RunAgain& c = GetParam();
+  const std::string again = path("again.book");
+  const std::string cleared = path("cleared.book");
+  init_book(again, true, kLoans, testing::ignored_notices);
+  run_january(again, c.trace_first);
+  if (*c.change) change(again, c.change);
+  std::filesystem::copy_file(again, cleared);
+  change(cleared, "DELETE FROM deductions; DELETE FROM trace_lines; DELETE FROM run_inputs");
+
+  const Json expected = run_january(cleared, c.trace_again);
+  const Json shown = run_january(again, c.trace_again);
+  EXPECT_EQ(shown, expected);
+  const std::vector<std::string> stored = run_rows(again);
+  EXPECT_EQ(stored, run_rows(cleared));
+  EXPECT_GT(stored.size(), static_cast<std::size_t>(kLoans));
+  Book book(again, Access::kRead);
+  const auto named = last_named_run(book, "2026-01", "M");
+  ASSERT_TRUE(named.has_value());
+  EXPECT_EQ(named->digest, journal_run(book, 1, "2026-01", "M").digest);
+  EXPECT_EQ(named->deductions, journal_run(book, 1, "2026-01", "M").deductions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RunAgainTest,
+    ::testing::Values(
+        RunAgain{"NothingChanged", "", false, false},
+        RunAgain{"SomeLoansChanged", "UPDATE loans SET VALOR = VALOR + 100, I = I + 1 WHERE id % 97 = 0", false, false},
+        RunAgain{"TraceSwitchedOn", "", false, true}, RunAgain{"TraceSwitchedOff", "", true, false},
+        RunAgain{
+            "RowsOfNoLoan",
+            "INSERT INTO deductions (run, loan, Concepto, Valor, kind) VALUES (1, 0, 'X', 1.5, 'interest'), "
+            "(1, 999999, 'X', 1.5, 'interest'); INSERT INTO trace_lines (run, loan, Texto) VALUES (1, 999998, 'x'); "
+            "INSERT INTO run_inputs (run, loan, CODIGO) VALUES (1, 999997, 'A')",
+            true, true},
+        RunAgain{"AValueStoredAsText",
+                 "UPDATE deductions SET Valor = CAST(Valor AS TEXT) WHERE rowid = (SELECT min(rowid) FROM deductions)",
+                 false, false},
+        RunAgain{"ADeductionTwice",
+                 "INSERT INTO deductions (run, loan, Concepto, Valor, kind) SELECT run, loan, Concepto, Valor, kind "
+                 "FROM deductions WHERE rowid = (SELECT max(rowid) FROM deductions)",
+                 false, false},
+        RunAgain{"AnInputMissing", "DELETE FROM run_inputs WHERE loan = (SELECT min(loan) + 5 FROM run_inputs)", false,
+                 false},
+        RunAgain{"AnInputChanged", "UPDATE run_inputs SET Calendar = 'J' WHERE loan = 300", false, false},
+        // So many loans changed that the rest of the earlier rows go at once.
+        RunAgain{"EveryLoanChanged",
+                 "UPDATE loans SET VALOR = VALOR + 1, I = I + 0.5; INSERT INTO trace_lines (run, loan, Texto) "
+                 "VALUES (1, 999998, 'x')",
+                 false, false},
+        RunAgain{"TheLastLoansChanged", "UPDATE loans SET VALOR = VALOR + 1 WHERE id > 450", true, true}),
+    [](const ::testing::TestParamInfo<RunAgain>& c) { return std::string(c.param.name); });
 
 TEST_F(LongRunTest, AFailureLateInTheRunLeavesTheBookAsItWas) {
   {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,16 +41,8 @@ namespace zendra::workbench {
 // What the module's calls on a group of loans left for the book: the rows
 // to store, in the order the calls made them.
 struct LoanBatch {
-  struct Deduction {
-    std::int64_t loan;
-    std::string Concepto;
-    double Valor;
-    DeductionKind kind;
-  };
-  struct TraceLine {
-    std::int64_t loan;
-    std::string Texto;
-  };
+  using Deduction = RunDeduction;
+  using TraceLine = RunTraceLine;
   struct Fill {
     std::int64_t loan;
     std::int32_t F_Ult_Int;
@@ -61,17 +54,29 @@ struct LoanBatch {
     ServiceAnswers answers;
   };
   std::int64_t loans = 0;
+  // The loans whose stored rows of the run go before the rows below go in;
+  // and when FORGET_AFTER is set, those of every loan after it too.
+  std::vector<std::int64_t> stale;
+  std::optional<std::int64_t> forget_after;
   std::vector<Deduction> deductions;
   std::vector<TraceLine> traces;
   std::vector<Fill> fills;
   std::vector<Input> inputs;
+  // The rows made that the run stored before already holds as they are, and
+  // that are not written again.
+  std::int64_t kept_deductions = 0;
+  std::int64_t kept_traces = 0;
 
   void clear() {
     loans = 0;
+    stale.clear();
+    forget_after.reset();
     deductions.clear();
     traces.clear();
     fills.clear();
     inputs.clear();
+    kept_deductions = 0;
+    kept_traces = 0;
   }
 };
 
@@ -80,6 +85,13 @@ struct LoanBatch {
 // however many loans run.
 constexpr std::int64_t kLoansPerBatch = 256;
 constexpr std::size_t kBatches = 4;
+
+// A run of every loan again keeps each loan's stored rows that stay as they
+// were, which costs a read of them beside the call; once, past a batch of
+// loans, more than this part of the loans compared had rows that changed,
+// the rest of the earlier rows are removed at once and no longer compared:
+// for such a run that is the cheaper way (measured on demo books).
+constexpr std::int64_t kChangedPartTenths = 4;
 
 // Hands batches from the thread that calls the module to the one that
 // writes the book, and back. A failure on either side ends both: the
@@ -180,10 +192,12 @@ inline std::unordered_map<std::string, ServiceAnswers> service_answers(const std
   return answers;
 }
 
+// BEFORE: the stored run's rows as they were, when every loan runs again
+// (null: none to keep; the run's rows were cleared).
 template <class Sink>
 void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period& period, const PayrollType& type,
                const std::vector<LoanClass>& classes, const std::vector<ConceptVariable>& variables, bool trace,
-               Sink& sink, Handoff& handoff, Digest& digest) {
+               Sink& sink, Handoff& handoff, Digest& digest, StoredRunRows* before) {
   HostSession host(period, type, classes, variables);
   if (trace) host.force_trace_all();
   const std::unordered_map<std::string, ServiceAnswers> answers = service_answers(classes, variables);
@@ -192,11 +206,16 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
   // the stored run keeps them, so this run lists them as `report` does.
   FilledLoans filled_before(source, period.id, type.id, ids != nullptr);
   LoanBatch* batch = handoff.take();
+  std::int64_t compared = 0, changed = 0;  // loans compared with the stored run's rows, and of them changed
   Loan loan;
-  std::string lines;  // the loan's deductions in the canonical form of the run's digest
+  // The batch's deductions in the canonical form of the run's digest, which
+  // takes them a batch at a time: the digest of the lines one after another
+  // is the same however they are handed to it.
+  std::string lines;
   while (batch && reader.next(loan)) {
     const CallResult& result = host.call(loan);
     const std::size_t first_posting = batch->deductions.size();
+    const std::size_t first_trace = batch->traces.size();
     for (const Posting& p : result.postings) {
       sink.deduction({.PRESTAMO = loan.PRESTAMO,
                       .EMPLEADO = loan.EMPLEADO,
@@ -220,20 +239,40 @@ void run_loans(Book& source, const std::vector<std::int64_t>* ids, const Period&
                      : std::vector<DeductionKind>(result.postings.size(), DeductionKind::kInterest);
       for (std::size_t k = 0; k < kinds.size(); ++k) batch->deductions[first_posting + k].kind = kinds[k];
       interest_end = host.interest_end_counted(loan, kinds);
-      lines.clear();
       for (std::size_t k = first_posting; k < batch->deductions.size(); ++k) {
         const auto& d = batch->deductions[k];
         append_deduction_line(lines, d.loan, d.Concepto, kind_name(d.kind), d.Valor);
       }
-      digest.add(lines);
     }
     const auto answered = answers.find(loan.CODIGO);
-    batch->inputs.push_back({loan, interest_end, answered == answers.end() ? ServiceAnswers{} : answered->second});
+    const ServiceAnswers answer = answered == answers.end() ? ServiceAnswers{} : answered->second;
+    const std::span<const RunDeduction> made(batch->deductions.begin() + static_cast<std::ptrdiff_t>(first_posting),
+                                             batch->deductions.end());
+    const std::span<const RunTraceLine> traced(batch->traces.begin() + static_cast<std::ptrdiff_t>(first_trace),
+                                               batch->traces.end());
+    if (before && before->same(loan, made, traced, interest_end, answer, batch->stale)) {
+      // Stored as they are: none of the loan's rows is written again.
+      batch->kept_deductions += static_cast<std::int64_t>(made.size());
+      batch->kept_traces += static_cast<std::int64_t>(traced.size());
+      batch->deductions.resize(first_posting);
+      batch->traces.resize(first_trace);
+    } else {
+      batch->inputs.push_back({loan, interest_end, answer});
+      if (before && ++changed * 10 > compared * kChangedPartTenths && compared >= kLoansPerBatch) {
+        batch->forget_after = loan.id;
+        before = nullptr;
+      }
+    }
+    ++compared;
     if (++batch->loans == kLoansPerBatch) {
+      digest.add(lines);
+      lines.clear();
       handoff.pass(batch);
       batch = handoff.take();
     }
   }
+  digest.add(lines);
+  if (before && batch) before->rest(batch->stale);
   if (batch) handoff.pass(batch);
 }
 
@@ -256,6 +295,9 @@ struct RunInputs {
   const std::vector<ConceptVariable>& variables;
   const std::vector<std::int64_t>* ids;  // the loans to run; null: every loan
   bool trace;                            // trace switch on for every interest concept
+  // The stored run whose rows this run replaces loan by loan, writing only
+  // those that change (0: its rows were cleared, or there is none).
+  std::int64_t replaced_run = 0;
 };
 
 // Runs the module on the loans IN names, in book order, showing each
@@ -277,21 +319,27 @@ RunCounts drive_run(Book& book, const RunInputs& in, Sink& sink, RunWriter* writ
       Book& source = reading ? *reading : book;
       std::optional<ReadSnapshot> view;
       if (reading) view.emplace(source);
-      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, handoff, digest);
+      std::optional<StoredRunRows> before;
+      if (writer && in.replaced_run) before.emplace(source, in.replaced_run);
+      run_loans(source, in.ids, in.period, in.type, in.classes, in.variables, in.trace, sink, handoff, digest,
+                before ? &*before : nullptr);
+      before.reset();
       if (view) view->finish();
     });
   });
   try {
     while (LoanBatch* batch = handoff.next()) {
       if (writer) {
+        for (const std::int64_t loan : batch->stale) writer->forget(loan);
+        if (batch->forget_after) writer->forget(*batch->forget_after, true);
         for (const auto& d : batch->deductions) writer->deduction(d.loan, d.Concepto, d.Valor, d.kind);
         for (const auto& t : batch->traces) writer->trace(t.loan, t.Texto);
         for (const auto& f : batch->fills) writer->fill(f.loan, f.F_Ult_Int, f.Per_I);
         for (const auto& i : batch->inputs) writer->input(i.loan, i.interest_end, i.answers);
       }
       summary.loans += batch->loans;
-      summary.deductions += static_cast<std::int64_t>(batch->deductions.size());
-      summary.trace_lines += static_cast<std::int64_t>(batch->traces.size());
+      summary.deductions += static_cast<std::int64_t>(batch->deductions.size()) + batch->kept_deductions;
+      summary.trace_lines += static_cast<std::int64_t>(batch->traces.size()) + batch->kept_traces;
       summary.filled += static_cast<std::int64_t>(batch->fills.size());
       progress.update(summary.loans);
       handoff.give_back(batch);

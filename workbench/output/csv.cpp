@@ -38,6 +38,7 @@ class CsvRun final : public ResultSink {
   }
   void loan(std::string_view, std::int32_t, std::int32_t, bool) override {}
   void trace(std::string_view, std::string_view) override {}
+  bool shows_trace() const override { return false; }
   void write(std::FILE* out) override {
     std::string header;
     for (const DeductionColumn& c : kDeductionColumns) header.append(header.empty() ? "" : ",").append(c.name);

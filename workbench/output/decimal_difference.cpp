@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The exact difference of two shortest decimals: both brought to the smaller
-// of their exponents as strings of digits, the smaller magnitude taken from
-// the larger digit by digit, and the result read back as a real, which
-// rounds it once.
+// of their exponents, the smaller magnitude taken from the larger, and the
+// result rounded once to a real. An amount of a few places (the most of
+// them) is found as a whole number over a power of ten without writing its
+// digits; any other is written out and its digits worked on as a string.
 #include "workbench/output/decimal_difference.h"
 
 #include <charconv>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
@@ -99,18 +102,46 @@ std::string add_digits(const std::string& a, const std::string& b) {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// D's digits as a signed whole number (at most 17 of them: they fit).
-std::int64_t whole_of(const Decimal& d) {
+// A decimal of few digits: WHOLE x 10^EXPONENT.
+struct Scaled {
+  std::int64_t whole = 0;
+  int exponent = 0;
+};
+
+// VALUE's shortest decimal (finite) as a Scaled: its digits, at most 17 of
+// them, fit a whole number.
+Scaled shortest_scaled(double value) {
+  char text[64];
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  // The form is [-]d[.ddd]e(+|-)dd.
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) ++at;
   std::int64_t n = 0;
-  for (const char c : d.digits) n = n * 10 + (c - '0');
-  return d.negative ? -n : n;
+  int written = 0;  // digits after the point
+  bool after_point = false;
+  for (; at < end && *at != 'e'; ++at) {
+    if (*at == '.') {
+      after_point = true;
+      continue;
+    }
+    n = n * 10 + (*at - '0');
+    written += after_point ? 1 : 0;
+  }
+  int exponent = 0;
+  if (at < end && at[1] == '+') ++at;
+  std::from_chars(at + 1, end, exponent);  // the text is not terminated: read to its end only
+  return {negative ? -n : n, exponent - written};
 }
+
+// D, a short decimal, as a Scaled.
+Scaled scaled(const ShortDecimal& d) { return {d.whole, -d.places}; }
 
 // A less B when both are near in size, as whole numbers of their smaller
 // exponent: the difference exact, then one division or multiplication of
 // two exact reals, which rounds it once as reading its text would. Nothing
 // when the numbers are too far apart or the difference too long for that.
-std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
+std::optional<double> near_difference(const Scaled& a, const Scaled& b) {
   const int exponent = std::min(a.exponent, b.exponent);
   const int shift_a = a.exponent - exponent, shift_b = b.exponent - exponent;
   if (shift_a > 18 || shift_b > 18 || exponent < -22 || exponent > 22) return std::nullopt;
@@ -134,8 +165,8 @@ std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
                                            100000000000000000,
                                            1000000000000000000};
   std::int64_t scaled_a = 0, scaled_b = 0, difference = 0;
-  if (__builtin_mul_overflow(whole_of(a), kTens[shift_a], &scaled_a) ||
-      __builtin_mul_overflow(whole_of(b), kTens[shift_b], &scaled_b) ||
+  if (__builtin_mul_overflow(a.whole, kTens[shift_a], &scaled_a) ||
+      __builtin_mul_overflow(b.whole, kTens[shift_b], &scaled_b) ||
       __builtin_sub_overflow(scaled_a, scaled_b, &difference)) {
     return std::nullopt;
   }
@@ -150,8 +181,14 @@ std::optional<double> near_difference(const Decimal& a, const Decimal& b) {
 double decimal_difference(double to, double from) {
   if (!std::isfinite(to) || !std::isfinite(from)) return to - from;
   if (to == from) return 0;
+  // Amounts of a few places, the most of them, need no digits written out.
+  if (const auto short_to = short_decimal(to)) {
+    if (const auto short_from = short_decimal(from)) {
+      if (const auto near = near_difference(scaled(*short_to), scaled(*short_from))) return *near;
+    }
+  }
+  if (const auto near = near_difference(shortest_scaled(to), shortest_scaled(from))) return *near;
   const Decimal a = shortest(to);
-  if (const auto near = near_difference(a, shortest(from))) return *near;
   Decimal b = shortest(from);
   b.negative = !b.negative;  // TO + (-FROM)
   const int exponent = std::min(a.exponent, b.exponent);

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace zendra::workbench {
 namespace {
@@ -51,6 +56,88 @@ TEST(DecimalDifference, IsTheDifferenceOfTheDecimalsAsWritten) {
   EXPECT_NE(1.68 - 1.8, -0.12);  // the fault this mends
   EXPECT_TRUE(std::isnan(decimal_difference(std::nan(""), 1)));
   EXPECT_TRUE(std::isnan(decimal_difference(kInf, kInf)));
+}
+
+// Whole numbers wide enough for two amounts' digits brought to one exponent.
+__extension__ using Wide = __int128;
+
+// VALUE's shortest decimal as a whole number and a power of ten, read from
+// the text the standard library writes for it.
+struct Written {
+  Wide whole = 0;
+  int exponent = 0;
+};
+Written written(double value) {
+  char text[64];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  Written w;
+  bool negative = false;
+  int places = 0;
+  bool after_point = false;
+  const char* at = text;
+  for (; at < end && *at != 'e'; ++at) {
+    if (*at == '-') {
+      negative = true;
+    } else if (*at == '.') {
+      after_point = true;
+    } else {
+      w.whole = w.whole * 10 + (*at - '0');
+      places += after_point ? 1 : 0;
+    }
+  }
+  int exponent = 0;
+  std::from_chars(at + (at[1] == '+' ? 2 : 1), end, exponent);  // the text has no end mark
+  w.exponent = exponent - places;
+  if (negative) w.whole = -w.whole;
+  return w;
+}
+
+// TO less FROM worked out on the written decimals in 128 bits and read back
+// by strtod: the rule itself, by other means. Their exponents must lie
+// within 20 of each other.
+double reference_difference(double to, double from) {
+  Written a = written(to), b = written(from);
+  const int exponent = std::min(a.exponent, b.exponent);
+  for (; a.exponent > exponent; --a.exponent) a.whole *= 10;
+  for (; b.exponent > exponent; --b.exponent) b.whole *= 10;
+  Wide d = a.whole - b.whole;
+  const bool negative = d < 0;
+  if (negative) d = -d;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(d % 10)));
+    d /= 10;
+  } while (d != 0);
+  const std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// Amounts of every number of places and size, and reals of all their
+// digits, against the rule worked out another way: the short form of a few
+// places and the digits written out must both give it.
+TEST(DecimalDifference, AgreesWithTheWrittenDecimalsOnManyAmounts) {
+  std::mt19937_64 random(20260101);
+  std::uniform_int_distribution<int> places(0, 14);
+  std::uniform_int_distribution<std::int64_t> whole(-99999999999999, 99999999999999);
+  std::uniform_real_distribution<double> real(-1e6, 1e6);
+  const double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+  const auto amount = [&] {
+    switch (random() % 4) {
+      case 0: return real(random);  // seventeen digits, mostly
+      case 1: return static_cast<double>(whole(random) % 100000) / 100;
+      default: return static_cast<double>(whole(random) >> (random() % 40)) / tens[places(random)];
+    }
+  };
+  int differed = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double to = amount(), from = amount();
+    if (std::abs(written(to).exponent - written(from).exponent) > 20) continue;
+    const double expected = to == from ? 0 : reference_difference(to, from);
+    if (decimal_difference(to, from) != expected && ++differed <= 5) {
+      ADD_FAILURE() << to << " - " << from << ": " << decimal_difference(to, from) << ", not " << expected;
+    }
+  }
+  EXPECT_EQ(differed, 0);
 }
 
 }  // namespace

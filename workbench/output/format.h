@@ -57,6 +57,8 @@ class ResultSink {
   virtual void loan(std::string_view prestamo, std::int32_t f_ult_int, std::int32_t per_i, bool filled) = 0;
   // A trace line, its padding cut off.
   virtual void trace(std::string_view prestamo, std::string_view texto) = 0;
+  // False when the writer shows no trace line: then it is given none.
+  virtual bool shows_trace() const { return true; }
   // Prints the whole result to OUT.
   virtual void write(std::FILE* out) = 0;
 };

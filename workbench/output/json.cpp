@@ -118,18 +118,39 @@ class JsonRun final : public ResultSink {
   std::array<std::string, std::size(kDeductionColumns)> column_heads_;
 };
 
-// A value as JSON: a number that reads back as the same double, or null.
-std::string json_value(const std::optional<double>& v) { return v ? json_number(*v) : std::string("null"); }
-
 class JsonCompare final : public CompareSink {
  public:
   void row(std::string_view prestamo, std::string_view empleado, const CompareRow& r) override {
-    rows_.put(count_++ ? ",\n    " : "\n    ");
-    rows_.put("{\"PRESTAMO\": " + json_string(prestamo) + ", \"EMPLEADO\": " + json_string(empleado) +
-              ", \"Concepto\": " + json_string(r.Concepto) + ", \"from\": " + json_value(r.from) +
-              ", \"to\": " + json_value(r.to) + ", \"change\": " + json_number(r.change()) +
-              ", \"status\": " + json_string(status_name(r.status)) +
-              ", \"reason\": " + (r.reason.empty() ? std::string("null") : json_string(r.reason)) + "}");
+    const auto value = [this](const std::optional<double>& v) {
+      if (v) {
+        append_json_number(line_, *v);
+      } else {
+        line_ += "null";
+      }
+    };
+    line_.assign(count_++ ? ",\n    " : "\n    ");
+    line_ += "{\"PRESTAMO\": ";
+    append_json_string(line_, prestamo);
+    line_ += ", \"EMPLEADO\": ";
+    append_json_string(line_, empleado);
+    line_ += ", \"Concepto\": ";
+    append_json_string(line_, r.Concepto);
+    line_ += ", \"from\": ";
+    value(r.from);
+    line_ += ", \"to\": ";
+    value(r.to);
+    line_ += ", \"change\": ";
+    append_json_number(line_, r.change());
+    line_ += ", \"status\": ";
+    append_json_string(line_, status_name(r.status));
+    line_ += ", \"reason\": ";
+    if (r.reason.empty()) {
+      line_ += "null";
+    } else {
+      append_json_string(line_, r.reason);
+    }
+    line_ += '}';
+    rows_.put(line_);
   }
   void write(std::FILE* out, const CompareHeading& h, const std::vector<ConceptTotal>& totals) override {
     std::fprintf(out, "{\n  \"from\": %s,\n  \"to\": %s,\n  \"type\": %s,\n  \"rows\": [",
@@ -149,6 +170,7 @@ class JsonCompare final : public CompareSink {
  private:
   Spool rows_;
   std::int64_t count_ = 0;
+  std::string line_;  // the row being made, its room kept from one to the next
 };
 
 }  // namespace

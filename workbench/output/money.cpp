@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "workbench/text/values.h"
 
 namespace zendra::workbench {
 namespace {
@@ -150,6 +153,34 @@ std::optional<std::string> rounded_by_shifts(double value, int decimals) {
   return text;
 }
 
+// VALUE to DECIMALS places when its shortest decimal has no more places than
+// that (short_decimal) and it has fewer than 10^15 units of the last place:
+// then the exact value lies within a quarter of such a unit of that
+// decimal, which it rounds to, so the decimal's digits and zeros after them
+// are the text. Nothing for any other value, or more than 9 decimals.
+std::optional<std::string> padded(double value, int decimals) {
+  static constexpr std::int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  if (decimals < 0 || decimals > 9) return std::nullopt;
+  const auto d = short_decimal(value);
+  std::int64_t units = 0;  // |VALUE| x 10^DECIMALS
+  if (!d || d->places > decimals ||
+      __builtin_mul_overflow(d->whole < 0 ? -d->whole : d->whole, kTens[decimals - d->places], &units) ||
+      units >= 1000000000000000) {
+    return std::nullopt;
+  }
+  char text[48];
+  char* at = text;
+  if (d->whole < 0) *at++ = '-';  // a short decimal of 0 is 0 (-0 has no sign here)
+  at = std::to_chars(at, text + sizeof text, units / kTens[decimals]).ptr;
+  if (decimals > 0) {
+    *at++ = '.';
+    std::int64_t fraction = units % kTens[decimals];
+    for (int i = decimals; i-- > 0; fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
+    at += decimals;
+  }
+  return std::string(text, at);
+}
+
 // The text of a value that is not finite.
 std::string not_finite(double value) {
   if (std::isnan(value)) return "nan";
@@ -160,6 +191,7 @@ std::string not_finite(double value) {
 
 std::string money_text(double value, int decimals) {
   if (!std::isfinite(value)) return not_finite(value);
+  if (auto text = padded(value, decimals)) return std::move(*text);  // amounts of a few places, the most
   if (auto text = rounded_by_shifts(value, decimals)) return std::move(*text);
   return rounded(exact_decimal(value), decimals);
 }

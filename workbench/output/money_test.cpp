@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -92,7 +93,11 @@ TEST(MoneyText, AgreesWithTheExactDigitsAtEverySizeAndPlace) {
     // Cents and fractions of them, and doubles of any bits in a wide range.
     values.push_back(static_cast<double>(random() % 100000000) / 100.0 + static_cast<double>(random() % 8) / 800.0);
     values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 120)));
+    // Amounts of a few places, some ending in zeros, up to the largest short one.
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 100000000000000) >> (random() % 40)) /
+                     std::pow(10.0, static_cast<double>(random() % 10)));
   }
+  values.insert(values.end(), {99999999999999.0, 1e13, 0.000000001, 1200});
   for (const double value : values) {
     for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
       for (const double signed_value : {value, -value}) {

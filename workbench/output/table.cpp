@@ -51,6 +51,7 @@ class TableRun final : public ResultSink {
   void trace(std::string_view prestamo, std::string_view texto) override {
     if (with_trace_) trace_.row({prestamo, texto});
   }
+  bool shows_trace() const override { return with_trace_; }
   void write(std::FILE* out) override {
     std::fprintf(out, "Period %s, payroll type %s", cell(period_).c_str(), cell(type_).c_str());
     if (state_) std::fprintf(out, ": %s", cell(run_state_text(state_->closed, state_->since, state_->reason)).c_str());

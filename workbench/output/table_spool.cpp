@@ -3,6 +3,7 @@
 #include "workbench/output/table_spool.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "workbench/output/escape.h"
 #include "workbench/text/width.h"
@@ -16,6 +17,18 @@ namespace {
 // has none.
 std::size_t whole_part(std::string_view text) { return std::min(text.find('.'), text.size()); }
 
+// A row goes to the spool as one field: each cell its size, then its display
+// width when that is not its size (kWidthFollows set in the size), then its
+// bytes.
+constexpr std::uint32_t kWidthFollows = std::uint32_t{1} << 31;
+
+std::uint32_t take_number(std::string_view record, std::size_t& at) {
+  std::uint32_t n = 0;
+  std::memcpy(&n, record.data() + at, sizeof n);
+  at += sizeof n;
+  return n;
+}
+
 }  // namespace
 
 TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
@@ -25,16 +38,22 @@ TableSpool::TableSpool(std::vector<std::string> header, std::vector<bool> right)
   fraction_widths_.assign(header_.size(), 0);
 }
 
+char* TableSpool::record_room(std::size_t n) {
+  if (record_used_ + n > record_.size()) record_.resize(std::max(2 * record_.size(), record_used_ + n));
+  char* at = record_.data() + record_used_;
+  record_used_ += n;
+  return at;
+}
+
 void TableSpool::row(std::span<const std::string_view> cells) {
+  record_used_ = 0;
   std::size_t i = 0;
   for (const std::string_view c : cells) {
     // One pass: whether the cell is printable ASCII, as most are, which
     // goes as it is and takes a column a byte.
-    bool ascii = true;
-    for (const char ch : c) {
-      const auto byte = static_cast<unsigned char>(ch);
-      ascii = ascii && byte >= 0x20 && byte < 0x7f;
-    }
+    unsigned outside = 0;  // nonzero once a byte is outside 0x20 to 0x7e
+    for (const char ch : c) outside |= static_cast<unsigned char>(static_cast<unsigned char>(ch) - 0x20U) >= 0x5fU;
+    const bool ascii = outside == 0;
     std::string_view shown = c;
     std::size_t width = c.size();
     if (!ascii) {
@@ -52,13 +71,22 @@ void TableSpool::row(std::span<const std::string_view> cells) {
     }
     widths_[i] = std::max(widths_[i], width);
     if (right_[i]) {
-      const std::size_t whole = display_width(shown.substr(0, whole_part(shown)));
+      // A cell as wide as it is long takes a column a byte.
+      const std::string_view whole_text = shown.substr(0, whole_part(shown));
+      const std::size_t whole = width == shown.size() ? whole_text.size() : display_width(whole_text);
       whole_widths_[i] = std::max(whole_widths_[i], whole);
       fraction_widths_[i] = std::max(fraction_widths_[i], width - whole);
     }
-    spool_.put_field(shown, static_cast<std::uint32_t>(width));
+    const bool width_follows = width != shown.size();
+    const std::uint32_t head[2] = {static_cast<std::uint32_t>(shown.size()) | (width_follows ? kWidthFollows : 0),
+                                   static_cast<std::uint32_t>(width)};
+    const std::size_t head_size = width_follows ? sizeof head : sizeof head[0];
+    char* at = record_room(head_size + shown.size());
+    std::memcpy(at, head, head_size);
+    std::memcpy(at + head_size, shown.data(), shown.size());
     ++i;
   }
+  spool_.put_field(std::string_view(record_.data(), record_used_));
   ++rows_;
 }
 
@@ -67,21 +95,36 @@ void TableSpool::write(std::FILE* out) {
   for (std::size_t i = 0; i < columns; ++i) {
     if (right_[i]) widths_[i] = std::max(widths_[i], whole_widths_[i] + fraction_widths_[i]);
   }
-  // Lines gather in memory and go out 256 KiB at a time.
-  std::string lines;
+  // Lines gather in memory, made in place, and go out 256 KiB at a time;
+  // the room grows for a line that does not fit in what is left.
+  std::string lines(2 * kSpoolChunk, '\0');
+  std::size_t used = 0;
+  const auto make_room = [&](std::size_t n) {
+    if (used + n > lines.size()) lines.resize(std::max(2 * lines.size(), used + n));
+  };
   // LEFT and RIGHT: the spaces before and after TEXT; the last column gets
   // none after.
   auto put = [&](std::size_t i, std::string_view text, std::size_t left, std::size_t right) {
-    if (i) lines += "  ";
-    lines.append(left, ' ');
-    lines += text;
-    if (i + 1 < columns) lines.append(right, ' ');
+    if (i + 1 == columns) right = 0;
+    const std::size_t room = (i ? 2 : 0) + left + text.size() + right;
+    make_room(room);
+    char* at = lines.data() + used;
+    if (i) {
+      at[0] = ' ';
+      at[1] = ' ';
+      at += 2;
+    }
+    std::memset(at, ' ', left);
+    std::memcpy(at + left, text.data(), text.size());
+    std::memset(at + left + text.size(), ' ', right);
+    used += room;
   };
   auto end_line = [&] {
-    lines += '\n';
-    if (lines.size() >= kSpoolChunk) {
-      std::fwrite(lines.data(), 1, lines.size(), out);
-      lines.clear();
+    make_room(1);
+    lines[used++] = '\n';
+    if (used >= kSpoolChunk) {
+      std::fwrite(lines.data(), 1, used, out);
+      used = 0;
     }
   };
   for (std::size_t i = 0; i < columns; ++i) {
@@ -90,13 +133,19 @@ void TableSpool::write(std::FILE* out) {
   }
   end_line();
   spool_.rewind();
-  std::string_view text;
-  std::uint32_t width = 0;
+  std::string_view record;
+  std::uint32_t unused = 0;
   for (std::int64_t r = 0; r < rows_; ++r) {
-    // Order matters: a cell's view lasts only until the next read, so each
-    // goes into the line before the next is read.
+    // Order matters: the record's view lasts only until the next read, so
+    // the whole row goes into the lines before the next is read.
+    spool_.get_field(record, unused);
+    std::size_t at = 0;
     for (std::size_t i = 0; i < columns; ++i) {
-      spool_.get_field(text, width);
+      const std::uint32_t head = take_number(record, at);
+      const std::size_t size = head & ~kWidthFollows;
+      const std::size_t width = (head & kWidthFollows) != 0 ? take_number(record, at) : size;
+      const std::string_view text = record.substr(at, size);
+      at += size;
       if (!right_[i]) {
         put(i, text, 0, widths_[i] - width);
         continue;
@@ -108,7 +157,7 @@ void TableSpool::write(std::FILE* out) {
     }
     end_line();
   }
-  std::fwrite(lines.data(), 1, lines.size(), out);
+  std::fwrite(lines.data(), 1, used, out);
 }
 
 }  // namespace zendra::workbench

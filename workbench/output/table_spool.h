@@ -36,13 +36,18 @@ class TableSpool {
   void write(std::FILE* out);
 
  private:
+  // The next N bytes of the row being spooled.
+  char* record_room(std::size_t n);
+
   std::vector<std::string> header_;
   std::vector<bool> right_;
   std::vector<std::size_t> widths_;
   // Per column of numbers: the widest part before the point and from it on.
   std::vector<std::size_t> whole_widths_, fraction_widths_;
   Spool spool_;
-  std::string shown_;
+  std::string shown_;   // a cell as shown, when that is not as given
+  std::string record_;  // the row being spooled: its first record_used_ bytes
+  std::size_t record_used_ = 0;
   std::int64_t rows_ = 0;
 };
 

@@ -509,7 +509,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, BookMovedDuringARun,
                            return p.param == WhileRunning::kMovedAway ? "MovedAway" : "Replaced";
                          });
 
-TEST_F(Faults, OnlyARunAgainSaysItRemovesTheRowsOfTheEarlierRun) {
+// A run again replaces the earlier run's rows loan by loan as it goes: no
+// run, first or again, shows a step of its own that removes them.
+TEST_F(Faults, NoRunShowsAStepThatRemovesTheRowsOfTheEarlierRun) {
   const std::string book = path("rows.book");
   ASSERT_EQ(zendra({"init", book, "--demo"}).status, 0);
   for (const bool again : {false, true}) {
@@ -526,7 +528,7 @@ TEST_F(Faults, OnlyARunAgainSaysItRemovesTheRowsOfTheEarlierRun) {
     }
     for (int i = 0; i < 10; ++i) terminal.read_into(shown);
     EXPECT_EQ(status, 0) << shown;
-    EXPECT_EQ(shown.find("removing the rows of the earlier run") != std::string::npos, again) << shown;
+    EXPECT_EQ(shown.find("removing the rows of the earlier run"), std::string::npos) << shown;
   }
 }
 

@@ -794,6 +794,82 @@ TEST_F(Hostile, CompareHoldsToTheirRulesTheRunsItShowsNotTheOthers) {
   expect_refused({"compare", book, "--from", "2026-03", "--to", "2026-02"}, book, "Valor holds a text, not a number");
 }
 
+TEST_F(Hostile, AReportShowsASoundRunAsItWasBesideADamagedOneAndRefusesTheDamagedOne) {
+  const std::string book = demo_book();
+  ASSERT_EQ(zendra({"run", book, "--period", "2026-01"}).status, 0);
+  const std::vector<std::vector<std::string>> shown = {
+      {"report", book, "--period", "2026-02"},
+      {"report", book, "--period", "2026-02", "--trace"},
+      {"report", book, "--period", "2026-02", "--format", "csv"},
+      {"report", book, "--period", "2026-02", "--format", "json"},
+  };
+  std::vector<std::string> before(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) before[i] = zendra(shown[i]).out;
+  // January's rows only: a deduction's amount and a trace line's text.
+  edit_book(book,
+            "UPDATE deductions SET Valor = 'lots' WHERE rowid = (SELECT min(d.rowid) FROM deductions d "
+            "JOIN runs r ON r.id = d.run WHERE r.period = '2026-01');"
+            "UPDATE trace_lines SET Texto = x'41' WHERE rowid = (SELECT min(t.rowid) FROM trace_lines t "
+            "JOIN runs r ON r.id = t.run WHERE r.period = '2026-01')");
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Cli after = zendra(shown[i]);
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before[i]) << shown[i].back();
+  }
+  for (const char* format : {"table", "csv", "json"}) {
+    expect_refused({"report", book, "--period", "2026-01", "--format", format}, book,
+                   "Valor holds a text, not a number");
+  }
+  // The page lists the whole book's findings: it is refused for any of them.
+  expect_refused({"report", book, "--period", "2026-02", "--format", "html", "--output", path("page.html")}, book,
+                 "Valor holds a text, not a number");
+  EXPECT_FALSE(std::filesystem::exists(path("page.html")));
+}
+
+TEST_F(Hostile, AReportRefusesARowOrLoanThatOnlyItsFillsOrTraceLinesShow) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* finding;
+    bool trace;  // the row is a trace line's: only a report that shows them reads it
+  };
+  // The loan whose only rows in the run are its fill, and the one whose
+  // only rows are its trace lines, once their other rows are gone.
+  const std::string fill_only =
+      "(SELECT min(loan) FROM filled_fields WHERE run = 1 AND loan NOT IN (SELECT loan FROM trace_lines))";
+  const std::string trace_only =
+      "(SELECT min(loan) FROM trace_lines WHERE run = 1 AND loan NOT IN (SELECT loan FROM filled_fields))";
+  const std::string fill_sql = "DELETE FROM deductions WHERE loan = " + fill_only +
+                               "; UPDATE loans SET EMPLEADO = CAST(x'41ff42' AS TEXT) WHERE id = " + fill_only;
+  const std::string trace_sql = "DELETE FROM deductions WHERE loan = " + trace_only +
+                                "; UPDATE loans SET CODIGO = 'GONE' WHERE id = " + trace_only;
+  const Case cases[] = {
+      {"a fill of a loan the book does not hold",
+       "UPDATE filled_fields SET loan = 999999 WHERE rowid = (SELECT min(rowid) FROM filled_fields)",
+       "its loan 999999 is not in loans", false},
+      {"a trace line of a loan the book does not hold",
+       "UPDATE trace_lines SET loan = 999999 WHERE rowid = (SELECT min(rowid) FROM trace_lines)",
+       "its loan 999999 is not in loans", true},
+      {"a loan only its fill shows, its EMPLEADO no UTF-8", fill_sql.c_str(),
+       "EMPLEADO holds a byte that is no UTF-8 (\\xFF) at byte 2", false},
+      {"a loan only its trace lines show, its class gone", trace_sql.c_str(),
+       "its CODIGO \"GONE\" is not in loan_classes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    const std::string book = demo_book();
+    edit_book(book, c.sql);
+    expect_refused({"report", book, "--trace"}, book, c.finding);
+    expect_refused({"report", book, "--format", "json"}, book, c.finding);
+    if (!c.trace) {
+      expect_refused({"report", book}, book, c.finding);
+      expect_refused({"report", book, "--format", "csv"}, book, c.finding);
+    }
+  }
+}
+
 // ---- 17: refused commands on a book whose log holds committed frames ----------
 
 TEST_F(Hostile, ARefusedCommandLeavesTheBookAndItsLogAsTheyWere) {

@@ -3,8 +3,11 @@
 #include "workbench/text/values.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "zendra/runtime.hpp"
 
@@ -114,7 +117,80 @@ std::string host_real(double value) {
   return out;
 }
 
+namespace {
+
+// The powers of ten to 10^9, each a real exactly: the places an amount of
+// a few places may have.
+constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Appends D, VALUE's short decimal, as the shortest text of VALUE is
+// written: plain ("1200", "0.0012", "16.35") or with an exponent ("1e+06",
+// "1.2e-05"), whichever is shorter, plain when both are as long.
+void append_short(std::string& out, double value, const ShortDecimal& d) {
+  char digits[24];
+  const auto count =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, d.whole < 0 ? -d.whole : d.whole).ptr - digits);
+  int significant = count;  // without the zeros that end a whole number
+  while (significant > 1 && digits[significant - 1] == '0') --significant;
+  const int exponent = count - 1 - d.places;                              // of the first digit
+  const int with_exponent = significant + (significant > 1 ? 1 : 0) + 4;  // d[.ddd]e+XX, |exponent| < 100
+  const int plain = exponent < 0 ? 2 + d.places : count + (d.places > 0 ? 1 : 0);
+  char text[48];
+  char* at = text;
+  if (std::signbit(value)) *at++ = '-';
+  const auto put = [&at](const char* from, int size) {
+    for (int i = 0; i < size; ++i) *at++ = from[i];
+  };
+  if (plain <= with_exponent && exponent < 0) {
+    *at++ = '0';
+    *at++ = '.';
+    for (int i = count; i < d.places; ++i) *at++ = '0';
+    put(digits, count);
+  } else if (plain <= with_exponent) {
+    put(digits, count - d.places);
+    if (d.places > 0) {
+      *at++ = '.';
+      put(digits + count - d.places, d.places);
+    }
+  } else {
+    *at++ = digits[0];
+    if (significant > 1) {
+      *at++ = '.';
+      put(digits + 1, significant - 1);
+    }
+    const int size = exponent < 0 ? -exponent : exponent;
+    *at++ = 'e';
+    *at++ = exponent < 0 ? '-' : '+';
+    *at++ = static_cast<char>('0' + size / 10);
+    *at++ = static_cast<char>('0' + size % 10);
+  }
+  out.append(text, static_cast<std::size_t>(at - text));
+}
+
+}  // namespace
+
+std::optional<ShortDecimal> short_decimal(double value) {
+  // The reals that read back as VALUE span less than 10^-(PLACES + 1) at
+  // these sizes, so no decimal of PLACES or more places but this one lies
+  // among them: the fewest places that read back give the shortest decimal.
+  for (int places = 0; places < static_cast<int>(std::size(kTens)); ++places) {
+    const double scaled = value * kTens[places];
+    if (!(std::fabs(scaled) < 1e14)) return std::nullopt;
+    // Near enough to round: the division below says whether it is the one.
+    const auto whole = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    // Both exact, so the division rounds once, as reading the decimal would.
+    if (static_cast<double>(whole) / kTens[places] == value) return ShortDecimal{whole, places};
+  }
+  return std::nullopt;
+}
+
 void append_exact_real(std::string& out, double value) {
+  // An amount of a few places, the most of them, is written from its short
+  // decimal; any other by the general shortest form.
+  if (const auto d = short_decimal(value)) {
+    append_short(out, value, *d);
+    return;
+  }
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
   out.append(text, result.ptr);

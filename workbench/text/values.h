@@ -68,6 +68,16 @@ std::string host_real(double value);
 // "16.35"); "inf", "-inf" or "nan" when not finite.
 std::string plain_real(double value);
 
+// VALUE's shortest decimal, the one exact_real writes, as WHOLE / 10^PLACES
+// with the fewest PLACES, found without writing it: for an amount of a few
+// places (WHOLE of at most 14 digits, PLACES at most 9). Nothing for any
+// other value.
+struct ShortDecimal {
+  std::int64_t whole = 0;
+  int places = 0;
+};
+std::optional<ShortDecimal> short_decimal(double value);
+
 // Append exact_real(VALUE), host_real(VALUE) or plain_real(VALUE) to OUT.
 void append_exact_real(std::string& out, double value);
 void append_host_real(std::string& out, double value);

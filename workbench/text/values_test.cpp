@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace zendra::workbench {
@@ -39,6 +42,50 @@ TEST(ExactReal, ReadsBackAsTheSameDouble) {
   for (const double v : values) EXPECT_EQ(std::strtod(exact_real(v).c_str(), nullptr), v) << exact_real(v);
   EXPECT_EQ(exact_real(180), "180");
   EXPECT_EQ(host_real(0.5 / 100 * 12000 * 30 * 1 / (1 * 1000.0)), "1.8");
+}
+
+// The short form of amounts of a few places against the standard library's
+// shortest text: every size and number of places, both signs, zeros, whole
+// numbers ending in zeros (where the exponent form is shorter), the edge
+// of the short form, and reals of all their digits.
+TEST(ExactReal, WritesWhatTheShortestTextIs) {
+  const auto shortest = [](double v) {
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+  };
+  const double values[] = {0,     -0.0, 1200,   1e6,    -1e6,  1e13,  99999999999999, 1e14,     100000000000001,
+                           0.001, 1e-5, 1.2e-5, 0.0012, 16.35, -0.12, 1.68,           123456.5, 1e-12,
+                           3e-12};
+  for (const double v : values) EXPECT_EQ(exact_real(v), shortest(v)) << shortest(v);
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::int64_t> whole(-99999999999999, 99999999999999);
+  std::uniform_int_distribution<int> places(0, 14), shift(0, 46);
+  int differed = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const double v = static_cast<double>(whole(random) >> shift(random)) / std::pow(10.0, places(random));
+    for (const double w : {v, std::nextafter(v, 0.0)}) {
+      if (exact_real(w) != shortest(w) && ++differed <= 5) ADD_FAILURE() << exact_real(w) << " for " << shortest(w);
+    }
+  }
+  EXPECT_EQ(differed, 0);
+}
+
+// The short decimal of an amount is the one its shortest text says.
+TEST(ShortDecimal, IsTheShortestTextsDecimal) {
+  struct Case {
+    double value;
+    std::int64_t whole;
+    int places;
+  };
+  const Case cases[] = {{1.8, 18, 1}, {-0.12, -12, 2}, {1200, 1200, 0}, {0, 0, 0}, {1e-9, 1, 9}, {16.35, 1635, 2}};
+  for (const Case& c : cases) {
+    const auto d = short_decimal(c.value);
+    ASSERT_TRUE(d.has_value()) << c.value;
+    EXPECT_EQ(d->whole, c.whole) << c.value;
+    EXPECT_EQ(d->places, c.places) << c.value;
+  }
+  // Past the short form: too many digits, too many places, too large.
+  for (const double v : {0.1 + 0.2, 1e-10, 1e14, 2.3506020000000003, 5e-324}) EXPECT_FALSE(short_decimal(v)) << v;
 }
 
 TEST(PlainReal, WritesTheExactDigitsWithoutAnExponent) {
