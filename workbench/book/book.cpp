@@ -40,7 +40,7 @@ struct Book::Engine {
   bool moved = false;        // the file at the path is no longer the one opened
   std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
   int last_rc = 0;             // the SQLite result of the last failure
-  bool bulk = false;           // a bulk write is open (Writes::kBulk or kReferencesHeld)
+  bool bulk = false;           // a bulk write is open (Writes::kBulk)
   bool fold_on_close = false;  // a bulk write ended: its log is folded in on close
   std::optional<Statement> insert_period, insert_type, insert_class, insert_variable, insert_loan;
   std::unique_ptr<PgConnection> pg;  // a book on a server: no SQLite connection then
@@ -833,10 +833,10 @@ void Book::begin_write(Writes writes) {
   // transaction: off for this one, on again when it ends; its CHECKs with
   // them (a statement prepared without them is prepared anew once they are
   // back on).
-  engine_->bulk = writes != Writes::kChecked;
+  engine_->bulk = writes == Writes::kBulk;
   if (engine_->bulk) {
     exec("PRAGMA foreign_keys = OFF");
-    if (writes == Writes::kBulk) exec("PRAGMA ignore_check_constraints = ON");
+    exec("PRAGMA ignore_check_constraints = ON");
     sqlite3_wal_autocheckpoint(engine_->db, 0);
   }
   try {

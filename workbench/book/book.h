@@ -133,11 +133,6 @@ enum class Writes {
   // kinds written by the book itself), so the engine tests no CHECK of them
   // either.
   kBulk,
-  // An import's rows, every reference of which the import has checked under
-  // the same write lock before they go in: the engine looks none of them up
-  // row by row, and the log is folded in on close, as for kBulk; their
-  // values come from outside, and the engine holds each to its CHECK.
-  kReferencesHeld,
 };
 
 // A row value outside its schema rule, as a finding: "loan P-1", and what.

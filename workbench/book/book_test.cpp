@@ -124,18 +124,6 @@ TEST_F(BookTest, ABulkWriteEndsWithReferencesCheckedAgainAndItsLogFoldedInOnClos
   EXPECT_EQ(rows(p, "SELECT count(*) FROM runs"), std::vector<std::string>{"1"});
 }
 
-// An import's write, whose references the import checks itself: the engine
-// looks up no loan's class, but still refuses a value that breaks its CHECK.
-TEST_F(BookTest, AnImportsWriteLooksUpNoReferenceButHoldsEveryValueToItsCheck) {
-  const std::string p = book_with(testing::kExamples);
-  Book book(p, Access::kWrite);
-  WriteTransaction write(book, Writes::kReferencesHeld);
-  exec_sql(book, "INSERT INTO loans (PRESTAMO, CODIGO) VALUES ('NEW-1', 'NO-SUCH-CLASS')");
-  const auto [status, line] = failure_of(
-      [&] { exec_sql(book, "INSERT INTO loans (PRESTAMO, CODIGO, F_Ult_Int) VALUES ('NEW-2', 'X', 'soon')"); });
-  EXPECT_TRUE(status.has_value()) << "a loan's date that is none went in";
-}
-
 TEST_F(BookTest, AReadOnlyBookOpensForReadingOnly) {
   if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
   const std::string p = book_with(testing::kExamples);

@@ -1292,10 +1292,12 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 
 }  // namespace
 
-// How the rows of TABLE are held to their references: a loan's class is
-// checked before the loans go in, so the engine looks none up; any other
-// table's references the engine checks.
-Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kReferencesHeld : Writes::kChecked; }
+// How the rows of TABLE go in. Every value of a row is held to its column's
+// rule by the checks above (its form, its room, an id not empty, a date the
+// book writes itself, a whole number in 32 bits), and a loan's class is
+// checked before the loans go in: the engine looks up and tests none of
+// them again, a bulk write. Another table's references the engine checks.
+Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kBulk : Writes::kChecked; }
 
 struct TableImport::State {
   State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
@@ -1350,9 +1352,10 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
-  // Every reference a scenario's rows hold is checked before they go in:
-  // the loans' classes and the period states' periods and types.
-  WriteTransaction transaction(book, Writes::kReferencesHeld);
+  // Every value of a scenario's rows is held to its rule by the checks, and
+  // every reference they hold is checked before they go in (the loans'
+  // classes, the period states' periods and types): a bulk write.
+  WriteTransaction transaction(book, Writes::kBulk);
   RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
   const bool parsed = read_json(source, reader);
