@@ -106,7 +106,10 @@ void report_register(Book& book, const ReportOptions& options, std::FILE* out, N
   std::vector<Posted> concepts;
   std::vector<Group> per_concept;
   Group all;
-  DeductionReader deductions(book, run, WithLoan::kNames);
+  // What it totals is what was stored, or nothing: the runs' references,
+  // then each deduction and the loan it names as they are read.
+  refuse_stray_run_rows(book);
+  DeductionReader deductions(book, run, WithLoan::kNames, RowCheck::kValues);
   for (StoredDeduction d; deductions.next(d);) {
     const Posted posted{std::string(d.Concepto), d.kind};
     auto at = std::find(concepts.begin(), concepts.end(), posted);

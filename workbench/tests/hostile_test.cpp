@@ -802,6 +802,7 @@ TEST_F(Hostile, AReportShowsASoundRunAsItWasBesideADamagedOneAndRefusesTheDamage
       {"report", book, "--period", "2026-02", "--trace"},
       {"report", book, "--period", "2026-02", "--format", "csv"},
       {"report", book, "--period", "2026-02", "--format", "json"},
+      {"report", book, "--period", "2026-02", "--by", "employee"},
   };
   std::vector<std::string> before(shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) before[i] = zendra(shown[i]).out;
@@ -820,6 +821,7 @@ TEST_F(Hostile, AReportShowsASoundRunAsItWasBesideADamagedOneAndRefusesTheDamage
     expect_refused({"report", book, "--period", "2026-01", "--format", format}, book,
                    "Valor holds a text, not a number");
   }
+  expect_refused({"report", book, "--period", "2026-01", "--by", "concept"}, book, "Valor holds a text, not a number");
   // The page lists the whole book's findings: it is refused for any of them.
   expect_refused({"report", book, "--period", "2026-02", "--format", "html", "--output", path("page.html")}, book,
                  "Valor holds a text, not a number");
