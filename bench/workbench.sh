@@ -9,8 +9,11 @@
 # N loans as a SQLite file and in a fresh schema of a throwaway PostgreSQL
 # server on this machine (tests/postgres/server.sh, with fsync on as on any
 # real server; it needs the postgresql package); times `zendra run` on each
-# in turn, and `zendra init` making each (the loans going in). Prints the
-# medians and the ratio PostgreSQL / SQLite, target at most 2x for the run.
+# in turn, `zendra init` making each (the loans going in), and `zendra
+# import` of the book's loans into a new book of each engine, as its export
+# (JSON) and as a clerk's sheet (CSV, into a book holding their classes).
+# Prints the medians and the ratio PostgreSQL / SQLite, target at most 2x
+# for the run.
 #
 # For each N: creates a demo book of N loans (zendra init BOOK --demo --loans N)
 # and a copy of it; times `zendra run` on the book (its printed table goes to
@@ -143,6 +146,40 @@ SQL
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }'; }
 
+# A / B to two places; 0 when B is.
+over() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# Times `zendra import` of the loans of the demo book run.book (N loans, repeat R) into a new book of
+# each engine: as its export (JSON), then as a clerk's sheet (CSV) into a book that holds their classes
+# already. Adds the times to file_json, pg_json, file_csv and pg_csv.
+import_both() {
+  local n=$1 r=$2 loan_columns class_columns
+  "$zendra" export "$work/run.book" "$work/scenario.json" 2>"$work/stderr" || fail "$zendra" export
+  loan_columns=$(sqlite3 "$work/run.book" "SELECT group_concat(name, ',') FROM pragma_table_info('loans') WHERE pk = 0")
+  class_columns=$(sqlite3 "$work/run.book" "SELECT group_concat(name, ',') FROM pragma_table_info('loan_classes')")
+  sqlite3 -csv -header "$work/run.book" "SELECT $loan_columns FROM loans ORDER BY id" >"$work/loans.csv"
+  sqlite3 -csv -header "$work/run.book" "SELECT $class_columns FROM loan_classes" >"$work/classes.csv"
+  rm -f "$work"/imported.book*
+  "$zendra" init "$work/imported.book" >/dev/null 2>"$work/stderr" || fail "$zendra" init
+  measure "$zendra" import "$work/imported.book" "$work/scenario.json"
+  file_json+=("$SECONDS_TAKEN")
+  "$zendra" init "$PG_URI" --schema "bench_${n}_${r}_json" >/dev/null 2>"$work/stderr" || fail "$zendra" init
+  measure "$zendra" import "$PG_URI" --schema "bench_${n}_${r}_json" "$work/scenario.json"
+  pg_json+=("$SECONDS_TAKEN")
+  rm -f "$work"/imported.book*
+  "$zendra" init "$work/imported.book" >/dev/null 2>"$work/stderr" || fail "$zendra" init
+  "$zendra" import "$work/imported.book" "$work/classes.csv" --table loan_classes >/dev/null 2>"$work/stderr" ||
+    fail "$zendra" import classes
+  measure "$zendra" import "$work/imported.book" "$work/loans.csv"
+  file_csv+=("$SECONDS_TAKEN")
+  "$zendra" init "$PG_URI" --schema "bench_${n}_${r}_csv" >/dev/null 2>"$work/stderr" || fail "$zendra" init
+  "$zendra" import "$PG_URI" --schema "bench_${n}_${r}_csv" "$work/classes.csv" --table loan_classes >/dev/null \
+    2>"$work/stderr" || fail "$zendra" import classes
+  measure "$zendra" import "$PG_URI" --schema "bench_${n}_${r}_csv" "$work/loans.csv"
+  pg_csv+=("$SECONDS_TAKEN")
+  rm -f "$work"/imported.book* "$work/scenario.json" "$work/loans.csv" "$work/classes.csv"
+}
+
 # The run on a SQLite book and on a PostgreSQL book of the same loans.
 both_engines() {
   PG_FSYNC=on
@@ -150,11 +187,12 @@ both_engines() {
   pg_start
   trap 'pg_stop; rm -rf "$work"' EXIT
   export PGPASSFILE=$PG_PASSFILE
-  printf '%9s %12s %12s %8s %13s %13s %8s %10s\n' loans "sqlite run s" "pg run s" ratio "sqlite init s" "pg init s" ratio \
-    deductions
+  printf '%9s %12s %12s %8s %13s %13s %8s %10s %12s %12s %8s %12s %12s %8s\n' loans "sqlite run s" "pg run s" ratio \
+    "sqlite init s" "pg init s" ratio deductions "sqlite json" "pg json" ratio "sqlite csv" "pg csv" ratio
   local n r schema
   for n in "${sizes[@]}"; do
     local file_runs=() pg_runs=() file_inits=() pg_inits=() kib=0
+    local file_json=() pg_json=() file_csv=() pg_csv=()
     for ((r = 0; r < repeat; ++r)); do
       rm -f "$work"/run.book*
       schema=bench_${n}_$r
@@ -162,19 +200,23 @@ both_engines() {
       file_inits+=("$SECONDS_TAKEN")
       measure "$zendra" init "$PG_URI" --schema "$schema" --demo --loans "$n"
       pg_inits+=("$SECONDS_TAKEN")
+      import_both "$n" "$r"
       measure "$zendra" run "$work/run.book" --period 2026-01
       file_runs+=("$SECONDS_TAKEN")
       measure "$zendra" run "$PG_URI" --schema "$schema" --period 2026-01
       pg_runs+=("$SECONDS_TAKEN")
       pg_sql "DROP SCHEMA $schema CASCADE" >/dev/null 2>&1
+      pg_sql "DROP SCHEMA ${schema}_json CASCADE; DROP SCHEMA ${schema}_csv CASCADE" >/dev/null 2>&1
     done
     local deductions
     deductions=$(sqlite3 "$work/run.book" "SELECT count(*) FROM deductions")
     local fr pr fi pi
     fr=$(median "${file_runs[@]}") pr=$(median "${pg_runs[@]}") fi=$(median "${file_inits[@]}") pi=$(median "${pg_inits[@]}")
-    printf '%9d %12s %12s %7sx %13s %13s %7sx %10d\n' "$n" "$fr" "$pr" \
-      "$(awk -v a="$pr" -v b="$fr" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$fi" "$pi" \
-      "$(awk -v a="$pi" -v b="$fi" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$deductions"
+    local fj pj fc pc
+    fj=$(median "${file_json[@]}") pj=$(median "${pg_json[@]}") fc=$(median "${file_csv[@]}") pc=$(median "${pg_csv[@]}")
+    printf '%9d %12s %12s %7sx %13s %13s %7sx %10d %12s %12s %7sx %12s %12s %7sx\n' "$n" "$fr" "$pr" \
+      "$(over "$pr" "$fr")" "$fi" "$pi" "$(over "$pi" "$fi")" "$deductions" "$fj" "$pj" "$(over "$pj" "$fj")" \
+      "$fc" "$pc" "$(over "$pc" "$fc")"
   done
   echo "medians of $repeat runs, each on a fresh book; ratio: PostgreSQL / SQLite, target at most 2x for the run"
 }

@@ -55,6 +55,45 @@ PG_URI=$book2 perl -pi -e 's/\Q$ENV{PG_URI}\E/copy.book/g' postgres.txt
 diff -u sqlite.txt postgres.txt || exit 1
 echo "postgres: $LOANS loans imported into both engines report, compare, export and check alike"
 
+# Import's problems on both engines: loans whose PRESTAMO an earlier row or
+# the book holds, among problems of their own rows, as a scenario and as a
+# sheet (with its file of problems), then a sheet of updates; each line and
+# the book after them the same.
+cat >repeats.json <<'JSON'
+{"loans": [
+  {"EMPLEADO": "E1", "PRESTAMO": "N-1", "CODIGO": "PER", "VALOR": 100},
+  {"EMPLEADO": "E1", "PRESTAMO": "P-0000001", "CODIGO": "NOPE", "VALOR": "x"},
+  {"EMPLEADO": "E1", "PRESTAMO": "N-1", "CODIGO": "NOPE2", "VALOR": 1, "VALOR": 2},
+  {"EMPLEADO": "E1", "PRESTAMO": "N-1", "CODIGO": "PER"},
+  {"EMPLEADO": "E1", "PRESTAMO": "P-0000002", "CODIGO": "PER", "zzz": 1}
+], "periods": [{"id": "2026-01"}], "loans": []}
+JSON
+printf 'PRESTAMO,CODIGO,VALOR,EMPLEADO\nN-1,PER,1,E\nP-0000003,PER,x,E\nN-1,NOPE,2,E\nN-2,PER,3,E\nN-1,PER,,E\n' \
+  >repeats.csv
+printf 'PRESTAMO,VALOR,name,CODIGO\nP-0000001,999,,\nP-0000002,,Ann,PEREX\nN-9,5,Bob,PER\nP-0000002,1,,\n' \
+  >updates_repeated.csv
+printf 'PRESTAMO,VALOR,name,CODIGO\nP-0000001,999,,\nP-0000002,,Ann,PEREX\nN-9,5,Bob,PER\nP-0000004,,,\nP-0000005,20000,,\n' \
+  >updates.csv
+problems() {
+  local book=$1 errors=$2
+  "$zendra" init "$book" --schema problems --demo >/dev/null 2>&1
+  for command in "repeats.json" "repeats.csv --errors $errors" "updates_repeated.csv --update" "updates.csv --update"; do
+    echo "=== import $command"
+    # shellcheck disable=SC2086 # each command's words
+    "$zendra" import "$book" $command --schema problems 2>&1
+    echo "--- status $?"
+  done
+  cat "$errors"
+  "$zendra" export "$book" --schema problems 2>&1
+}
+problems problems.book errors_sqlite.csv >problems_sqlite.txt
+problems "$PG_URI" errors_postgres.csv >problems_postgres.txt
+PG_URI=$PG_URI perl -pi -e 's/\Q$ENV{PG_URI}\E/problems.book/g; s/errors_postgres/errors_sqlite/g' problems_postgres.txt
+diff -u problems_sqlite.txt problems_postgres.txt || exit 1
+grep -q 'is already used by' problems_sqlite.txt && grep -q 'is already in the book' problems_sqlite.txt &&
+  grep -q 'changed 3' problems_sqlite.txt || { echo "postgres: the import cases did not run as meant" >&2; exit 1; }
+echo "postgres: import's problems and updates alike"
+
 # The round's other commands, on a demo book of each engine: close, reopen, runs again,
 # statement, the accountant's journal, the register, explain, template,
 # upgrade and log say the same of both.

@@ -286,7 +286,8 @@ class CsvRows {
   // that form.
   bool cell(std::size_t row, std::size_t i, const std::string& text) {
     const SchemaColumn& field = *columns_[i].field;
-    Json& values = values_;
+    // The header names each field once at most: each goes last, unlooked for.
+    auto& values = values_.get_ref<Json::object_t&>();
     const auto bad = [&](const std::string& why) {
       import_.problem(
           {row, field.name, {}, shown_cell(text) + " is " + why, text.substr(0, kValueBytes), column_text(i)});
@@ -296,26 +297,26 @@ class CsvRows {
     if (form_.update && text.empty()) return true;
     switch (field.form) {
       case Form::kText:
-      case Form::kFixed: values[field.name] = text; return true;
+      case Form::kFixed: values.emplace_back(field.name, text); return true;
       case Form::kReal: {
         if (text.empty()) return true;
         const auto v = parse_form_number(text, form_.decimal);
         if (!v) return bad("no number of the form " + number_form_text(form_.decimal));
-        values[field.name] = *v;
+        values.emplace_back(field.name, *v);
         return true;
       }
       case Form::kWhole: {
         if (text.empty()) return true;
         const auto v = parse_form_whole(text);
         if (!v) return bad("no whole number");
-        values[field.name] = *v;
+        values.emplace_back(field.name, *v);
         return true;
       }
       case Form::kDate: {
         if (text.empty()) return true;
         const auto day = parse_form_date(text, form_.dates);
         if (!day) return bad("no date of the form " + date_form_text(form_.dates));
-        values[field.name] = iso_date(*day);
+        values.emplace_back(field.name, iso_date(*day));
         return true;
       }
     }
@@ -328,7 +329,7 @@ class CsvRows {
   const CsvForm& form_;
   TableImport import_;
   std::vector<FileColumn> columns_;
-  Json values_;
+  Json values_ = Json::object();
   bool saw_header_ = false;
   bool header_ok_ = false;
 };

@@ -336,10 +336,10 @@ std::string numbered_placeholders(const std::string& sql) {
   return out;
 }
 
-// The tables whose rows a run stores by the many (and a new book's loans):
-// their inserts wait as a COPY; those that replace a row go through a
-// temporary table of the same columns.
-constexpr std::array<std::string_view, 3> kCopiedTables = {"deductions", "trace_lines", "loans"};
+// The tables whose rows a run stores by the many (and a new book's loans,
+// and the loans an import stages): their inserts wait as a COPY; those that
+// replace a row go through a temporary table of the same columns.
+constexpr std::array<std::string_view, 4> kCopiedTables = {"deductions", "trace_lines", "loans", "temp.import_loans"};
 constexpr std::array<std::string_view, 2> kCopiedReplacedTables = {"run_inputs", "filled_fields"};
 
 // Whether SQL (as the book writes it) is "INSERT [OR REPLACE] INTO table
@@ -358,6 +358,9 @@ bool copyable_insert(const std::string& sql, PgCopy& copy) {
                            ? std::vector<std::string_view>(kCopiedReplacedTables.begin(), kCopiedReplacedTables.end())
                            : std::vector<std::string_view>(kCopiedTables.begin(), kCopiedTables.end());
   if (std::find(tables.begin(), tables.end(), copy.table) == tables.end()) return false;
+  // A temporary table as the server names it, and as the SQL that reads it
+  // back names it.
+  if (copy.table.rfind("temp.", 0) == 0) copy.table.insert(0, "pg_");
   copy.columns = quote_reserved(sql.substr(open + 2, values - open - 2));
   return sql.find_first_not_of("?, ()", values + 10) == std::string::npos;
 }

@@ -1,29 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
 // Scenario import and export.
 //
-// Import reads the JSON as a stream of events (nlohmann's SAX interface)
-// with a handler of its own, so that it can name the place of a number JSON
-// cannot hold as a double (1e999) and of a key given twice, which a plain
-// parse would stop at or pass over, and so that only one row is ever held in
-// memory. Each row is checked when it closes, against the rows before it and
-// the book, inside the write transaction; the loans wait in a temporary
-// table until the whole scenario is known to be sound, and nothing is
-// written to the book unless no problem was found.
+// Import reads the JSON as a stream of events (json_reader.h: nlohmann's SAX
+// events and problems) with a handler of its own, so that it can name the
+// place of a number JSON cannot hold as a double (1e999) and of a key given
+// twice, which a plain parse would stop at or pass over, and so that only
+// one row is ever held in memory. Each row is checked when it closes, inside
+// the write transaction: its fields, and the ids of the small sections
+// against the rows before and the book. The loans wait in a temporary table
+// until the whole scenario is known to be sound; their ids are checked there
+// once all are in, each problem put where it would be had it been found with
+// its row, and nothing is written to the book unless no problem was found.
 #include "workbench/book/scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <istream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <streambuf>
 
+#include "workbench/book/json_reader.h"
 #include "workbench/book/period_states.h"
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
@@ -52,7 +54,7 @@ bool is_section(std::string_view name) {
 // with every position where it was, and is noted by its ordinal among the
 // number tokens. A NUL byte (which no JSON holds) or a byte past the size
 // limit ends the input there, with the problem noted.
-class ScenarioSource : public std::streambuf {
+class ScenarioSource final : public JsonBytes {
  public:
   ScenarioSource(std::function<std::size_t(char*, std::size_t)> read, std::uint64_t max_bytes)
       : read_(std::move(read)), max_bytes_(max_bytes) {}
@@ -68,10 +70,9 @@ class ScenarioSource : public std::streambuf {
     return token;
   }
 
- protected:
-  int_type underflow() override {
-    while (gptr() == egptr()) {
-      if (ended_) return traits_type::eof();
+  bool next(std::string_view& block) override {
+    for (;;) {
+      if (ended_) return false;
       out_.clear();
       const std::size_t n = stop_ ? 0 : read_(raw_, sizeof raw_);
       if (n == 0) {
@@ -84,9 +85,11 @@ class ScenarioSource : public std::streambuf {
         end_token();
         ended_ = true;
       }
-      setg(out_.data(), out_.data(), out_.data() + out_.size());
+      if (!out_.empty()) {
+        block = out_;
+        return true;
+      }
     }
-    return traits_type::to_int_type(*gptr());
   }
 
  private:
@@ -122,13 +125,14 @@ class ScenarioSource : public std::streambuf {
     std::size_t run = 0;
     const auto flush = [&](std::size_t end) { out_.append(p + run, end - run); };
     for (std::size_t i = 0; i < usable; ++i) {
-      const char c = p[i];
       if (in_token_) {
-        if (in_number(c) && token_.size() < kLongestNumber) {
-          token_ += c;
-          continue;
-        }
-        if (in_number(c)) {
+        // A number's bytes go by the run, up to its longest.
+        std::size_t j = i;
+        while (j < usable && j - i < kLongestNumber - token_.size() && in_number(p[j])) ++j;
+        token_.append(p + i, j - i);
+        i = j;
+        if (i == usable) break;
+        if (in_number(p[i])) {
           // A token this long holds no number any field takes: refused here,
           // before the parser holds it whole.
           stop_ = "scenario: a number of more than " + std::to_string(kLongestNumber) + " characters at byte " +
@@ -143,21 +147,28 @@ class ScenarioSource : public std::streambuf {
         end_token();
         run = i;
       }
-      if (passing_) {
-        if (in_number(c)) continue;
-        passing_ = false;
+      if (in_string_ && !escape_) {
+        // The plain bytes of a text, up to its next quote or backslash, go
+        // by the run: counted, the first of them kept for a message.
+        std::size_t j = i;
+        while (j < usable && p[j] != '"' && p[j] != '\\') ++j;
+        const std::size_t plain = std::min(j - i, kLongestText - text_bytes_);
+        text_bytes_ += plain;
+        i += plain;
+        if (i == usable) break;
       }
+      const char c = p[i];
       if (in_string_) {
         if (++text_bytes_ > kLongestText) {
           // No field holds a text this long: refused here, before the parser
           // holds it whole.
+          keep_text_start(p, i);
           stop_ = "scenario: a text of more than " + size_text(kLongestText) + " at byte " +
                   std::to_string(token_at_ + 1) + " (it starts " + in_quotes(text_start_) +
                   "...); no field holds one so long";
           usable = i;
           break;
         }
-        if (text_start_.size() < kShownBytes) text_start_ += c;
         if (escape_) {
           escape_ = false;
         } else if (c == '\\') {
@@ -171,6 +182,7 @@ class ScenarioSource : public std::streambuf {
         in_string_ = true;
         text_bytes_ = 0;
         text_start_.clear();
+        text_from_ = i + 1;
         token_at_ = at + i;
       } else if (c == '-' || (c >= '0' && c <= '9')) {
         flush(i);
@@ -181,6 +193,15 @@ class ScenarioSource : public std::streambuf {
     }
     if (stop_) bytes_ = at + usable;
     if (!in_token_) flush(usable);
+    if (in_string_) keep_text_start(p, usable);
+    text_from_ = 0;
+  }
+
+  // Keeps the first bytes of the text being read, for a message: those of
+  // the bytes at P before END that are its own.
+  void keep_text_start(const char* p, std::size_t end) {
+    if (text_start_.size() >= kShownBytes || text_from_ >= end) return;
+    text_start_.append(p + text_from_, std::min(kShownBytes - text_start_.size(), end - text_from_));
   }
 
   // Counts the lines and columns of the N bytes at P, for a NUL's place.
@@ -229,9 +250,10 @@ class ScenarioSource : public std::streambuf {
   char raw_[1 << 16];
   std::string out_;
   std::string token_;
-  bool in_token_ = false, passing_ = false, in_string_ = false, escape_ = false, ended_ = false;
+  bool in_token_ = false, in_string_ = false, escape_ = false, ended_ = false;
   std::size_t text_bytes_ = 0;  // of the text token being read
-  std::string text_start_;      // its first bytes, for a message
+  std::string text_start_;      // its first bytes, for a message, once its block is done
+  std::size_t text_from_ = 0;   // where its bytes start in the block being taken
   std::uint64_t token_at_ = 0;  // where the token being read starts
   std::size_t numbers_ = 0;
   std::uint64_t bytes_ = 0, line_ = 1, column_ = 1;
@@ -291,13 +313,43 @@ class Checker {
   }
   std::size_t count() const { return problems_.size(); }
 
+  // Puts LATE, problems found after the rows were read, each where it would
+  // have been noted had it been found with its row: before the problem
+  // noted at its position (the problems noted before it). LATE is in the
+  // order of its positions.
+  void merge(std::vector<std::pair<std::size_t, ImportProblem>> late) {
+    if (late.empty()) return;
+    std::vector<std::string> problems;
+    std::vector<ImportProblem> details;
+    problems.reserve(problems_.size() + late.size());
+    auto next = late.begin();
+    for (std::size_t at = 0; at <= problems_.size(); ++at) {
+      for (; next != late.end() && next->first == at; ++next) {
+        problems.push_back(next->second.place + ": " + next->second.what);
+        if (details_) details.push_back(std::move(next->second));
+      }
+      if (at == problems_.size()) break;
+      problems.push_back(std::move(problems_[at]));
+      if (details_) details.push_back(std::move((*details_)[at]));
+    }
+    problems_ = std::move(problems);
+    if (details_) *details_ = std::move(details);
+  }
+
   // The text of FIELD: "" when left out; nothing, with a problem noted, when
   // it is no text, holds a NUL or does not fit ROOM (0: any length).
   std::optional<std::string> text(const Field& f, std::size_t room) {
-    if (!f.value) return std::string();
+    const auto t = text_of(f, room);
+    if (!t) return std::nullopt;
+    return std::string(*t);
+  }
+
+  // The same, the text as the field holds it.
+  std::optional<std::string_view> text_of(const Field& f, std::size_t room) {
+    if (!f.value) return std::string_view();
     if (f.value->is_discarded()) return std::nullopt;
     if (!f.value->is_string()) return wrong(f, "a text");
-    const auto& t = f.value->get_ref<const std::string&>();
+    const std::string_view t = f.value->get_ref<const std::string&>();
     if (t.find('\0') != std::string::npos) {
       problem(f, "holds a NUL character, which no host text can hold");
       return std::nullopt;
@@ -313,7 +365,12 @@ class Checker {
 
   // The same, for an id that must not be empty.
   std::optional<std::string> id(const Field& f, std::size_t room, const char* row) {
-    auto t = text(f, room);
+    const auto t = id_of(f, room, row);
+    if (!t) return std::nullopt;
+    return std::string(*t);
+  }
+  std::optional<std::string_view> id_of(const Field& f, std::size_t room, const char* row) {
+    auto t = text_of(f, room);
     if (t && t->empty()) {
       problem(f, std::string(f.value ? "empty" : "missing") + "; every " + row + " needs one");
       return std::nullopt;
@@ -336,22 +393,21 @@ class Checker {
     if (!f.value->is_number()) return wrong(f, "a whole number");
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-    const std::string shown = f.value->dump();
     if (f.value->is_number_unsigned()) {
-      if (f.value->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) return out_of_range(f, shown);
+      if (f.value->get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) return out_of_range(f, f.value->dump());
       return static_cast<std::int32_t>(f.value->get<std::uint64_t>());
     }
     if (f.value->is_number_integer()) {
       const auto v = f.value->get<std::int64_t>();
-      if (v < kMin || v > kMax) return out_of_range(f, shown);
+      if (v < kMin || v > kMax) return out_of_range(f, f.value->dump());
       return static_cast<std::int32_t>(v);
     }
     const double v = f.value->get<double>();
     if (v != std::trunc(v)) {
-      problem(f, shown + " is no whole number");
+      problem(f, f.value->dump() + " is no whole number");
       return std::nullopt;
     }
-    if (v < kMin || v > kMax) return out_of_range(f, shown);
+    if (v < kMin || v > kMax) return out_of_range(f, f.value->dump());
     return static_cast<std::int32_t>(v);
   }
 
@@ -389,20 +445,43 @@ class Row {
  public:
   Row(const Json& object, std::string_view table, std::size_t index, const std::vector<std::string_view>& names,
       Checker& check, const PlaceOf& place_of)
-      : object_(object), table_(table), index_(index), place_of_(place_of) {
-    for (const auto& [key, value] : object.items()) {
-      if (std::find(names.begin(), names.end(), key) == names.end())
+      : names_(names), table_(table), index_(index), place_of_(place_of) {
+    if (names.size() > kMostFields) bad_input("a table of more fields than a row holds");
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+      const std::size_t at = find(key);
+      if (at == names.size()) {
         check.problem(index, key, place_of(table, index, key), "unknown field");
+      } else {
+        values_[at] = &value;
+      }
     }
   }
   // The field NAME: its value (null when left out) and its place.
   Field operator[](std::string_view name) const {
-    const auto found = object_.find(name);
-    return {found == object_.end() ? nullptr : &*found, &place_of_, table_, index_, name};
+    const std::size_t at = find(name);
+    return {at == names_.size() ? nullptr : values_[at], &place_of_, table_, index_, name};
   }
 
  private:
-  const Json& object_;
+  static constexpr std::size_t kMostFields = 32;
+
+  // The index of NAME among the names, or their number: looked for from
+  // the one after the last found, as rows give their fields in order.
+  std::size_t find(std::string_view name) const {
+    const std::size_t n = names_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = next_ + k < n ? next_ + k : next_ + k - n;
+      if (names_[at] == name) {
+        next_ = at + 1 < n ? at + 1 : 0;
+        return at;
+      }
+    }
+    return n;
+  }
+
+  const std::vector<std::string_view>& names_;
+  std::array<const Json*, kMostFields> values_{};
+  mutable std::size_t next_ = 0;
   std::string_view table_;
   std::size_t index_;
   const PlaceOf& place_of_;
@@ -410,9 +489,11 @@ class Row {
 
 // Checks each row of the scenario as it comes and adds it to the book
 // (inside the import's one transaction), noting every problem. Ids used
-// twice are found against the rows before (small sections in memory, loans
-// in a temporary table) and against the book; the classes the loans name
-// are checked at the end, when every class of the scenario is known.
+// twice are found against the rows before and against the book: those of
+// the small sections in memory as each row comes, the loans' once all of
+// them wait in a temporary table, by one query each (the engine takes them
+// in bulk, with no look-up per row). The classes the loans name are
+// checked at the end too, when every class of the scenario is known.
 class RowSink {
  public:
   RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of, bool update = false)
@@ -420,19 +501,20 @@ class RowSink {
     // The loans wait in a temporary table (on disk, not in memory) until the
     // whole scenario is known to be sound: the book's file and its log are
     // not written before.
-    // A loan already in the book has its changed fields in `given`
-    // (",VALOR,balance,"; "" when none changed); a new one NULL.
-    std::string declared = "place INTEGER PRIMARY KEY, given TEXT", marks = "?, ?";
+    // With updates, a loan's `present` holds the fields it gives
+    // (",VALOR,balance,"), and one already in the book has those of them
+    // that change in `given` ("" when none does); a new one NULL. Nothing
+    // is looked up as the rows come: the ids are checked, and the changes
+    // found, once they are all in.
+    std::string declared = "place INTEGER PRIMARY KEY, given TEXT, present TEXT", marks = "?, ?";
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
-      declared += ", " + std::string(c.name) + (c.role == Role::kUnique ? " UNIQUE" : "");
+      declared += ", " + std::string(c.name);
       marks += ", ?";
     }
     exec_sql(book_, ("CREATE TEMP TABLE import_loans (" + declared + ")").c_str());
-    note_.emplace(book_, "INSERT INTO temp.import_loans (place, given, " + column_list(book_table("loans")) +
+    note_.emplace(book_, "INSERT INTO temp.import_loans (place, present, " + column_list(book_table("loans")) +
                              ") VALUES (" + marks + ")");
-    first_.emplace(book_, "SELECT place FROM temp.import_loans WHERE PRESTAMO = ?");
-    in_book_.emplace(book_, "SELECT 1 FROM main.loans WHERE PRESTAMO = ?");
     // A book that holds no loan yet (the import into a new book) has none
     // any row could repeat or change: its loans are not looked up one by one.
     Statement any(book_, "SELECT 1 FROM main.loans LIMIT 1");
@@ -456,11 +538,57 @@ class RowSink {
     loan(index, o);
   }
 
-  // The loans naming a class that neither the scenario nor the book holds.
+  // The loans whose PRESTAMO an earlier loan has, and (without updates)
+  // those whose PRESTAMO is in the book already; with updates, the fields
+  // that change each loan already in the book. Each problem goes where it
+  // would be had it been found as its row came.
+  void check_loan_ids() {
+    std::vector<std::pair<std::size_t, ImportProblem>> late;
+    std::set<std::size_t> repeated;
+    // A file's engine sorts the ids into a unique index (the updates then
+    // find the loans by it) far faster than it groups them: only when one
+    // repeats are the repeats looked for. A server groups them by a hash.
+    if (!book_on_server(book_.path())) {
+      Statement unique(book_, "CREATE UNIQUE INDEX temp.import_loans_id ON import_loans (PRESTAMO)");
+      indexed_ = unique.step_unless_duplicate();
+    }
+    // The first place of each PRESTAMO given more than once, and the later ones.
+    Statement again(book_,
+                    "SELECT s.place, s.PRESTAMO, r.first FROM temp.import_loans s JOIN (SELECT PRESTAMO, min(place) "
+                    "AS first FROM temp.import_loans WHERE PRESTAMO IS NOT NULL GROUP BY PRESTAMO HAVING count(*) > 1) "
+                    "r ON r.PRESTAMO = s.PRESTAMO WHERE s.place > r.first ORDER BY s.place");
+    while (!indexed_ && again.step()) {
+      const auto index = static_cast<std::size_t>(again.whole(0));
+      const std::string id(again.text(1));
+      repeated.insert(index);
+      late.emplace_back(index, loan_id_problem(index, id,
+                                               " is already used by " +
+                                                   place_of_("loans", static_cast<std::size_t>(again.whole(2)), {})));
+    }
+    if (book_has_loans_ && update_) {
+      find_loan_changes();
+    } else if (book_has_loans_) {
+      Statement in_book(book_,
+                        "SELECT place, PRESTAMO FROM temp.import_loans WHERE PRESTAMO IN "
+                        "(SELECT PRESTAMO FROM main.loans) ORDER BY place");
+      while (in_book.step()) {
+        const auto index = static_cast<std::size_t>(in_book.whole(0));
+        if (!repeated.count(index))
+          late.emplace_back(index, loan_id_problem(index, std::string(in_book.text(1)), " is already in the book"));
+      }
+    }
+    std::stable_sort(late.begin(), late.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, problem] : late) index = position_of(index);
+    check_.merge(std::move(late));
+  }
+
+  // The loans naming a class that neither the scenario nor the book holds
+  // (a loan already in the book only when it gives its class).
   void check_classes() {
     Statement s(book_,
-                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND CODIGO NOT IN "
-                "(SELECT CODIGO FROM main.loan_classes) ORDER BY place");
+                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND (given IS NULL OR "
+                "instr(present, ',CODIGO,') > 0) AND CODIGO NOT IN (SELECT CODIGO FROM main.loan_classes) "
+                "ORDER BY place");
     while (s.step()) {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
@@ -493,11 +621,14 @@ class RowSink {
     for (const auto& r : loan_classes_) book_.insert(r);
     for (const auto& r : concept_variables_) book_.insert(r);
     for (const auto& update : updates_) update();
+    report_.loans = staged_ - loans_in_book_;
     const std::string columns = column_list(book_table("loans"));
     exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
                      " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
                         .c_str());
-    // Each changed field of the loans already in the book, a column at a time.
+    // Each changed field of the loans already in the book, a column at a time,
+    // each found in the staged loans by its PRESTAMO.
+    if (loans_in_book_ > 0 && !indexed_) exec_sql(book_, "CREATE INDEX import_loans_id ON import_loans (PRESTAMO)");
     for (const Column<Loan>& c : kLoanColumns) {
       const std::string name(c.name);
       if (c.role == Role::kRowid || !report_.changed_fields.count(name)) continue;
@@ -513,8 +644,6 @@ class RowSink {
       update.step();
     }
     note_.reset();
-    first_.reset();
-    in_book_.reset();
     exec_sql(book_, "DROP TABLE temp.import_loans");
     // With updates, a state the book holds already is replaced.
     Statement state(book_, "INSERT OR REPLACE" + insert_sql(book_table("period_states")).substr(6));
@@ -583,9 +712,9 @@ class RowSink {
         case Form::kText:
         case Form::kFixed: {
           const bool id = c.role == Role::kKey || c.role == Role::kUnique;
-          auto v = id ? check_.id(f, c.max_chars, kind) : check_.text(f, c.max_chars);
+          const auto v = id ? check_.id_of(f, c.max_chars, kind) : check_.text_of(f, c.max_chars);
           ok = v.has_value();
-          row.*c.text = ok ? std::move(*v) : std::string();
+          (row.*c.text).assign(ok ? *v : std::string_view());
           if (id) found.id = ok;
           if (c.role == Role::kClass) found.class_code = ok;
           break;
@@ -704,39 +833,83 @@ class RowSink {
   void loan(std::size_t index, const Json& o) {
     static const auto names = keys(book_table("loans").columns);
     Row r(o, "loans", index, names, check_, place_of_);
-    // Noted for the checks of ids and classes whatever the rest of the row,
-    // each bad field as NULL: a row with one is never written to the book.
+    // Staged whatever the rest of the row, each bad field as NULL: a row
+    // with one is never written to the book.
     const Read got = read(r, kLoanColumns, "loan", loan_);
-    // A loan already in the book, when updating: the fields that change.
-    std::optional<std::string> given;
-    if (got.id && update_ && book_has_loans_) {
-      if (const auto old = book_.find_loan(loan_.PRESTAMO)) given = changed_loan_fields(o, *old);
+    std::optional<std::string> present;
+    if (update_) present = given_fields(o);
+    note(index, got.id, got.class_code, present);
+    ++staged_;
+    // Where the problems of the checks across the loans go among the others.
+    if (check_.count() != marked_count_) {
+      marked_count_ = check_.count();
+      marks_.emplace_back(index, marked_count_);
     }
-    // A loan that keeps its class has none to check.
-    const bool with_class = got.class_code && (!given || o.contains("CODIGO"));
-    if (got.id && !note(index, true, with_class, given)) {
-      first_->reset();
-      first_->bind(1, std::string_view(loan_.PRESTAMO));
-      const std::string before =
-          first_->step() ? place_of_("loans", static_cast<std::size_t>(first_->whole(0)), {}) : "?";
-      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
-                     in_quotes(loan_.PRESTAMO) + " is already used by " + before);
-      note(index, false, with_class, given);
-      return;
+  }
+
+  // The position in the problems at which a problem of the loan at INDEX
+  // found later goes: after those noted up to its row's end.
+  std::size_t position_of(std::size_t index) const {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), index,
+                                        [](std::size_t i, const auto& mark) { return i < mark.first; });
+    return after == marks_.begin() ? 0 : std::prev(after)->second;
+  }
+
+  // A problem of the PRESTAMO ID of the loan at INDEX: WHAT after the id.
+  ImportProblem loan_id_problem(std::size_t index, const std::string& id, const std::string& what) const {
+    return {index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"), in_quotes(id) + what, id.substr(0, 40), {}};
+  }
+
+  // The loan fields O gives, as the staging table holds them: ",VALOR,balance,".
+  static std::string given_fields(const Json& o) {
+    std::string out;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid || !o.contains(c.name)) continue;
+      out += ',';
+      out.append(c.name);
+      out += ',';
     }
-    if (!got.id) {
-      note(index, false, with_class, given);
-      return;
+    return out;
+  }
+
+  // Marks each staged loan already in the book with the fields it gives
+  // whose value differs from the book's, and counts them in the report.
+  void find_loan_changes() {
+    std::string changes = "''";
+    std::vector<std::string> marks;
+    for (const Column<Loan>& c : kLoanColumns) {
+      if (c.role == Role::kRowid) continue;
+      const std::string name(c.name);
+      const bool text = c.form == Form::kText || c.form == Form::kFixed || c.form == Form::kDate;
+      const std::string none = text ? "''" : "0";
+      changes.append(" || CASE WHEN instr(s.present, ?) > 0 AND COALESCE(s.").append(name).append(", ").append(none);
+      changes.append(") <> COALESCE(l.").append(name).append(", ").append(none).append(") THEN ? ELSE '' END");
+      marks.push_back("," + name + ",");
     }
-    if (given) return;  // counted by changed_loan_fields
-    if (book_has_loans_) {
-      in_book_->reset();
-      in_book_->bind(1, std::string_view(loan_.PRESTAMO));
+    Statement mark(book_, "UPDATE temp.import_loans AS s SET given = (SELECT " + changes +
+                              " FROM main.loans l WHERE l.PRESTAMO = s.PRESTAMO) WHERE PRESTAMO IN "
+                              "(SELECT PRESTAMO FROM main.loans)");
+    int i = 1;
+    for (const std::string& m : marks) {
+      mark.bind(i++, std::string_view(m));
+      mark.bind(i++, std::string_view(m));
     }
-    if (book_has_loans_ && in_book_->step())
-      check_.problem(index, "PRESTAMO", place_of_("loans", index, "PRESTAMO"),
-                     in_quotes(loan_.PRESTAMO) + " is already in the book");
-    if (got.sound) ++report_.loans;
+    mark.run();
+    std::string counts =
+        "SELECT sum(CASE WHEN given = '' THEN 1 ELSE 0 END), sum(CASE WHEN given <> '' THEN 1 ELSE 0 END)";
+    for (std::size_t k = 0; k < marks.size(); ++k) counts += ", sum(CASE WHEN instr(given, ?) > 0 THEN 1 ELSE 0 END)";
+    Statement count(book_, counts + " FROM temp.import_loans WHERE given IS NOT NULL");
+    for (std::size_t k = 0; k < marks.size(); ++k) count.bind(static_cast<int>(k) + 1, std::string_view(marks[k]));
+    if (!count.step()) return;
+    const auto unchanged = static_cast<std::size_t>(count.whole(0));
+    const auto changed = static_cast<std::size_t>(count.whole(1));
+    report_.unchanged += unchanged;
+    report_.changed += changed;
+    loans_in_book_ = unchanged + changed;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+      if (const auto n = static_cast<std::size_t>(count.whole(static_cast<int>(k) + 2)))
+        report_.changed_fields[marks[k].substr(1, marks[k].size() - 2)] += n;
+    }
   }
 
   // Whether the value of column C is the same in rows A and B.
@@ -765,18 +938,6 @@ class RowSink {
       ++report_.changed_fields[std::string(c.name)];
     }
     ++(out.empty() ? report_.unchanged : report_.changed);
-    return out;
-  }
-
-  // The fields of the loan in loan_ that change OLD, as the staging table
-  // holds them: ",VALOR,balance,"; "" when none.
-  std::string changed_loan_fields(const Json& o, const Loan& old) {
-    std::string out;
-    for (const Column<Loan>* c : changed(o, kLoanColumns, loan_, old)) {
-      out += ',';
-      out.append(c->name);
-      out += ',';
-    }
     return out;
   }
 
@@ -827,15 +988,15 @@ class RowSink {
     });
   }
 
-  // Notes the loan at INDEX held in loan_ (its PRESTAMO when WITH_PRESTAMO,
-  // its CODIGO when WITH_CODIGO, else NULL; GIVEN, when it is in the book,
-  // its changed fields); false when its PRESTAMO was noted before.
-  bool note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& given) {
+  // Stages the loan at INDEX held in loan_ (its PRESTAMO when
+  // WITH_PRESTAMO, its CODIGO when WITH_CODIGO, else NULL; PRESENT, with
+  // updates, the fields it gives).
+  void note(std::size_t index, bool with_prestamo, bool with_codigo, const std::optional<std::string>& present) {
     Statement& s = *note_;
     s.reset();
     s.bind(1, static_cast<std::int64_t>(index));
-    if (given) {
-      s.bind(2, std::string_view(*given));
+    if (present) {
+      s.bind(2, std::string_view(*present));
     } else {
       s.bind_null(2);
     }
@@ -855,7 +1016,7 @@ class RowSink {
         case Form::kDate: s.bind_date(i++, loan_.*c.whole); break;
       }
     }
-    return s.step_unless_duplicate();
+    s.run();
   }
 
   Book& book_;
@@ -877,8 +1038,15 @@ class RowSink {
   };
   std::map<std::pair<std::string, std::string>, std::string> state_places_;
   std::vector<StateRow> states_;
-  std::optional<Statement> note_, first_, in_book_;
+  std::optional<Statement> note_;
   bool book_has_loans_ = false;
+  bool indexed_ = false;           // the staged loans hold a unique index of their PRESTAMO
+  std::size_t staged_ = 0;         // loans staged
+  std::size_t loans_in_book_ = 0;  // of them, with updates, those already in the book
+  // (index, problems): the number of problems noted by the end of the loan
+  // at index, each time it grew.
+  std::vector<std::pair<std::size_t, std::size_t>> marks_;
+  std::size_t marked_count_ = 0;
   Loan loan_;
 };
 
@@ -888,7 +1056,7 @@ class RowSink {
 // them ("loans[3].PRESTAMO"); keys given twice and numbers too large for a
 // double are noted where they are. Containers deeper than kMaxDepth end the
 // parse.
-class ScenarioReader {
+class ScenarioReader final : public JsonEvents {
  public:
   // The longest name of a section or field a problem shows whole.
   static constexpr std::size_t kLongestName = 64;
@@ -898,18 +1066,17 @@ class ScenarioReader {
   const std::string& syntax_error() const { return syntax_error_; }
   bool too_deep() const { return too_deep_; }
 
-  bool null() { return scalar(Json(nullptr), "null"); }
-  bool boolean(bool value) { return scalar(Json(value), "true or false"); }
-  bool number_integer(std::int64_t value) { return number(Json(value)); }
-  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
-  bool number_float(double value, const std::string&) { return number(Json(value)); }
-  bool string(std::string& value) { return scalar(Json(std::move(value)), "a text"); }
-  bool binary(Json::binary_t&) { return scalar(Json(Json::value_t::discarded), "nothing readable"); }
-  bool start_object(std::size_t) { return open(true); }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(false); }
-  bool end_array() { return close(); }
-  bool key(std::string& key) {
+  bool null() override { return scalar(Json(nullptr), "null"); }
+  bool boolean(bool value) override { return scalar(Json(value), "true or false"); }
+  bool number_integer(std::int64_t value) override { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) override { return number(Json(value)); }
+  bool number_float(double value, const std::string& /*token*/) override { return number(Json(value)); }
+  bool string(std::string& value) override { return scalar(Json(std::move(value)), "a text"); }
+  bool start_object(std::size_t /*elements*/) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t /*elements*/) override { return open(false); }
+  bool end_array() override { return close(); }
+  bool key(std::string& key) override {
     if (skip_) return true;
     // No name of a section or field is this long: the problems show a
     // short start of it, never the whole.
@@ -933,11 +1100,19 @@ class ScenarioReader {
     }
     Frame& top = frames_.back();
     // The row so far holds every key given before this one.
-    if (top.node->is_object() && top.node->contains(key)) check_.problem(child_place(top.place, key), "given twice");
-    top.key = key;
+    // A key is looked for among those before only when one of them has its
+    // length and first byte.
+    const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + (key.empty() ? 0 : key[0])) & 63);
+    const auto& object = top.node->get_ref<const Json::object_t&>();
+    top.twice = (top.keys & bit) != 0 &&
+                std::any_of(object.begin(), object.end(), [&key](const auto& field) { return field.first == key; });
+    top.keys |= bit;
+    if (top.twice) check_.problem(child_place(place_of(top), key), "given twice");
+    top.key = std::move(key);
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& error) override {
     std::string message = error.what();
     if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
     syntax_error_ = message;
@@ -945,11 +1120,18 @@ class ScenarioReader {
   }
 
  private:
+  // An open container of a row, or the row itself (its place then made
+  // only when a problem names it).
   struct Frame {
     Json* node;
     std::string place;
     std::string key;
+    bool row = false;
+    bool twice = false;      // the key was given before in the object
+    std::uint64_t keys = 0;  // a bit for the length and first byte of each key given
   };
+
+  std::string place_of(const Frame& frame) const { return frame.row ? row_place() : frame.place; }
 
   static std::string child_place(const std::string& parent, const std::string& key) {
     return parent.empty() ? key : parent + "." + key;
@@ -958,8 +1140,8 @@ class ScenarioReader {
   // The place of the value about to come, within a row.
   std::string next_place() const {
     const Frame& top = frames_.back();
-    if (top.node->is_array()) return top.place + "[" + std::to_string(top.node->size()) + "]";
-    return child_place(top.place, top.key);
+    if (top.node->is_array()) return place_of(top) + "[" + std::to_string(top.node->size()) + "]";
+    return child_place(place_of(top), top.key);
   }
   // The place of the row about to come.
   std::string row_place() const { return section_ + "[" + std::to_string(index_) + "]"; }
@@ -971,7 +1153,13 @@ class ScenarioReader {
       top.node->push_back(std::move(value));
       return &top.node->back();
     }
-    Json& slot = (*top.node)[top.key];
+    auto& object = top.node->get_ref<Json::object_t&>();
+    if (!top.twice) {
+      // A key not given before: the field goes last, as it came.
+      object.emplace_back(std::move(top.key), std::move(value));
+      return &object.back().second;
+    }
+    Json& slot = object[top.key];
     slot = std::move(value);
     return &slot;
   }
@@ -1022,7 +1210,7 @@ class ScenarioReader {
       // Order matters: the place is taken before the container goes in.
       std::string place = next_place();
       Json* node = put(object ? Json::object() : Json::array());
-      frames_.push_back({node, std::move(place), {}});
+      frames_.push_back({node, std::move(place), {}, false, false, 0});
       return true;
     }
     const std::size_t at = depth_ - 1;   // where the container opens
@@ -1032,8 +1220,13 @@ class ScenarioReader {
       return true;  // a section's rows
     }
     if (at == 2 && object && section_ok_) {
-      row_ = Json::object();
-      frames_.push_back({&row_, row_place(), {}});
+      // The row before keeps its room for this one.
+      if (row_.is_object()) {
+        row_.get_ref<Json::object_t&>().clear();
+      } else {
+        row_ = Json::object();
+      }
+      frames_.push_back({&row_, {}, {}, true, false, 0});
       return true;
     }
     // Anything else is skipped, having been named.
@@ -1099,9 +1292,16 @@ std::string scenario_place(std::string_view table, std::size_t index, std::strin
 
 }  // namespace
 
+// How the rows of TABLE go in. Every value of a row is held to its column's
+// rule by the checks above (its form, its room, an id not empty, a date the
+// book writes itself, a whole number in 32 bits), and a loan's class is
+// checked before the loans go in: the engine looks up and tests none of
+// them again, a bulk write. Another table's references the engine checks.
+Writes writes_of(std::string_view table) { return table == "loans" ? Writes::kBulk : Writes::kChecked; }
+
 struct TableImport::State {
   State(Book& book, std::string_view table_name, PlaceOf place_of, bool update)
-      : table(table_name), check(report.problems, &report.details), transaction(book),
+      : table(table_name), check(report.problems, &report.details), transaction(book, writes_of(table_name)),
         sink(book, check, report, std::move(place_of), update) {}
   std::string table;
   ImportReport report;
@@ -1130,7 +1330,10 @@ void TableImport::add(std::size_t index, const nlohmann::ordered_json& row) {
 
 ImportReport TableImport::finish(const std::function<void(const ImportReport&)>& before_commit) {
   State& s = *state_;
-  if (s.table == "loans") s.sink.check_classes();
+  if (s.table == "loans") {
+    s.sink.check_loan_ids();
+    s.sink.check_classes();
+  }
   if (!s.report.problems.empty()) {
     ImportReport failed;
     failed.problems = std::move(s.report.problems);
@@ -1149,11 +1352,13 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   Checker check(report.problems);
   Progress progress(0, stderr_is_terminal(), "MB read");
   ScenarioSource source(counting_megabytes(read, progress), max_bytes);
-  std::istream input(&source);
-  WriteTransaction transaction(book);
+  // Every value of a scenario's rows is held to its rule by the checks, and
+  // every reference they hold is checked before they go in (the loans'
+  // classes, the period states' periods and types): a bulk write.
+  WriteTransaction transaction(book, Writes::kBulk);
   RowSink sink(book, check, report, scenario_place);
   ScenarioReader reader(source, check, sink);
-  const bool parsed = Json::sax_parse(input, &reader, nlohmann::detail::input_format_t::json, true, true);
+  const bool parsed = read_json(source, reader);
   // A problem that ends the input early is the only one told: what came
   // before it was read as a document cut short.
   if (source.stop()) {
@@ -1164,6 +1369,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   } else if (!parsed) {
     report.problems.assign(1, "scenario: not valid JSON: " + reader.syntax_error());
   } else {
+    sink.check_loan_ids();
     sink.check_classes();
     sink.check_state_names();
   }

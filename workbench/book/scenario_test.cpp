@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -201,6 +202,56 @@ TEST_F(BookTest, ImportListsEveryProblemInScenarioOrder) {
                                  "loans[1].CODIGO: no loan class \"K9\"",
                              }));
   EXPECT_EQ(file_bytes(p), before);
+}
+
+// A scenario given a few bytes at a time: whatever falls across the ends of
+// the reads (a key, a text, a number too large, the start of a text too
+// long, a syntax error), the problems are those of the whole text read at
+// once, and a sound one goes in alike.
+TEST_F(BookTest, AScenarioReadAFewBytesAtATimeReadsAsWhole) {
+  std::string long_text;
+  while (long_text.size() <= (std::size_t{1} << 20)) long_text += "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::string texts[] = {
+      kTricky,
+      R"({"loans": [{"PRESTAMO": "L1", "CODIGO": "K9", "I": 1e999, "VALOR": "x", "VALOR": 2},
+                    {"PRESTAMO": "L1", "Per_I": 2147483648}], "periods": [{"id": "P", "F_Ini": "2026-13-01"}]})",
+      "{\"periods\": [{\"id\": \"P\"}],\n \"loans\": [{\"PRESTAMO\": \"L1\" \"CODIGO\": \"K1\"}]}",
+      R"({"periods": [{"id": ")" + long_text + R"("}]})",
+  };
+  int books = 0;
+  const auto new_book = [&] {
+    std::string name = std::to_string(books++);
+    name += ".book";
+    return book_with("{}", name);
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const std::string whole_book = new_book();
+    std::vector<std::string> whole;
+    {
+      Book book(whole_book, Access::kWrite);
+      whole = import_scenario(book, text).problems;
+    }
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}}) {
+      const std::string p = new_book();
+      {
+        Book book(p, Access::kWrite);
+        std::size_t at = 0;
+        const ImportReport report = import_scenario(book, [&](char* into, std::size_t room) {
+          const std::size_t n = std::min({room, chunk, text.size() - at});
+          text.copy(into, n, at);
+          at += n;
+          return n;
+        });
+        EXPECT_EQ(report.problems, whole) << "read " << chunk << " bytes at a time";
+      }
+      EXPECT_EQ(exported(p), exported(whole_book));
+    }
+  }
+  Book book(new_book(), Access::kWrite);
+  EXPECT_EQ(import_scenario(book, texts[3]).problems,
+            std::vector<std::string>{"scenario: a text of more than 1048576 bytes at byte 21 (it starts "
+                                     "\"0123456789abcdefghijklmnopqrstuv\"...); no field holds one so long"});
 }
 
 TEST_F(BookTest, ImportAddsToWhatTheBookHolds) {
