@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // A JSON text read as a stream of events, a block of bytes at a time, for
-// the scenario import: the events nlohmann's SAX parser gives for the same
-// text, in the same order, strictly (one value, then the end), comments
-// allowed. Every byte is looked at once, and a text goes to its event as it
-// is unless it holds an escape.
-//
-// The first byte the text is wrong at ends the reading there, as nlohmann
-// would end it, and the problem is nlohmann's own, word for word and with
-// its line and column: the parser is given, in a small text of its own, the
-// way into the state the reading was in and the bytes from the start of the
-// last text or number on (which its message shows), so that it stops on the
-// same byte with the same words.
+// the scenario import: nlohmann's SAX parser, strict (one value, then the
+// end), comments allowed, over blocks the caller hands it as they come, so
+// that no text is held whole. The first byte the text is wrong at ends the
+// reading there, with nlohmann's own problem, its line and column.
 #ifndef ZENDRA_WORKBENCH_BOOK_JSON_READER_H
 #define ZENDRA_WORKBENCH_BOOK_JSON_READER_H
 

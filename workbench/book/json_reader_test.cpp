@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The JSON reader against nlohmann's own SAX parser on the same texts, sound
-// and broken, read in blocks of many sizes: the same events in the same
-// order, and for a broken text the same problem word for word.
+// The JSON reader, fed in blocks of many sizes, against nlohmann's SAX
+// parser on the same text whole, sound and broken: the same events in the
+// same order, and for a broken text the same problem word for word, wherever
+// the blocks split it.
 #include "workbench/book/json_reader.h"
 
 #include <gtest/gtest.h>
