@@ -12,6 +12,7 @@
 #   build/bench/zendra_bench          the module (Google Benchmark; --quick: the traced call and its copy only)
 #   bench/instructions.sh             instructions per call, module, stand-ins and the C version (callgrind)
 #   bench/workbench.sh SIZES          `zendra run` against its baseline and SQLite's floor script
+#   bench/workbench.sh --postgres     `zendra run`, `init` and `import` on SQLite and on a throwaway PostgreSQL server
 # and the workbench's own targets, on demo books (`zendra init --demo --loans N`):
 #   callgrind over `zendra run` and over `zendra compare` (instructions per loan, all threads)
 #   `zendra report` (table, csv, json) against bench/report/plain_read.sql in the sqlite3 shell
@@ -37,8 +38,10 @@ while (($#)); do
 done
 if ((quick)); then
   count_n=10000 timed_n=50000 small_n=10000 large_n=100000 repeat=${REPEAT:-1}
+  pg_sizes=(10000 50000)
 else
   count_n=100000 timed_n=1000000 small_n=100000 large_n=3000000 repeat=${REPEAT:-3}
+  pg_sizes=(100000 1000000)
   output=${output:-BENCHMARKS.md}
 fi
 zendra=$build_dir/zendra
@@ -132,6 +135,24 @@ REPEAT=$repeat BUILD_DIR=$build_dir bench/workbench.sh "$timed_n" >"$work/workbe
 floor_ratio=$(awk -v n="$timed_n" '$1 == n { sub(/x$/, "", $12); print $12 }' "$work/workbench.txt")
 target "\`run\` $(printf "%'d" "$timed_n"), wall against the floor script, same run" "${floor_ratio}x" "≤ 0.6x" \
   "$floor_ratio" "x <= 0.6"
+same_ratio=$(awk -v n="$timed_n" '$1 == n { sub(/x$/, "", $15); print $15 }' "$work/workbench.txt")
+target "\`run\` $(printf "%'d" "$timed_n"), wall against the floor that writes every row a run writes (\`run_inputs\` too)" \
+  "${same_ratio}x" "≤ 0.6x" "$same_ratio" "x <= 0.6"
+
+note "the run and import on both engines (bench/workbench.sh --postgres ${pg_sizes[*]})"
+REPEAT=$repeat BUILD_DIR=$build_dir bench/workbench.sh --postgres "${pg_sizes[@]}" >"$work/postgres.txt" 2>&1 ||
+  { echo "report.sh: bench/workbench.sh --postgres failed" >&2; cat "$work/postgres.txt" >&2; exit 1; }
+# Its lines of figures as a table: loans, then for run, init, import of the export and import of the
+# sheet the SQLite time, the PostgreSQL time and their ratio.
+while read -r n fr pr rr fn pn rn _ fj pj rj fc pc rc; do
+  [[ $n =~ ^[0-9]+$ ]] || continue
+  printf '| %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s s | %s |\n' "$(printf "%'d" "$n")" \
+    "$fr" "$pr" "$rr" "$fn" "$pn" "$rn" "$fj" "$pj" "$rj" "$fc" "$pc" "$rc"
+done <"$work/postgres.txt" >"$work/postgres-rows.md"
+for n in "${pg_sizes[@]}"; do
+  r=$(awk -v n="$n" '$1 == n { sub(/x$/, "", $4); print $4 }' "$work/postgres.txt")
+  target "\`run\` $(printf "%'d" "$n") on PostgreSQL against the same run on SQLite" "${r}x" "≤ 2x" "$r" "x <= 2"
+done
 
 note "instructions per loan, run and compare ($count_n loans, callgrind)"
 book_of "$work/count.book" "$count_n"
@@ -260,14 +281,16 @@ memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 awk -v when="$(date -u '+%Y-%m-%d')" -v mode="$( ((quick)) && echo "--quick" || echo "full")" -v minutes="$minutes" \
   -v cpus="$(nproc)" -v cpu="$cpu" -v memory="$memory" \
   -v targets="$work/targets.md" -v memtable="$work/memory.md" -v module="$work/module-table.txt" \
-  -v instructions="$work/instructions-table.txt" -v workbench="$work/workbench.txt" '
+  -v instructions="$work/instructions-table.txt" -v workbench="$work/workbench.txt" \
+  -v postgres="$work/postgres-rows.md" -v pg_command="REPEAT=$repeat bench/workbench.sh --postgres ${pg_sizes[*]}" '
   function include(file,   line) { while ((getline line < file) > 0) print line; close(file) }
   /^@TARGETS@$/ { include(targets); next }
   /^@MEMORY@$/ { include(memtable); next }
   /^@MODULE@$/ { include(module); next }
   /^@INSTRUCTIONS@$/ { include(instructions); next }
   /^@WORKBENCH@$/ { include(workbench); next }
+  /^@POSTGRES@$/ { include(postgres); next }
   { gsub(/@DATE@/, when); gsub(/@MODE@/, mode); gsub(/@MINUTES@/, minutes); gsub(/@CPUS@/, cpus)
-    gsub(/@CPU@/, cpu); gsub(/@MEMORY_TOTAL@/, memory); print }
+    gsub(/@CPU@/, cpu); gsub(/@MEMORY_TOTAL@/, memory); gsub(/@PG_COMMAND@/, pg_command); print }
 ' bench/report/BENCHMARKS.md.in >"$output"
 note "wrote $output"
