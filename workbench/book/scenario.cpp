@@ -1391,7 +1391,7 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
 ImportReport import_scenario(Book& book, std::string_view text) {
   return import_scenario(book, [&text](char* into, std::size_t room) {
     const std::size_t n = std::min(room, text.size());
-    std::memcpy(into, text.data(), n);
+    if (n) std::memcpy(into, text.data(), n);
     text.remove_prefix(n);
     return n;
   });

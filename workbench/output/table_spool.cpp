@@ -83,7 +83,7 @@ void TableSpool::row(std::span<const std::string_view> cells) {
     const std::size_t head_size = width_follows ? sizeof head : sizeof head[0];
     char* at = record_room(head_size + shown.size());
     std::memcpy(at, head, head_size);
-    std::memcpy(at + head_size, shown.data(), shown.size());
+    if (!shown.empty()) std::memcpy(at + head_size, shown.data(), shown.size());  // an empty view may hold no address
     ++i;
   }
   spool_.put_field(std::string_view(record_.data(), record_used_));
