@@ -200,11 +200,13 @@ both_engines() {
       file_inits+=("$SECONDS_TAKEN")
       measure "$zendra" init "$PG_URI" --schema "$schema" --demo --loans "$n"
       pg_inits+=("$SECONDS_TAKEN")
-      import_both "$n" "$r"
       measure "$zendra" run "$work/run.book" --period 2026-01
       file_runs+=("$SECONDS_TAKEN")
       measure "$zendra" run "$PG_URI" --schema "$schema" --period 2026-01
       pg_runs+=("$SECONDS_TAKEN")
+      # The imports after the runs: the server's writing-out of two more books
+      # would otherwise fall inside the run on it.
+      import_both "$n" "$r"
       pg_sql "DROP SCHEMA $schema CASCADE" >/dev/null 2>&1
       pg_sql "DROP SCHEMA ${schema}_json CASCADE; DROP SCHEMA ${schema}_csv CASCADE" >/dev/null 2>&1
     done
