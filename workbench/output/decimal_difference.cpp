@@ -26,17 +26,22 @@ struct Decimal {
   int exponent = 0;
 };
 
-// VALUE's shortest decimal that reads back as VALUE (finite).
-Decimal shortest(double value) {
+// A decimal of few digits: WHOLE x 10^EXPONENT.
+struct Scaled {
+  std::int64_t whole = 0;
+  int exponent = 0;
+};
+
+// VALUE's shortest decimal (finite) as a Scaled: its digits, at most 17 of
+// them, fit a whole number.
+Scaled shortest_scaled(double value) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
   // The form is [-]d[.ddd]e(+|-)dd.
-  Decimal d;
   const char* at = text;
-  if (*at == '-') {
-    d.negative = true;
-    ++at;
-  }
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  std::int64_t n = 0;
   int written = 0;  // digits after the point
   bool after_point = false;
   for (; at < end && *at != 'e'; ++at) {
@@ -44,15 +49,22 @@ Decimal shortest(double value) {
       after_point = true;
       continue;
     }
-    d.digits += *at;
+    n = n * 10 + (*at - '0');
     written += after_point ? 1 : 0;
   }
-  // The text is not terminated: the exponent is read to its end only.
   int exponent = 0;
   if (at < end && at[1] == '+') ++at;
-  std::from_chars(at + 1, end, exponent);
-  d.exponent = exponent - written;
-  return d;
+  std::from_chars(at + 1, end, exponent);  // the text is not terminated: read to its end only
+  return {negative ? -n : n, exponent - written};
+}
+
+// VALUE's shortest decimal that reads back as VALUE (finite), its digits as
+// text.
+Decimal shortest(double value) {
+  const Scaled s = shortest_scaled(value);
+  const std::uint64_t magnitude =
+      s.whole < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(s.whole) : static_cast<std::uint64_t>(s.whole);
+  return {std::signbit(value), std::to_string(magnitude), s.exponent};
 }
 
 // DIGITS with COUNT zeros appended.
@@ -101,38 +113,6 @@ std::string add_digits(const std::string& a, const std::string& b) {
 // The powers of ten a real holds exactly.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// A decimal of few digits: WHOLE x 10^EXPONENT.
-struct Scaled {
-  std::int64_t whole = 0;
-  int exponent = 0;
-};
-
-// VALUE's shortest decimal (finite) as a Scaled: its digits, at most 17 of
-// them, fit a whole number.
-Scaled shortest_scaled(double value) {
-  char text[64];
-  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-  // The form is [-]d[.ddd]e(+|-)dd.
-  const char* at = text;
-  const bool negative = *at == '-';
-  if (negative) ++at;
-  std::int64_t n = 0;
-  int written = 0;  // digits after the point
-  bool after_point = false;
-  for (; at < end && *at != 'e'; ++at) {
-    if (*at == '.') {
-      after_point = true;
-      continue;
-    }
-    n = n * 10 + (*at - '0');
-    written += after_point ? 1 : 0;
-  }
-  int exponent = 0;
-  if (at < end && at[1] == '+') ++at;
-  std::from_chars(at + 1, end, exponent);  // the text is not terminated: read to its end only
-  return {negative ? -n : n, exponent - written};
-}
 
 // D, a short decimal, as a Scaled.
 Scaled scaled(const ShortDecimal& d) { return {d.whole, -d.places}; }
