@@ -131,6 +131,20 @@ expect "nothing of the dropped run" 2 "no stored run of period \"2026-02\"" \
 [ "$(pg_sql "SELECT count(*) FROM second.deductions d JOIN second.runs r ON r.id = d.run
              WHERE r.period = '2026-02'" -t -A)" -eq 0 ] || fail "the dropped run left deductions"
 
+# ---- the server refuses rows part-way ---------------------------------------
+# The run's rows go in batches while it works on; a batch the server refuses
+# (a rule of its own added behind zendra's back: loans from 5,000 on; then
+# only the last few, in the batch sent at the end) fails the run in one line,
+# and nothing of it is stored.
+for from in 5000 19990; do
+  pg_sql "ALTER TABLE second.deductions ADD CONSTRAINT refused CHECK (loan < $from) NOT VALID" || exit 1
+  expect "rows refused from loan $from on" 1 "violates check constraint \"refused\"" \
+    "$zendra" run "$PG_URI" --schema second --period 2026-02
+  pg_sql "ALTER TABLE second.deductions DROP CONSTRAINT refused" || exit 1
+  expect "nothing of the refused run ($from)" 2 "no stored run of period \"2026-02\"" \
+    "$zendra" report "$PG_URI" --schema second --period 2026-02
+done
+
 # A run's rows name their loans without the server holding each reference
 # (check does): a loan taken away behind zendra's back is a finding.
 pg_sql "DELETE FROM second.loans WHERE PRESTAMO = 'P-0000001'" || exit 1

@@ -74,10 +74,16 @@ printf 'PRESTAMO,VALOR,name,CODIGO\nP-0000001,999,,\nP-0000002,,Ann,PEREX\nN-9,5
   >updates_repeated.csv
 printf 'PRESTAMO,VALOR,name,CODIGO\nP-0000001,999,,\nP-0000002,,Ann,PEREX\nN-9,5,Bob,PER\nP-0000004,,,\nP-0000005,20000,,\n' \
   >updates.csv
+# Texts with the characters a bulk copy to the server escapes: a backslash
+# in ids, and a name of a demo loan with a backslash, tab, newline and
+# carriage return, which its run then stores among its inputs.
+printf '{"loans": [{"EMPLEADO": "E\\\\1", "PRESTAMO": "N-\\\\x", "CODIGO": "PER", "VALOR": 100}]}\n' >specials.json
+printf 'PRESTAMO,name\nP-0000001,"back\\slash\ttab\nline\rcr"\n' >specials.csv
 problems() {
   local book=$1 errors=$2
   "$zendra" init "$book" --schema problems --demo >/dev/null 2>&1
-  for command in "repeats.json" "repeats.csv --errors $errors" "updates_repeated.csv --update" "updates.csv --update"; do
+  for command in "repeats.json" "repeats.csv --errors $errors" "updates_repeated.csv --update" "updates.csv --update" \
+    specials.json "specials.csv --update"; do
     echo "=== import $command"
     # shellcheck disable=SC2086 # each command's words
     "$zendra" import "$book" $command --schema problems 2>&1
@@ -85,13 +91,16 @@ problems() {
   done
   cat "$errors"
   "$zendra" export "$book" --schema problems 2>&1
+  "$zendra" run "$book" --schema problems --period 2026-01 >/dev/null 2>&1
+  "$zendra" report "$book" --schema problems --period 2026-01 --format csv 2>&1
 }
 problems problems.book errors_sqlite.csv >problems_sqlite.txt
 problems "$PG_URI" errors_postgres.csv >problems_postgres.txt
 PG_URI=$PG_URI perl -pi -e 's/\Q$ENV{PG_URI}\E/problems.book/g; s/errors_postgres/errors_sqlite/g' problems_postgres.txt
 diff -u problems_sqlite.txt problems_postgres.txt || exit 1
 grep -q 'is already used by' problems_sqlite.txt && grep -q 'is already in the book' problems_sqlite.txt &&
-  grep -q 'changed 3' problems_sqlite.txt || { echo "postgres: the import cases did not run as meant" >&2; exit 1; }
+  grep -q 'changed 3' problems_sqlite.txt && [ "$(grep -cF 'back\slash' problems_sqlite.txt)" -eq 2 ] ||
+  { echo "postgres: the import cases did not run as meant" >&2; exit 1; }
 echo "postgres: import's problems and updates alike"
 
 # The round's other commands, on a demo book of each engine: close, reopen, runs again,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "workbench/book/schema.h"
@@ -36,7 +37,11 @@ constexpr Oid kNumericOid = 1700;
 constexpr std::string_view kBookMark = "zendra loan book, schema version ";
 
 // The rows a deferred copy holds before it goes to the server.
-constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
+constexpr std::size_t kCopyBytes = std::size_t{1} << 18;
+
+// The rows an ordered read inside a transaction takes from its cursor at a
+// time.
+constexpr int kFetchRows = 4096;
 
 bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -133,12 +138,21 @@ std::string pg_glob(const std::string& check) {
   return replace_word(check, "GLOB", "SIMILAR TO");
 }
 
-// Whether the server holds the references of TABLE itself: every table's
-// but those of a run's rows (the tables that hang off runs), where the
-// server's check of each row's run and loan, a query and a row lock apiece,
-// would take three times as long as the run. The run writes those rows for
-// its own run and the loans it has just read, in the one transaction that
-// holds its lock, and check finds any reference a hand edit broke.
+// The tables whose rows a run changes one at a time by their key (the loans
+// whose fields it fills in): those changes wait as a COPY too, and go in by
+// one UPDATE ... FROM.
+constexpr std::array<std::string_view, 1> kCopiedUpdateTables = {"loans"};
+
+// Whether the server holds the references and the rules of the values of
+// TABLE itself: every table's but those of a run's rows (the tables that
+// hang off runs), where the server's check of each row's run and loan, a
+// query and a row lock apiece, would take three times as long as the run,
+// and the rules of its values (the dates' shapes, the rooms) a fifth of the
+// time the server takes to store the rows. The run writes those rows for its
+// own run and the loans it has just read, each value held to its rule before
+// (as on a book in a file, whose run writes them without its engine's
+// checks), in the one transaction that holds its lock, and check finds any
+// reference or value a hand edit broke.
 bool server_holds(const SchemaTable& table) {
   return std::none_of(table.columns.begin(), table.columns.end(),
                       [](const SchemaColumn& c) { return c.references.rfind("runs ", 0) == 0; });
@@ -227,7 +241,7 @@ std::string pg_table_sql(const SchemaTable& table) {
       if (!c.key.empty()) line += " " + c.key;
       if (!c.fallback.empty()) line += " DEFAULT " + c.fallback;
       if (!c.references.empty() && server_holds(table)) line += " REFERENCES " + c.references;
-      if (!c.check.empty()) line += " CHECK (" + pg_check(c.check) + ")";
+      if (!c.check.empty() && server_holds(table)) line += " CHECK (" + pg_check(c.check) + ")";
     }
     lines.push_back(std::move(line));
   }
@@ -236,7 +250,13 @@ std::string pg_table_sql(const SchemaTable& table) {
   lines.insert(lines.end(), table.constraints.begin(), table.constraints.end());
   std::string sql = "CREATE TABLE " + table.name + " (";
   for (std::size_t i = 0; i < lines.size(); ++i) sql += (i ? ", " : "") + quote_reserved(lines[i]);
-  sql += ");\n";
+  sql += ")";
+  // A table whose rows a run changes (the loans it fills in) keeps room on
+  // each page, so that the server changes a row in place, its indexes as
+  // they were.
+  if (std::find(kCopiedUpdateTables.begin(), kCopiedUpdateTables.end(), table.name) != kCopiedUpdateTables.end())
+    sql += " WITH (fillfactor = 90)";
+  sql += ";\n";
   for (const auto& index : table.indexes) {
     sql += "CREATE INDEX " + index.name + " ON " + table.name + " (" + index.columns + ");\n";
   }
@@ -339,7 +359,8 @@ std::string numbered_placeholders(const std::string& sql) {
 // The tables whose rows a run stores by the many (and a new book's loans,
 // and the loans an import stages): their inserts wait as a COPY; those that
 // replace a row go through a temporary table of the same columns.
-constexpr std::array<std::string_view, 4> kCopiedTables = {"deductions", "trace_lines", "loans", "temp.import_loans"};
+constexpr std::array<std::string_view, 5> kCopiedTables = {"deductions", "trace_lines", "run_inputs", "loans",
+                                                           "temp.import_loans"};
 constexpr std::array<std::string_view, 2> kCopiedReplacedTables = {"run_inputs", "filled_fields"};
 
 // Whether SQL (as the book writes it) is "INSERT [OR REPLACE] INTO table
@@ -365,24 +386,68 @@ bool copyable_insert(const std::string& sql, PgCopy& copy) {
   return sql.find_first_not_of("?, ()", values + 10) == std::string::npos;
 }
 
-// V as the text the server reads for a double, exactly.
-std::string real_text(double v) {
-  char buffer[32];
-  const auto made = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return {buffer, made.ptr};
+// Whether SQL (as the book writes it) is "UPDATE table SET a = ?, b = ? WHERE
+// key = ?" of one of those tables: its values go to COPY as the columns
+// "a, b, key", the key last.
+bool copyable_update(const std::string& sql, PgCopy& copy) {
+  constexpr std::string_view update = "UPDATE ", set = " SET ", where = " WHERE ", placeholder = " = ?";
+  if (sql.rfind(update, 0) != 0) return false;
+  const std::size_t set_at = sql.find(set);
+  const std::size_t where_at = set_at == std::string::npos ? set_at : sql.find(where, set_at);
+  if (where_at == std::string::npos) return false;
+  const std::string table = sql.substr(update.size(), set_at - update.size());
+  if (std::find(kCopiedUpdateTables.begin(), kCopiedUpdateTables.end(), table) == kCopiedUpdateTables.end())
+    return false;
+  const auto column = [&](std::string_view assignment, std::string& name) {
+    if (assignment.size() <= placeholder.size() || !assignment.ends_with(placeholder)) return false;
+    name.assign(assignment.substr(0, assignment.size() - placeholder.size()));
+    return !name.empty() && std::all_of(name.begin(), name.end(), word_char);
+  };
+  std::string columns, name;
+  const std::string_view assignments =
+      std::string_view(sql).substr(set_at + set.size(), where_at - set_at - set.size());
+  for (std::size_t start = 0; start <= assignments.size();) {
+    std::size_t end = assignments.find(", ", start);
+    if (end == std::string_view::npos) end = assignments.size();
+    if (!column(assignments.substr(start, end - start), name)) return false;
+    columns.append(columns.empty() ? "" : ", ").append(name);
+    start = end + 2;
+  }
+  if (!column(std::string_view(sql).substr(where_at + where.size()), copy.key)) return false;
+  copy.table = table;
+  copy.replaces = false;
+  copy.updates = true;
+  copy.columns = quote_reserved(columns + ", " + copy.key);
+  copy.key = quote_reserved(copy.key);
+  return true;
 }
 
-// TEXT in COPY's text form.
+// OUT made V's text as the server reads it: a whole number, or a double
+// exactly (the shortest text that reads back as it).
+template <class Number>
+void assign_chars(std::string& out, Number v) {
+  char buffer[32];
+  const auto made = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.assign(buffer, made.ptr);
+}
+
+// TEXT in COPY's text form: a backslash, tab, newline and carriage return
+// escaped, the runs between them as they are.
 void append_copy_text(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
+  constexpr std::string_view special = "\\\t\n\r";
+  std::size_t from = 0;
+  for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
+       at = text.find_first_of(special, from)) {
+    out.append(text.substr(from, at - from));
+    switch (text[at]) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      default: out += "\\r"; break;
     }
+    from = at + 1;
   }
+  out.append(text.substr(from));
 }
 
 // The failure of RESULT (null: none came) on CONN.
@@ -523,10 +588,15 @@ std::string pg_schema_sql() {
 class PgStatement final : public EngineStatement {
  public:
   PgStatement(PgConnection& c, std::string_view sql) : c_(c), sql_(pg_sql(sql)) {
-    copy_ = copyable_insert(std::string(sql), target_);
+    copy_ = copyable_insert(std::string(sql), target_) || copyable_update(std::string(sql), target_);
     if (copy_)
       copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
     rows_out_ = sql_.rfind("SELECT ", 0) == 0;
+    // An ordered read of a table, unless limited, is the kind whose rows are
+    // many and read beside other statements (the loans of a run beside the
+    // rows it stored before): inside a transaction it reads by a cursor, a
+    // batch at a time, so that no other statement has to take in its rest.
+    by_cursor_ = rows_out_ && sql_.find(" ORDER BY ") != std::string::npos && sql_.find(" LIMIT ") == std::string::npos;
     // The rows the connection's last statement changed, as SQLite's
     // changes() says: known here, from what the server answered.
     changes_ = sql == "SELECT changes()";
@@ -548,12 +618,12 @@ class PgStatement final : public EngineStatement {
     types_[static_cast<std::size_t>(index - 1)] = kTextOid;
   }
   void bind_real(int index, double value) override {
-    slot(index) = real_text(value);
+    assign_chars(slot(index), value);
     null_[static_cast<std::size_t>(index - 1)] = false;
     types_[static_cast<std::size_t>(index - 1)] = kFloat8Oid;
   }
   void bind_whole(int index, std::int64_t value) override {
-    slot(index) = std::to_string(value);
+    assign_chars(slot(index), value);
     null_[static_cast<std::size_t>(index - 1)] = false;
     types_[static_cast<std::size_t>(index - 1)] = kInt8Oid;
   }
@@ -567,17 +637,25 @@ class PgStatement final : public EngineStatement {
   Step step(bool unless_duplicate) override {
     if (ran_) return next_row();
     ran_ = true;
+    if (copy_ && !unless_duplicate && c_.copies_may_wait()) return defer_copy();
     c_.take_connection(this);
-    if (copy_ && !unless_duplicate && PQtransactionStatus(c_.conn_) == PQTRANS_INTRANS) return defer_copy();
+    if (c_.late_failure_) {
+      failure_ = *c_.late_failure_;
+      c_.late_failure_.reset();
+      return Step::kFailed;
+    }
     std::string guarded;
     if (unless_duplicate) guarded = sql_ + " ON CONFLICT DO NOTHING";
     if (changes_) guarded = "SELECT " + std::to_string(c_.changes_) + "::bigint";
     const std::string& sql = unless_duplicate || changes_ ? guarded : sql_;
     if (c_.copies_wanted_by(sql) && !c_.flush_copies(&failure_)) return Step::kFailed;
-    if (!unless_duplicate && !changes_ && !prepare_if_run_before()) return Step::kFailed;
     std::vector<const char*> values(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) values[i] = null_[i] ? nullptr : values_[i].c_str();
     const int n = static_cast<int>(values_.size());
+    if (by_cursor_ && !unless_duplicate && PQtransactionStatus(c_.conn_) == PQTRANS_INTRANS) {
+      return open_cursor(values);
+    }
+    if (!unless_duplicate && !changes_ && !prepare_if_run_before()) return Step::kFailed;
     const bool prepared = !unless_duplicate && !changes_ && !prepared_.empty();
     if (rows_out_ && !unless_duplicate) {
       const int sent =
@@ -641,13 +719,14 @@ class PgStatement final : public EngineStatement {
       return static_cast<std::int64_t>(std::strtod(v, nullptr));
     }
     std::int64_t out = 0;
-    std::from_chars(v, v + std::strlen(v), out);
+    std::from_chars(v, v + PQgetlength(result_, row_, column), out);
     return out;
   }
 
   // Takes in the rest of the rows the server is sending, so that the
   // connection may run another statement.
   void take_in_rest() {
+    if (ahead_) held_ = receive_ahead();
     if (!streaming_) return;
     streaming_ = false;
     c_.streaming_ = nullptr;
@@ -686,8 +765,89 @@ class PgStatement final : public EngineStatement {
     return good;
   }
 
+  // Opens a cursor for the SELECT with VALUES bound, and takes its first
+  // batch of rows.
+  Step open_cursor(const std::vector<const char*>& values) {
+    cursor_ = "zc" + std::to_string(++c_.cursors_);
+    const std::string declare = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql_;
+    PGresult* made = PQexecParams(c_.conn_, declare.c_str(), static_cast<int>(values.size()), types_.data(),
+                                  values.data(), nullptr, nullptr, 0);
+    const bool good = made && PQresultStatus(made) == PGRES_COMMAND_OK;
+    if (!good) failure_ = failure_of(c_.conn_, made);
+    PQclear(made);
+    if (!good) {
+      cursor_.clear();
+      return Step::kFailed;
+    }
+    return fetch();
+  }
+
+  // The cursor's next batch of rows; once fewer than a batch come, the
+  // cursor is spent and closed, the server's answer heard later. After a
+  // full batch the next is asked for at once, so that the server makes it
+  // while these rows are worked on.
+  Step fetch() {
+    PGresult* got = nullptr;
+    if (held_) {
+      got = std::exchange(held_, nullptr);
+    } else if (ahead_) {
+      got = receive_ahead();
+    } else {
+      c_.take_connection(this);
+      got = PQexec(c_.conn_, fetch_sql().c_str());
+    }
+    clear();
+    result_ = got;
+    if (!result_ || PQresultStatus(result_) != PGRES_TUPLES_OK) {
+      failure_ = failure_of(c_.conn_, result_);
+      clear();
+      cursor_.clear();
+      return Step::kFailed;
+    }
+    rows_ = PQntuples(result_);
+    row_ = 0;
+    if (rows_ < kFetchRows) {
+      close_cursor();
+    } else {
+      send_ahead();
+    }
+    return rows_ > 0 ? Step::kRow : Step::kDone;
+  }
+
+  std::string fetch_sql() const { return "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_; }
+
+  // Asks for the cursor's next batch without waiting for it: the
+  // connection is this statement's until it comes (another statement that
+  // wants it takes the batch in first).
+  void send_ahead() {
+    c_.take_connection(this);
+    if (PQtransactionStatus(c_.conn_) != PQTRANS_INTRANS || !PQsendQuery(c_.conn_, fetch_sql().c_str())) return;
+    ahead_ = true;
+    c_.streaming_ = this;
+  }
+
+  // The batch asked for ahead (null when none came).
+  PGresult* receive_ahead() {
+    ahead_ = false;
+    c_.streaming_ = nullptr;
+    PGresult* got = PQgetResult(c_.conn_);
+    while (PGresult* more = PQgetResult(c_.conn_)) PQclear(more);
+    return got;
+  }
+
+  void close_cursor() {
+    if (cursor_.empty()) return;
+    c_.take_connection(this);
+    if (PQtransactionStatus(c_.conn_) == PQTRANS_INTRANS) c_.send_owed("CLOSE " + cursor_);
+    cursor_.clear();
+  }
+
   // The next row of a SELECT, as the server sends them or as taken in.
   Step next_row() {
+    if (!cursor_.empty()) {
+      if (result_ && ++row_ < rows_) return Step::kRow;
+      return fetch();
+    }
     if (!streaming_ && rest_.empty()) {
       if (result_ && ++row_ < rows_) return Step::kRow;
       return Step::kDone;
@@ -725,6 +885,9 @@ class PgStatement final : public EngineStatement {
 
   // Drops whatever is left of the last run's rows.
   void discard() {
+    if (ahead_) PQclear(receive_ahead());
+    PQclear(std::exchange(held_, nullptr));
+    close_cursor();
     clear();
     if (streaming_) {
       streaming_ = false;
@@ -747,7 +910,7 @@ class PgStatement final : public EngineStatement {
       data += (i + 1) % copy_width_ == 0 ? '\n' : '\t';
     }
     rows_ = 0;
-    if (data.size() >= kCopyBytes && !c_.flush_copies(&failure_)) return Step::kFailed;
+    if (data.size() >= kCopyBytes && !c_.flush_copies(&failure_, target_.table)) return Step::kFailed;
     return Step::kDone;
   }
 
@@ -764,6 +927,10 @@ class PgStatement final : public EngineStatement {
   int row_ = 0;
   bool ran_ = false;
   bool rows_out_ = false;       // a SELECT: its rows come one at a time
+  bool by_cursor_ = false;      // inside a transaction, read by a cursor
+  std::string cursor_;          // the name of the open cursor; empty: none
+  bool ahead_ = false;          // its next batch is asked for, not yet taken in
+  PGresult* held_ = nullptr;    // its next batch, taken in for another statement
   bool changes_ = false;        // asks how many rows the last statement changed
   bool streaming_ = false;      // the server is sending its rows
   std::deque<PGresult*> rest_;  // its rows taken in, each a result of one row, then the end
@@ -775,6 +942,31 @@ class PgStatement final : public EngineStatement {
 
 void PgConnection::take_connection(const PgStatement* by) {
   if (streaming_ && streaming_ != by) streaming_->take_in_rest();
+  if (answer_owed_) settle();
+}
+
+bool PgConnection::copies_may_wait() {
+  // A COPY on its way is inside the transaction rows wait in.
+  if (answer_owed_) return true;
+  take_connection(nullptr);
+  return PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+}
+
+void PgConnection::send_owed(const std::string& sql) {
+  if (PQsendQuery(conn_, sql.c_str())) {
+    answer_owed_ = true;
+  } else if (!late_failure_) {
+    late_failure_ = failure_of(conn_, nullptr);
+  }
+}
+
+void PgConnection::settle() {
+  answer_owed_ = false;
+  PGresult* done = PQgetResult(conn_);
+  const bool good = done && PQresultStatus(done) == PGRES_COMMAND_OK;
+  if (!good && !late_failure_) late_failure_ = failure_of(conn_, done);
+  PQclear(done);
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
 }
 
 // ---- the connection ---------------------------------------------------------
@@ -840,7 +1032,9 @@ bool PgConnection::in_transaction_aborted() {
 
 std::string& PgConnection::copy_data(const PgCopy& target) {
   for (PgCopy& c : copies_) {
-    if (c.table == target.table && c.columns == target.columns && c.replaces == target.replaces) return c.data;
+    if (c.table == target.table && c.columns == target.columns && c.replaces == target.replaces &&
+        c.updates == target.updates)
+      return c.data;
   }
   copies_.push_back(target);
   copies_.back().data.clear();
@@ -857,7 +1051,8 @@ bool PgConnection::copies_wanted_by(const std::string& sql) const {
   return false;
 }
 
-bool PgConnection::copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate) {
+bool PgConnection::copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate,
+                           bool wait) {
   PGresult* started = PQexec(conn_, ("COPY " + table + " (" + c.columns + ") FROM STDIN").c_str());
   bool good = started && PQresultStatus(started) == PGRES_COPY_IN;
   if (!good) {
@@ -867,6 +1062,12 @@ bool PgConnection::copy_in(const std::string& table, const PgCopy& c, EngineFail
   }
   PQclear(started);
   good = PQputCopyData(conn_, c.data.data(), static_cast<int>(c.data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
+  if (good && !wait) {
+    // The server takes the rows in while this side goes on; its answer is
+    // heard when the connection is next wanted.
+    answer_owed_ = true;
+    return true;
+  }
   PGresult* done = PQgetResult(conn_);
   good = good && done && PQresultStatus(done) == PGRES_COMMAND_OK;
   if (!good) {
@@ -879,11 +1080,26 @@ bool PgConnection::copy_in(const std::string& table, const PgCopy& c, EngineFail
   return good;
 }
 
-bool PgConnection::flush_copies(EngineFailure* failure) {
+bool PgConnection::flush_copies(EngineFailure* failure, std::string_view table) {
+  // The COPY sent before, heard first: a refusal of its rows is this one's.
+  const auto settled = [&] {
+    take_connection(nullptr);
+    if (!late_failure_) return true;
+    if (failure) *failure = *late_failure_;
+    late_failure_.reset();
+    return false;
+  };
+  if (!settled()) return false;
   if (copies_.empty()) return true;
-  take_connection(nullptr);
   std::vector<PgCopy> copies;
-  copies.swap(copies_);
+  if (table.empty()) {
+    copies.swap(copies_);
+  } else {
+    // Only the rows of TABLE, in the order they waited in.
+    std::vector<PgCopy> others;
+    for (PgCopy& c : copies_) (c.table == table ? copies : others).push_back(std::move(c));
+    copies_.swap(others);
+  }
   const auto run = [&](const std::string& sql) {
     PGresult* result = PQexec(conn_, sql.c_str());
     const bool good = result && PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -892,8 +1108,13 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
     return good;
   };
   for (const PgCopy& c : copies) {
+    if (!settled()) return false;
+    if (c.updates) {
+      if (!update_from_copy(c, run, failure)) return false;
+      continue;
+    }
     if (!c.replaces) {
-      if (!copy_in(c.table, c, failure, nullptr)) return false;
+      if (!copy_in(c.table, c, failure, nullptr, false)) return false;
       continue;
     }
     // Rows that replace those of the same key: straight in when none is
@@ -930,17 +1151,56 @@ bool PgConnection::flush_copies(EngineFailure* failure) {
     move.append(c.columns).append(" FROM ").append(stage).append("; TRUNCATE ").append(stage);
     if (!run(move)) return false;
   }
-  return true;
+  // All sent: the connection is free once the last is heard.
+  return !table.empty() || settled();
+}
+
+template <class Run>
+bool PgConnection::update_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure) {
+  // The changes go into a temporary table of the same columns, then change
+  // their rows by one statement. A key changed twice takes its last values:
+  // the stage is filled by one COPY after a TRUNCATE, so its rows lie in the
+  // order they came.
+  const std::string name = "zendra_update_" + c.table;
+  const std::string stage = "pg_temp." + name;
+  if (!run("CREATE TEMP TABLE IF NOT EXISTS " + name + " AS SELECT " + c.columns + " FROM " + c.table +
+           " WITH NO DATA; TRUNCATE " + stage)) {
+    return false;
+  }
+  if (!copy_in(stage, c, failure, nullptr)) return false;
+  std::string set;
+  for (std::size_t start = 0; start < c.columns.size();) {
+    std::size_t end = c.columns.find(", ", start);
+    if (end == std::string::npos) end = c.columns.size();
+    const std::string column = c.columns.substr(start, end - start);
+    if (column != c.key) set.append(set.empty() ? "" : ", ").append(column).append(" = s.").append(column);
+    start = end + 2;
+  }
+  return run("UPDATE " + c.table + " SET " + set + " FROM (SELECT DISTINCT ON (" + c.key + ") " + c.columns + " FROM " +
+             stage + " ORDER BY " + c.key + ", ctid DESC) s WHERE " + c.table + "." + c.key + " = s." + c.key +
+             "; TRUNCATE " + stage);
 }
 
 std::optional<EngineFailure> PgConnection::exec(const std::string& sql) {
   take_connection(nullptr);
   EngineFailure f;
-  if (!flush_copies(&f)) return f;
+  if (sql == "ROLLBACK") {
+    // Undone anyway: the rows still waiting, and what the server refused.
+    copies_.clear();
+    late_failure_.reset();
+  } else if (!flush_copies(&f)) {
+    return f;
+  }
   PGresult* result = PQexec(conn_, sql.c_str());
   const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
   std::optional<EngineFailure> failure;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) failure = failure_of(conn_, result);
+  // A COMMIT of a transaction a refusal ended stores nothing: the server
+  // answers it with ROLLBACK, and that is no success.
+  if (!failure && sql == "COMMIT" && result && std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0) {
+    failure = EngineFailure{};
+    failure->why = "the transaction was ended by an earlier failure";
+  }
   PQclear(result);
   return failure;
 }

@@ -51,10 +51,14 @@ std::string pg_sql(std::string_view sql);
 std::string pg_schema_sql();
 
 // Rows waiting to go into TABLE's COLUMNS by one COPY, in its text form;
-// REPLACES: each replaces the row of its key.
+// REPLACES: each replaces the row of its key. UPDATES: each row is the new
+// values of the leading columns of the one row whose key (the last column,
+// KEY) it holds.
 struct PgCopy {
   std::string table, columns;
   bool replaces = false;
+  bool updates = false;
+  std::string key;
   std::string data;
 };
 
@@ -96,12 +100,25 @@ class PgConnection {
  private:
   // The text of the rows waiting to go where TARGET says.
   std::string& copy_data(const PgCopy& target);
-  // Sends the waiting copies; false, with FAILURE set, when the server
-  // refused one.
-  bool flush_copies(EngineFailure* failure = nullptr);
+  // Sends the waiting copies (only those of TABLE when one is named: the
+  // last of them may still be on its way then); false, with FAILURE set,
+  // when the server refused one, or the one on its way before.
+  bool flush_copies(EngineFailure* failure = nullptr, std::string_view table = {});
   // Sends C's rows into TABLE by one COPY; false, with FAILURE set, when the
   // server refused them, DUPLICATE telling whether for a key already there.
-  bool copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate);
+  // Unless WAIT, true once the rows are sent: settle() hears the answer.
+  bool copy_in(const std::string& table, const PgCopy& c, EngineFailure* failure, bool* duplicate, bool wait = true);
+  // Sends SQL (no values) without waiting for the answer: settle() hears it.
+  void send_owed(const std::string& sql);
+  // Hears the answer to the COPY or statement on its way: a refusal is kept
+  // in late_failure_ for the next statement or flush to report.
+  void settle();
+  // Whether rows of an insert may wait for a COPY: inside a transaction.
+  bool copies_may_wait();
+  // Changes the rows C's keys name to C's values, through a temporary table;
+  // false, with FAILURE set, when the server refused. RUN runs a statement.
+  template <class Run>
+  bool update_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure);
   // Whether SQL names a table whose rows wait to be sent: they go first.
   bool copies_wanted_by(const std::string& sql) const;
 
@@ -112,9 +129,12 @@ class PgConnection {
   pg_conn* conn_ = nullptr;
   PgStatement* streaming_ = nullptr;  // the SELECT whose rows are coming
   std::vector<PgCopy> copies_;
+  bool answer_owed_ = false;                   // a COPY or statement is on its way, its answer not heard yet
+  std::optional<EngineFailure> late_failure_;  // what the server answered it, when a refusal
   std::string shown_;
   std::string schema_;
   int statements_ = 0;        // statements prepared so far: each a name of its own
+  int cursors_ = 0;           // cursors opened so far: each a name of its own
   std::int64_t changes_ = 0;  // the rows the last statement run changed
   friend class PgStatement;
 };
