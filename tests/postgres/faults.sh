@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # A book on a throwaway PostgreSQL server when things go wrong: two clerks
 # on one run, a connection that drops mid-run, a wrong or missing password,
-# an unknown host, a schema that is no loan book, init over a schema that
-# holds something, a hostile --schema and a password in the URI. Each is one
-# line with its exit status, and nothing is half-written.
+# an unknown host, a server too old, a schema that is no loan book, init
+# over a schema that holds something, a hostile --schema and a password in
+# the URI. Each is one line with its exit status, and nothing is
+# half-written.
 #
 #   tests/postgres/faults.sh ZENDRA
 set -uo pipefail
@@ -168,6 +169,19 @@ grep -q "zendra-secret" err.txt && fail "the URI's password was shown: $(cat err
 expect "password as a parameter" 2 "password=***" \
   "$zendra" check "$PG_URI&password=zendra-secret"
 grep -q "zendra-secret" err.txt && fail "the URI's password was shown: $(cat err.txt)"
+# A server older than a book needs: a stand-in that lets the client in as
+# PostgreSQL 12 would (no such server is packaged beside the current one).
+command -v python3 >/dev/null || { echo "postgres faults: python3 is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+mkdir old_server
+coproc old { exec python3 "$here/old_server.py" "$PG_DIR/old_server" 5432 12.22; }
+trap 'kill "$old_PID" 2>/dev/null; pg_stop' EXIT
+read -r -u "${old[0]}" ready
+[ "$ready" = ready ] || fail "the stand-in for an old server did not start"
+expect "server too old" 1 "the server is PostgreSQL 12; a loan book needs 13 or later" \
+  "$zendra" check "postgresql://zendra@/zendra_test?host=$PG_DIR/old_server&port=5432"
+kill "$old_PID"
+wait "$old_PID" 2>/dev/null
+trap pg_stop EXIT
 
 # ---- schemas ------------------------------------------------------------------
 pg_sql "CREATE SCHEMA other_app AUTHORIZATION zendra; CREATE TABLE other_app.accounts (id int);
