@@ -149,10 +149,11 @@ while read -r n fr pr rr fn pn rn _ fj pj rj fc pc rc; do
   printf '| %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s s | %s |\n' "$(printf "%'d" "$n")" \
     "$fr" "$pr" "$rr" "$fn" "$pn" "$rn" "$fj" "$pj" "$rj" "$fc" "$pc" "$rc"
 done <"$work/postgres.txt" >"$work/postgres-rows.md"
-for n in "${pg_sizes[@]}"; do
-  r=$(awk -v n="$n" '$1 == n { sub(/x$/, "", $4); print $4 }' "$work/postgres.txt")
-  target "\`run\` $(printf "%'d" "$n") on PostgreSQL against the same run on SQLite" "${r}x" "≤ 2x" "$r" "x <= 2"
-done
+# The target is the larger book's (1,000,000 loans in full mode); the smaller
+# one's ratio is in the table of both engines.
+n=${pg_sizes[-1]}
+r=$(awk -v n="$n" '$1 == n { sub(/x$/, "", $4); print $4 }' "$work/postgres.txt")
+target "\`run\` $(printf "%'d" "$n") on PostgreSQL against the same run on SQLite" "${r}x" "≤ 2x" "$r" "x <= 2"
 
 note "instructions per loan, run and compare ($count_n loans, callgrind)"
 book_of "$work/count.book" "$count_n"
