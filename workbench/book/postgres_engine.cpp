@@ -424,6 +424,63 @@ bool copyable_update(const std::string& sql, PgCopy& copy) {
   return true;
 }
 
+// The tables a run takes a loan's rows away from, by run and loan, before it
+// stores them anew: those deletes wait as a COPY of the keys too, and go by
+// one DELETE ... USING, before the rows waiting for the same table (which
+// hold no key of theirs: a delete that would touch one sends them first).
+constexpr std::array<std::string_view, 3> kCopiedDeleteTables = {"deductions", "trace_lines", "run_inputs"};
+
+// Whether SQL (as the book writes it) is "DELETE FROM table WHERE a = ? AND
+// b = ?" of one of those tables: its values go to COPY as the columns "a, b".
+bool copyable_delete(const std::string& sql, PgCopy& copy) {
+  constexpr std::string_view start = "DELETE FROM ", where = " WHERE ", placeholder = " = ?", both = " AND ";
+  if (sql.rfind(start, 0) != 0) return false;
+  const std::size_t where_at = sql.find(where);
+  if (where_at == std::string::npos) return false;
+  const std::string table = sql.substr(start.size(), where_at - start.size());
+  if (std::find(kCopiedDeleteTables.begin(), kCopiedDeleteTables.end(), table) == kCopiedDeleteTables.end())
+    return false;
+  std::string columns;
+  const std::string_view terms = std::string_view(sql).substr(where_at + where.size());
+  for (std::size_t from = 0; from <= terms.size();) {
+    std::size_t end = terms.find(both, from);
+    if (end == std::string_view::npos) end = terms.size();
+    const std::string_view term = terms.substr(from, end - from);
+    if (term.size() <= placeholder.size() || !term.ends_with(placeholder)) return false;
+    const std::string_view name = term.substr(0, term.size() - placeholder.size());
+    if (name.empty() || !std::all_of(name.begin(), name.end(), word_char)) return false;
+    columns.append(columns.empty() ? "" : ", ").append(name);
+    from = end + both.size();
+  }
+  copy.table = table;
+  copy.replaces = false;
+  copy.deletes = true;
+  copy.columns = quote_reserved(columns);
+  return true;
+}
+
+// The names in COLUMNS, a list "a, b, c".
+std::vector<std::string> column_names(std::string_view columns) {
+  std::vector<std::string> out;
+  for (std::size_t from = 0; from < columns.size();) {
+    std::size_t end = columns.find(", ", from);
+    if (end == std::string_view::npos) end = columns.size();
+    out.emplace_back(columns.substr(from, end - from));
+    from = end + 2;
+  }
+  return out;
+}
+
+// The key of a row: the values at AT of VALUES (a row's bound values, or its
+// fields in COPY's text form: the keys are numbers, written the same in both),
+// joined by tabs.
+template <class Values>
+std::string key_of(const Values& values, const std::vector<std::size_t>& at) {
+  std::string key;
+  for (const std::size_t i : at) key.append(values[i]).push_back('\t');
+  return key;
+}
+
 // OUT made V's text as the server reads it: a whole number, or a double
 // exactly (the shortest text that reads back as it).
 template <class Number>
@@ -590,7 +647,8 @@ std::string pg_schema_sql() {
 class PgStatement final : public EngineStatement {
  public:
   PgStatement(PgConnection& c, std::string_view sql) : c_(c), sql_(pg_sql(sql)) {
-    copy_ = copyable_insert(std::string(sql), target_) || copyable_update(std::string(sql), target_);
+    copy_ = copyable_insert(std::string(sql), target_) || copyable_update(std::string(sql), target_) ||
+            copyable_delete(std::string(sql), target_);
     if (copy_)
       copy_width_ = static_cast<std::size_t>(std::count(target_.columns.begin(), target_.columns.end(), ',')) + 1;
     rows_out_ = sql_.rfind("SELECT ", 0) == 0;
@@ -902,7 +960,11 @@ class PgStatement final : public EngineStatement {
 
   // Adds the bound rows to the connection's copy of the table.
   Step defer_copy() {
-    std::string& data = c_.copy_data(target_);
+    if (target_.deletes && !c_.delete_may_wait(target_, values_) && !c_.flush_copies(&failure_, target_.table))
+      return Step::kFailed;
+    PgCopy& copy = c_.copy_of(target_);
+    if (!copy.key_at.empty()) copy.keys.insert(key_of(values_, copy.key_at));
+    std::string& data = copy.data;
     for (std::size_t i = 0; i < values_.size(); ++i) {
       if (null_[i]) {
         data += "\\N";
@@ -1032,15 +1094,53 @@ bool PgConnection::in_transaction_aborted() {
   return PQtransactionStatus(conn_) == PQTRANS_INERROR;
 }
 
-std::string& PgConnection::copy_data(const PgCopy& target) {
+PgCopy& PgConnection::copy_of(const PgCopy& target) {
   for (PgCopy& c : copies_) {
     if (c.table == target.table && c.columns == target.columns && c.replaces == target.replaces &&
-        c.updates == target.updates)
-      return c.data;
+        c.updates == target.updates && c.deletes == target.deletes)
+      return c;
   }
   copies_.push_back(target);
   copies_.back().data.clear();
-  return copies_.back().data;
+  return copies_.back();
+}
+
+bool PgConnection::delete_may_wait(const PgCopy& del, const std::vector<std::string>& values) {
+  const std::vector<std::string> names = column_names(del.columns);
+  const std::string key = key_of(values, [&] {
+    std::vector<std::size_t> all(names.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+  }());
+  for (PgCopy& c : copies_) {
+    if (c.table != del.table || c.deletes) continue;
+    if (c.replaces || c.updates) return false;
+    if (c.key_at.empty()) {
+      // The first delete beside these rows: their keys, from their text.
+      const std::vector<std::string> columns = column_names(c.columns);
+      for (const std::string& name : names) {
+        const auto at = std::find(columns.begin(), columns.end(), name);
+        if (at == columns.end()) return false;
+        c.key_at.push_back(static_cast<std::size_t>(at - columns.begin()));
+      }
+      std::vector<std::string_view> fields;
+      for (std::size_t line = 0; line < c.data.size();) {
+        std::size_t end = c.data.find('\n', line);
+        if (end == std::string::npos) end = c.data.size();
+        fields.clear();
+        for (std::size_t from = line; from <= end;) {
+          std::size_t tab = c.data.find('\t', from);
+          if (tab == std::string::npos || tab > end) tab = end;
+          fields.emplace_back(c.data.data() + from, tab - from);
+          from = tab + 1;
+        }
+        if (fields.size() == columns.size()) c.keys.insert(key_of(fields, c.key_at));
+        line = end + 1;
+      }
+    }
+    if (c.keys.contains(key)) return false;
+  }
+  return true;
 }
 
 bool PgConnection::copies_wanted_by(const std::string& sql) const {
@@ -1109,8 +1209,14 @@ bool PgConnection::flush_copies(EngineFailure* failure, std::string_view table) 
     PQclear(result);
     return good;
   };
+  // A table's deletes go before its rows: they touch none of them.
+  std::stable_partition(copies.begin(), copies.end(), [](const PgCopy& c) { return c.deletes; });
   for (const PgCopy& c : copies) {
     if (!settled()) return false;
+    if (c.deletes) {
+      if (!delete_from_copy(c, run, failure)) return false;
+      continue;
+    }
     if (c.updates) {
       if (!update_from_copy(c, run, failure)) return false;
       continue;
@@ -1181,6 +1287,21 @@ bool PgConnection::update_from_copy(const PgCopy& c, const Run& run, EngineFailu
   return run("UPDATE " + c.table + " SET " + set + " FROM (SELECT DISTINCT ON (" + c.key + ") " + c.columns + " FROM " +
              stage + " ORDER BY " + c.key + ", ctid DESC) s WHERE " + c.table + "." + c.key + " = s." + c.key +
              "; TRUNCATE " + stage);
+}
+
+template <class Run>
+bool PgConnection::delete_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure) {
+  const std::string name = "zendra_delete_" + c.table;
+  const std::string stage = "pg_temp." + name;
+  if (!run("CREATE TEMP TABLE IF NOT EXISTS " + name + " AS SELECT " + c.columns + " FROM " + c.table +
+           " WITH NO DATA; TRUNCATE " + stage)) {
+    return false;
+  }
+  if (!copy_in(stage, c, failure, nullptr)) return false;
+  std::string same;
+  for (const std::string& column : column_names(c.columns))
+    same.append(same.empty() ? "" : " AND ").append(c.table).append(".").append(column).append(" = s.").append(column);
+  return run("DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same + "; TRUNCATE " + stage);
 }
 
 std::optional<EngineFailure> PgConnection::exec(const std::string& sql) {

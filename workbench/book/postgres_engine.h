@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,13 +54,20 @@ std::string pg_schema_sql();
 // Rows waiting to go into TABLE's COLUMNS by one COPY, in its text form;
 // REPLACES: each replaces the row of its key. UPDATES: each row is the new
 // values of the leading columns of the one row whose key (the last column,
-// KEY) it holds.
+// KEY) it holds. DELETES: each row is the values of COLUMNS of the rows to
+// take away.
 struct PgCopy {
   std::string table, columns;
   bool replaces = false;
   bool updates = false;
+  bool deletes = false;
   std::string key;
   std::string data;
+  // Of rows to insert, once a delete waits beside them: where in each row
+  // the delete's columns are, and the values they hold in every row, so that
+  // a delete is known to touch none of them.
+  std::vector<std::size_t> key_at;
+  std::unordered_set<std::string> keys;
 };
 
 // One connection to a book's server, its schema on the search path.
@@ -98,8 +106,8 @@ class PgConnection {
   const std::string& shown() const noexcept { return shown_; }
 
  private:
-  // The text of the rows waiting to go where TARGET says.
-  std::string& copy_data(const PgCopy& target);
+  // The rows waiting to go where TARGET says.
+  PgCopy& copy_of(const PgCopy& target);
   // Sends the waiting copies (only those of TABLE when one is named: the
   // last of them may still be on its way then); false, with FAILURE set,
   // when the server refused one, or the one on its way before.
@@ -119,6 +127,14 @@ class PgConnection {
   // false, with FAILURE set, when the server refused. RUN runs a statement.
   template <class Run>
   bool update_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure);
+  // Takes away the rows C names, through a temporary table; false, with
+  // FAILURE set, when the server refused. RUN runs a statement.
+  template <class Run>
+  bool delete_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure);
+  // Whether the delete of the rows whose DEL.columns hold VALUES may wait
+  // beside the rows waiting to go into its table: it touches none of them,
+  // so it may go before them.
+  bool delete_may_wait(const PgCopy& del, const std::vector<std::string>& values);
   // Whether SQL names a table whose rows wait to be sent: they go first.
   bool copies_wanted_by(const std::string& sql) const;
 
