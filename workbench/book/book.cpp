@@ -357,6 +357,11 @@ void start_books() {
   // SQLite keeps no memory statistics for us: without them each of its
   // allocations takes no lock. Order matters: before SQLite starts.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // A sort of more rows than memory holds goes to a temporary file in
+  // parts of at least this many pages: 64 of a book's 16 KiB pages is the
+  // 1 MiB of the engine's own 250 of 4 KiB, so that a sort's memory stays
+  // the same at any size of book.
+  sqlite3_config(SQLITE_CONFIG_PMASZ, 64);
 }
 
 void use_book_schema(const std::string& name) { book_schema_name() = name; }
