@@ -388,11 +388,29 @@ bool copyable_insert(const std::string& sql, PgCopy& copy) {
   return sql.find_first_not_of("?, ()", values + 10) == std::string::npos;
 }
 
+// The columns of TERMS, "a = ?" each, SEPARATOR between them, as the list
+// "a, b"; empty when a term is not of that form.
+std::string bound_columns(std::string_view terms, std::string_view separator) {
+  constexpr std::string_view placeholder = " = ?";
+  std::string columns;
+  for (std::size_t from = 0; from <= terms.size();) {
+    std::size_t end = terms.find(separator, from);
+    if (end == std::string_view::npos) end = terms.size();
+    const std::string_view term = terms.substr(from, end - from);
+    if (term.size() <= placeholder.size() || !term.ends_with(placeholder)) return {};
+    const std::string_view name = term.substr(0, term.size() - placeholder.size());
+    if (!std::all_of(name.begin(), name.end(), word_char)) return {};
+    columns.append(columns.empty() ? "" : ", ").append(name);
+    from = end + separator.size();
+  }
+  return columns;
+}
+
 // Whether SQL (as the book writes it) is "UPDATE table SET a = ?, b = ? WHERE
 // key = ?" of one of those tables: its values go to COPY as the columns
 // "a, b, key", the key last.
 bool copyable_update(const std::string& sql, PgCopy& copy) {
-  constexpr std::string_view update = "UPDATE ", set = " SET ", where = " WHERE ", placeholder = " = ?";
+  constexpr std::string_view update = "UPDATE ", set = " SET ", where = " WHERE ";
   if (sql.rfind(update, 0) != 0) return false;
   const std::size_t set_at = sql.find(set);
   const std::size_t where_at = set_at == std::string::npos ? set_at : sql.find(where, set_at);
@@ -400,27 +418,15 @@ bool copyable_update(const std::string& sql, PgCopy& copy) {
   const std::string table = sql.substr(update.size(), set_at - update.size());
   if (std::find(kCopiedUpdateTables.begin(), kCopiedUpdateTables.end(), table) == kCopiedUpdateTables.end())
     return false;
-  const auto column = [&](std::string_view assignment, std::string& name) {
-    if (assignment.size() <= placeholder.size() || !assignment.ends_with(placeholder)) return false;
-    name.assign(assignment.substr(0, assignment.size() - placeholder.size()));
-    return !name.empty() && std::all_of(name.begin(), name.end(), word_char);
-  };
-  std::string columns, name;
-  const std::string_view assignments =
-      std::string_view(sql).substr(set_at + set.size(), where_at - set_at - set.size());
-  for (std::size_t start = 0; start <= assignments.size();) {
-    std::size_t end = assignments.find(", ", start);
-    if (end == std::string_view::npos) end = assignments.size();
-    if (!column(assignments.substr(start, end - start), name)) return false;
-    columns.append(columns.empty() ? "" : ", ").append(name);
-    start = end + 2;
-  }
-  if (!column(std::string_view(sql).substr(where_at + where.size()), copy.key)) return false;
+  const std::string_view text(sql);
+  const std::string columns = bound_columns(text.substr(set_at + set.size(), where_at - set_at - set.size()), ", ");
+  const std::string key = bound_columns(text.substr(where_at + where.size()), ", ");
+  if (columns.empty() || key.empty() || key.find(',') != std::string::npos) return false;
   copy.table = table;
   copy.replaces = false;
   copy.updates = true;
-  copy.columns = quote_reserved(columns + ", " + copy.key);
-  copy.key = quote_reserved(copy.key);
+  copy.columns = quote_reserved(columns + ", " + key);
+  copy.key = quote_reserved(key);
   return true;
 }
 
@@ -433,25 +439,15 @@ constexpr std::array<std::string_view, 3> kCopiedDeleteTables = {"deductions", "
 // Whether SQL (as the book writes it) is "DELETE FROM table WHERE a = ? AND
 // b = ?" of one of those tables: its values go to COPY as the columns "a, b".
 bool copyable_delete(const std::string& sql, PgCopy& copy) {
-  constexpr std::string_view start = "DELETE FROM ", where = " WHERE ", placeholder = " = ?", both = " AND ";
+  constexpr std::string_view start = "DELETE FROM ", where = " WHERE ";
   if (sql.rfind(start, 0) != 0) return false;
   const std::size_t where_at = sql.find(where);
   if (where_at == std::string::npos) return false;
   const std::string table = sql.substr(start.size(), where_at - start.size());
   if (std::find(kCopiedDeleteTables.begin(), kCopiedDeleteTables.end(), table) == kCopiedDeleteTables.end())
     return false;
-  std::string columns;
-  const std::string_view terms = std::string_view(sql).substr(where_at + where.size());
-  for (std::size_t from = 0; from <= terms.size();) {
-    std::size_t end = terms.find(both, from);
-    if (end == std::string_view::npos) end = terms.size();
-    const std::string_view term = terms.substr(from, end - from);
-    if (term.size() <= placeholder.size() || !term.ends_with(placeholder)) return false;
-    const std::string_view name = term.substr(0, term.size() - placeholder.size());
-    if (name.empty() || !std::all_of(name.begin(), name.end(), word_char)) return false;
-    columns.append(columns.empty() ? "" : ", ").append(name);
-    from = end + both.size();
-  }
+  const std::string columns = bound_columns(std::string_view(sql).substr(where_at + where.size()), " AND ");
+  if (columns.empty()) return false;
   copy.table = table;
   copy.replaces = false;
   copy.deletes = true;
@@ -469,6 +465,15 @@ std::vector<std::string> column_names(std::string_view columns) {
     from = end + 2;
   }
   return out;
+}
+
+// "table.a = s.a AND table.b = s.b" for the COLUMNS "a, b" of TABLE: a row
+// of TABLE matched by its COLUMNS to a row s.
+std::string same_columns(const std::string& table, std::string_view columns) {
+  std::string same;
+  for (const std::string& column : column_names(columns))
+    same.append(same.empty() ? "" : " AND ").append(table).append(".").append(column).append(" = s.").append(column);
+  return same;
 }
 
 // The key of a row: the values at AT of VALUES (a row's bound values, or its
@@ -1107,11 +1112,8 @@ PgCopy& PgConnection::copy_of(const PgCopy& target) {
 
 bool PgConnection::delete_may_wait(const PgCopy& del, const std::vector<std::string>& values) {
   const std::vector<std::string> names = column_names(del.columns);
-  const std::string key = key_of(values, [&] {
-    std::vector<std::size_t> all(names.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    return all;
-  }());
+  std::string key;
+  for (const std::string& v : values) key.append(v).push_back('\t');
   for (PgCopy& c : copies_) {
     if (c.table != del.table || c.deletes) continue;
     if (c.replaces || c.updates) return false;
@@ -1236,22 +1238,9 @@ bool PgConnection::flush_copies(EngineFailure* failure, std::string_view table) 
       continue;
     }
     if (!duplicate || !run("ROLLBACK TO SAVEPOINT zendra_copy; RELEASE SAVEPOINT zendra_copy")) return false;
-    const std::string stage = "pg_temp.zendra_stage_" + c.table;
-    if (!run("CREATE TEMP TABLE IF NOT EXISTS zendra_stage_" + c.table + " AS SELECT " + c.columns + " FROM " +
-             c.table + " WITH NO DATA")) {
-      return false;
-    }
-    if (!copy_in(stage, c, failure, nullptr)) return false;
-    const std::string key = primary_key(book_table(c.table));
-    std::string same;
-    for (std::size_t start = 0; start < key.size();) {
-      std::size_t end = key.find(", ", start);
-      if (end == std::string::npos) end = key.size();
-      const std::string column = key.substr(start, end - start);
-      same.append(same.empty() ? "" : " AND ").append(c.table).append(".").append(column);
-      same.append(" = s.").append(column);
-      start = end + 2;
-    }
+    const std::string stage = staged(c, "stage", run, failure);
+    if (stage.empty()) return false;
+    const std::string same = same_columns(c.table, primary_key(book_table(c.table)));
     // Its figures first, so that the rows of the keys are found by the key.
     std::string move = "ANALYZE " + stage;
     move.append("; DELETE FROM ").append(c.table).append(" USING ").append(stage).append(" s WHERE ").append(same);
@@ -1264,26 +1253,28 @@ bool PgConnection::flush_copies(EngineFailure* failure, std::string_view table) 
 }
 
 template <class Run>
+std::string PgConnection::staged(const PgCopy& c, std::string_view purpose, const Run& run, EngineFailure* failure) {
+  const std::string name = "zendra_" + std::string(purpose) + "_" + c.table;
+  std::string stage = "pg_temp." + name;
+  if (!run("CREATE TEMP TABLE IF NOT EXISTS " + name + " AS SELECT " + c.columns + " FROM " + c.table +
+           " WITH NO DATA; TRUNCATE " + stage) ||
+      !copy_in(stage, c, failure, nullptr)) {
+    return {};
+  }
+  return stage;
+}
+
+template <class Run>
 bool PgConnection::update_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure) {
   // The changes go into a temporary table of the same columns, then change
   // their rows by one statement. A key changed twice takes its last values:
   // the stage is filled by one COPY after a TRUNCATE, so its rows lie in the
   // order they came.
-  const std::string name = "zendra_update_" + c.table;
-  const std::string stage = "pg_temp." + name;
-  if (!run("CREATE TEMP TABLE IF NOT EXISTS " + name + " AS SELECT " + c.columns + " FROM " + c.table +
-           " WITH NO DATA; TRUNCATE " + stage)) {
-    return false;
-  }
-  if (!copy_in(stage, c, failure, nullptr)) return false;
+  const std::string stage = staged(c, "update", run, failure);
+  if (stage.empty()) return false;
   std::string set;
-  for (std::size_t start = 0; start < c.columns.size();) {
-    std::size_t end = c.columns.find(", ", start);
-    if (end == std::string::npos) end = c.columns.size();
-    const std::string column = c.columns.substr(start, end - start);
+  for (const std::string& column : column_names(c.columns))
     if (column != c.key) set.append(set.empty() ? "" : ", ").append(column).append(" = s.").append(column);
-    start = end + 2;
-  }
   return run("UPDATE " + c.table + " SET " + set + " FROM (SELECT DISTINCT ON (" + c.key + ") " + c.columns + " FROM " +
              stage + " ORDER BY " + c.key + ", ctid DESC) s WHERE " + c.table + "." + c.key + " = s." + c.key +
              "; TRUNCATE " + stage);
@@ -1291,17 +1282,10 @@ bool PgConnection::update_from_copy(const PgCopy& c, const Run& run, EngineFailu
 
 template <class Run>
 bool PgConnection::delete_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure) {
-  const std::string name = "zendra_delete_" + c.table;
-  const std::string stage = "pg_temp." + name;
-  if (!run("CREATE TEMP TABLE IF NOT EXISTS " + name + " AS SELECT " + c.columns + " FROM " + c.table +
-           " WITH NO DATA; TRUNCATE " + stage)) {
-    return false;
-  }
-  if (!copy_in(stage, c, failure, nullptr)) return false;
-  std::string same;
-  for (const std::string& column : column_names(c.columns))
-    same.append(same.empty() ? "" : " AND ").append(c.table).append(".").append(column).append(" = s.").append(column);
-  return run("DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same + "; TRUNCATE " + stage);
+  const std::string stage = staged(c, "delete", run, failure);
+  if (stage.empty()) return false;
+  return run("DELETE FROM " + c.table + " USING " + stage + " s WHERE " + same_columns(c.table, c.columns) +
+             "; TRUNCATE " + stage);
 }
 
 std::optional<EngineFailure> PgConnection::exec(const std::string& sql) {

@@ -127,6 +127,11 @@ class PgConnection {
   // false, with FAILURE set, when the server refused. RUN runs a statement.
   template <class Run>
   bool update_from_copy(const PgCopy& c, const Run& run, EngineFailure* failure);
+  // A temporary table of C's columns (named for PURPOSE and C's table)
+  // holding C's rows; empty, with FAILURE set, when the server refused. RUN
+  // runs a statement.
+  template <class Run>
+  std::string staged(const PgCopy& c, std::string_view purpose, const Run& run, EngineFailure* failure);
   // Takes away the rows C names, through a temporary table; false, with
   // FAILURE set, when the server refused. RUN runs a statement.
   template <class Run>
