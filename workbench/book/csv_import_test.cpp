@@ -122,6 +122,51 @@ INSTANTIATE_TEST_SUITE_P(
                    "row 2: not CSV as a spreadsheet writes it: a quote mark inside a cell that does not start with "
                    "one, or a quoted cell that never ends"}));
 
+// A sheet into a book that holds a class and no loan yet, whose loans go
+// straight into the book until a problem shows: blank lines between the
+// rows, so that a row's number is not its loan's id.
+struct SheetIntoNewBook {
+  const char* name;
+  const char* rows;  // after the header PRESTAMO,CODIGO,VALOR
+  std::vector<std::string> problems;
+};
+
+void PrintTo(const SheetIntoNewBook& s, std::ostream* os) { *os << s.name; }
+
+class CsvIntoNewBook : public CsvImportTest, public ::testing::WithParamInterface<SheetIntoNewBook> {};
+
+TEST_P(CsvIntoNewBook, FindsTheProblemsOfTheRowsAlreadyWrittenAndWritesNothing) {
+  const std::string p = book_with(R"({"loan_classes": [{"CODIGO": "PER"}]})");
+  const std::string before = file_bytes(p);
+  const ImportReport report = import(p, std::string("PRESTAMO,CODIGO,VALOR\n") + GetParam().rows);
+  EXPECT_EQ(report.problems, GetParam().problems);
+  EXPECT_EQ(rows(p, "SELECT count(*) FROM loans"), std::vector<std::string>{"0"});
+  EXPECT_EQ(file_bytes(p), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, CsvIntoNewBook,
+    ::testing::Values(SheetIntoNewBook{"UnknownClassOfAWrittenRow",
+                                       "L1,PER,1\n\nL2,PER,1\n\n\nL3,NONE,1\nL4,PER,1\n",
+                                       {"row 7, column B (CODIGO): no loan class \"NONE\""}},
+                      SheetIntoNewBook{"RepeatOfAWrittenRow",
+                                       "L1,PER,1\n\nL2,PER,1\nL3,NONE,1\n\nL2,PER,1\n",
+                                       {"row 5, column B (CODIGO): no loan class \"NONE\"",
+                                        "row 7, column A (PRESTAMO): \"L2\" is already used by row 4"}},
+                      SheetIntoNewBook{"ProblemAfterWrittenRows",
+                                       "L1,NONE,1\n\nL2,PER,x\nL1,PER,1\nL3,PER,1\n\nL3,PER,y\n",
+                                       {"row 2, column B (CODIGO): no loan class \"NONE\"",
+                                        "row 4, column C (VALOR): \"x\" is no number of the form 1,234.56",
+                                        "row 5, column A (PRESTAMO): \"L1\" is already used by row 2",
+                                        "row 8, column C (VALOR): \"y\" is no number of the form 1,234.56",
+                                        "row 8, column A (PRESTAMO): \"L3\" is already used by row 6"}}));
+
+TEST_F(CsvImportTest, LoansWrittenStraightIntoANewBookAreNumberedInSheetOrder) {
+  const std::string p = book_with(R"({"loan_classes": [{"CODIGO": "PER"}]})");
+  ASSERT_TRUE(import(p, "PRESTAMO,CODIGO\nL1,PER\n\nL2,PER\n\n\nL3,PER\n").problems.empty());
+  EXPECT_EQ(rows(p, "SELECT id, PRESTAMO FROM loans ORDER BY id"), (std::vector<std::string>{"1|L1", "2|L2", "3|L3"}));
+}
+
 TEST_F(CsvImportTest, EveryProblemOfEveryRowIsListedInRowOrder) {
   const std::string p = book_with(kBookWithClass);
   const ImportReport report = import(p,

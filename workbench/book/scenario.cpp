@@ -492,15 +492,17 @@ class Row {
 // twice are found against the rows before and against the book: those of
 // the small sections in memory as each row comes, the loans' once all of
 // them wait in a temporary table, by one query each (the engine takes them
-// in bulk, with no look-up per row). The classes the loans name are
-// checked at the end too, when every class of the scenario is known.
+// in bulk, with no look-up per row), or, into a file without loans, by the
+// book's own unique index as they go straight in. The classes the loans
+// name are checked at the end too, when every class of the scenario is
+// known.
 class RowSink {
  public:
   RowSink(Book& book, Checker& check, ImportReport& report, PlaceOf place_of, bool update = false)
       : book_(book), check_(check), report_(report), place_of_(std::move(place_of)), update_(update) {
     // The loans wait in a temporary table (on disk, not in memory) until the
-    // whole scenario is known to be sound: the book's file and its log are
-    // not written before.
+    // whole scenario is known to be sound, unless they go straight in
+    // (below); either way nothing is stored before the transaction commits.
     // With updates, a loan's `present` holds the fields it gives
     // (",VALOR,balance,"), and one already in the book has those of them
     // that change in `given` ("" when none does); a new one NULL. Nothing
@@ -519,6 +521,14 @@ class RowSink {
     // any row could repeat or change: its loans are not looked up one by one.
     Statement any(book_, "SELECT 1 FROM main.loans LIMIT 1");
     book_has_loans_ = any.step();
+    // Into a file that holds no loan, and without updates, the loans go
+    // straight into the book while the scenario stays sound (the rows of a
+    // scenario that is not are taken back with the transaction): what the
+    // staging would find, a PRESTAMO given twice, the book's own unique
+    // index refuses. At the first problem the loans written so far are
+    // staged after all, and the checks go on as for any other import.
+    if (!update_ && !book_has_loans_ && !book_on_server(book_.path()))
+      direct_.emplace(book_, insert_sql(book_table("loans")));
   }
 
   // How a problem names the place of FIELD of the row at INDEX of TABLE.
@@ -543,6 +553,7 @@ class RowSink {
   // that change each loan already in the book. Each problem goes where it
   // would be had it been found as its row came.
   void check_loan_ids() {
+    if (direct_) return;  // every PRESTAMO went into the book's unique index, which holds no other
     std::vector<std::pair<std::size_t, ImportProblem>> late;
     std::set<std::size_t> repeated;
     // A file's engine sorts the ids into a unique index (the updates then
@@ -585,14 +596,15 @@ class RowSink {
   // The loans naming a class that neither the scenario nor the book holds
   // (a loan already in the book only when it gives its class).
   void check_classes() {
-    Statement s(book_,
-                "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND (given IS NULL OR "
-                "instr(present, ',CODIGO,') > 0) AND CODIGO NOT IN (SELECT CODIGO FROM main.loan_classes) "
-                "ORDER BY place");
+    Statement s(book_, direct_ ? "SELECT id, CODIGO FROM main.loans WHERE CODIGO NOT IN "
+                                 "(SELECT CODIGO FROM main.loan_classes) ORDER BY id"
+                               : "SELECT place, CODIGO FROM temp.import_loans WHERE CODIGO IS NOT NULL AND (given IS "
+                                 "NULL OR instr(present, ',CODIGO,') > 0) AND CODIGO NOT IN (SELECT CODIGO FROM "
+                                 "main.loan_classes) ORDER BY place");
     while (s.step()) {
       const std::string codigo(s.text(1));
       if (class_places_.count(codigo)) continue;
-      const auto index = static_cast<std::size_t>(s.whole(0));
+      const std::size_t index = direct_ ? index_of(s.whole(0)) : static_cast<std::size_t>(s.whole(0));
       check_.note({index,
                    "CODIGO",
                    place_of_("loans", index, "CODIGO"),
@@ -623,9 +635,11 @@ class RowSink {
     for (const auto& update : updates_) update();
     report_.loans = staged_ - loans_in_book_;
     const std::string columns = column_list(book_table("loans"));
-    exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
-                     " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
-                        .c_str());
+    if (!direct_) {
+      exec_sql(book_, ("INSERT INTO main.loans (" + columns + ") SELECT " + columns +
+                       " FROM temp.import_loans WHERE given IS NULL ORDER BY place")
+                          .c_str());
+    }
     // Each changed field of the loans already in the book, a column at a time,
     // each found in the staged loans by its PRESTAMO.
     if (loans_in_book_ > 0 && !indexed_) exec_sql(book_, "CREATE INDEX import_loans_id ON import_loans (PRESTAMO)");
@@ -838,7 +852,8 @@ class RowSink {
     const Read got = read(r, kLoanColumns, "loan", loan_);
     std::optional<std::string> present;
     if (update_) present = given_fields(o);
-    note(index, got.id, got.class_code, present);
+    if (direct_ && (check_.count() > 0 || !got.id || !got.class_code)) stage_written_loans();
+    if (!direct_ || !write_loan(index)) note(index, got.id, got.class_code, present);
     ++staged_;
     // Where the problems of the checks across the loans go among the others.
     if (check_.count() != marked_count_) {
@@ -1000,7 +1015,58 @@ class RowSink {
     } else {
       s.bind_null(2);
     }
-    int i = 3;
+    bind_loan(s, 3, with_prestamo, with_codigo);
+    s.run();
+  }
+
+  // Writes the loan at INDEX held in loan_, whole and sound, into the book:
+  // false, writing nothing, when the book holds its PRESTAMO already.
+  bool write_loan(std::size_t index) {
+    Statement& s = *direct_;
+    s.reset();
+    bind_loan(s, 1, true, true);
+    if (!s.step_unless_duplicate()) {
+      stage_written_loans();
+      return false;
+    }
+    // The book numbers its loans 1, 2, ... as they go in.
+    const auto id = static_cast<std::int64_t>(++written_);
+    if (written_runs_.empty() ||
+        index != written_runs_.back().second + static_cast<std::size_t>(id - written_runs_.back().first))
+      written_runs_.emplace_back(id, index);
+    return true;
+  }
+
+  // The index of the loan the book numbered ID as it went in.
+  std::size_t index_of(std::int64_t id) const {
+    const auto run = std::prev(std::upper_bound(written_runs_.begin(), written_runs_.end(), id,
+                                                [](std::int64_t i, const auto& r) { return i < r.first; }));
+    return run->second + static_cast<std::size_t>(id - run->first);
+  }
+
+  // Moves the loans written into the book so far into the staging table,
+  // each at its index, and stages every loan from here on.
+  void stage_written_loans() {
+    const std::string columns = column_list(book_table("loans"));
+    Statement move(book_, "INSERT INTO temp.import_loans (place, present, " + columns + ") SELECT id - ? + ?, NULL, " +
+                              columns + " FROM main.loans WHERE id >= ? AND id < ? ORDER BY id");
+    for (std::size_t k = 0; k < written_runs_.size(); ++k) {
+      const std::int64_t first = written_runs_[k].first;
+      const auto end =
+          k + 1 < written_runs_.size() ? written_runs_[k + 1].first : static_cast<std::int64_t>(written_) + 1;
+      move.reset();
+      move.bind(1, first).bind(2, static_cast<std::int64_t>(written_runs_[k].second)).bind(3, first).bind(4, end);
+      move.run();
+    }
+    exec_sql(book_, "DELETE FROM main.loans");
+    direct_.reset();
+  }
+
+  // Binds the fields of loan_ to S from its parameter FIRST on, in the
+  // column table's order: its PRESTAMO NULL unless WITH_PRESTAMO, its CODIGO
+  // unless WITH_CODIGO.
+  void bind_loan(Statement& s, int first, bool with_prestamo, bool with_codigo) {
+    int i = first;
     for (const Column<Loan>& c : kLoanColumns) {
       if (c.role == Role::kRowid) continue;
       const bool absent = (c.role == Role::kUnique && !with_prestamo) || (c.role == Role::kClass && !with_codigo);
@@ -1016,7 +1082,6 @@ class RowSink {
         case Form::kDate: s.bind_date(i++, loan_.*c.whole); break;
       }
     }
-    s.run();
   }
 
   Book& book_;
@@ -1039,6 +1104,12 @@ class RowSink {
   std::map<std::pair<std::string, std::string>, std::string> state_places_;
   std::vector<StateRow> states_;
   std::optional<Statement> note_;
+  // While the loans go straight into the book: the statement writing one,
+  // how many it wrote, and where each run of them with consecutive indexes
+  // begins (its first id, its first index).
+  std::optional<Statement> direct_;
+  std::size_t written_ = 0;
+  std::vector<std::pair<std::int64_t, std::size_t>> written_runs_;
   bool book_has_loans_ = false;
   bool indexed_ = false;           // the staged loans hold a unique index of their PRESTAMO
   std::size_t staged_ = 0;         // loans staged
