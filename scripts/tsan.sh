@@ -5,7 +5,9 @@
 # module with the calls serialised by the host, then the workbench storing a
 # run, whose loans are read and run on a thread of their own while the main
 # thread writes, in a SQLite book and in a book on a throwaway PostgreSQL
-# server. Any report fails it.
+# server, and importing a scenario, whose text is read and parsed on a
+# thread of its own while the main thread checks and stores its rows. Any
+# report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,6 +23,17 @@ trap 'rm -rf "$work"' EXIT
 "$build_dir/zendra" run "$work/t.book" --period 2026-01 --trace --format csv >/dev/null
 "$build_dir/zendra" run "$work/t.book" --period 2026-01 --format json >/dev/null
 "$build_dir/zendra" run "$work/t.book" --period 2026-02 --dry-run >/dev/null
+"$build_dir/zendra" export "$work/t.book" "$work/t.json" >/dev/null
+"$build_dir/zendra" init "$work/u.book" >/dev/null
+"$build_dir/zendra" import "$work/u.book" "$work/t.json" >/dev/null
+# A scenario with problems found by both threads, and one cut short.
+printf '{"loans": [{"PRESTAMO": "L1", "PRESTAMO": "L2"}, {"PRESTAMO": "L1"}], "x": 1}' >"$work/bad.json"
+head -c 100000 "$work/t.json" >"$work/cut.json"
+for bad in bad cut; do
+  status=0
+  "$build_dir/zendra" import "$work/u.book" "$work/$bad.json" >/dev/null 2>&1 || status=$?
+  [ "$status" = 2 ] || { echo "tsan: the import of $bad.json ended with status $status, not 2" >&2; exit 1; }
+done
 # A book on PostgreSQL (a throwaway server): the run's reader and writer,
 # each on a connection of its own.
 . tests/postgres/server.sh

@@ -24,9 +24,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "workbench/book/json_reader.h"
 #include "workbench/book/period_states.h"
+#include "workbench/book/row_pipe.h"
 #include "workbench/book/schema.h"
 #include "workbench/book/statement.h"
 #include "workbench/text/error.h"
@@ -1123,7 +1125,8 @@ class RowSink {
 
 // Reads the scenario's events as the parser gives them: the sections of the
 // top object, and in each the rows, every row built whole (it is small) and
-// handed to the sink when it closes. Places are named as the problems name
+// handed on when it closes, with each problem found, to the thread that
+// checks and stores the rows. Places are named as the problems name
 // them ("loans[3].PRESTAMO"); keys given twice and numbers too large for a
 // double are noted where they are. Containers deeper than kMaxDepth end the
 // parse.
@@ -1132,7 +1135,7 @@ class ScenarioReader final : public JsonEvents {
   // The longest name of a section or field a problem shows whole.
   static constexpr std::size_t kLongestName = 64;
 
-  ScenarioReader(ScenarioSource& source, Checker& check, RowSink& sink) : source_(source), check_(check), sink_(sink) {}
+  ScenarioReader(ScenarioSource& source, RowPipe& out) : source_(source), out_(out) {}
 
   const std::string& syntax_error() const { return syntax_error_; }
   bool too_deep() const { return too_deep_; }
@@ -1161,10 +1164,10 @@ class ScenarioReader final : public JsonEvents {
       section_ = key;
       section_ok_ = true;
       if (!sections_.insert(key).second) {
-        check_.problem(key, "given twice");
+        out_.problem(key, "given twice");
         section_ok_ = false;
       } else if (!is_section(key)) {
-        check_.problem(key, "unknown section");
+        out_.problem(key, "unknown section");
         section_ok_ = false;
       }
       return true;
@@ -1178,7 +1181,7 @@ class ScenarioReader final : public JsonEvents {
     top.twice = (top.keys & bit) != 0 &&
                 std::any_of(object.begin(), object.end(), [&key](const auto& field) { return field.first == key; });
     top.keys |= bit;
-    if (top.twice) check_.problem(child_place(place_of(top), key), "given twice");
+    if (top.twice) out_.problem(child_place(place_of(top), key), "given twice");
     top.key = std::move(key);
     return true;
   }
@@ -1239,11 +1242,11 @@ class ScenarioReader final : public JsonEvents {
   // KIND names it; a discarded value (a number too large) is no problem here.
   void misplaced(const char* kind, bool discarded, std::size_t level) {
     if (level == 0) {
-      if (!discarded) check_.problem("scenario", std::string("expected an object, found ") + kind);
+      if (!discarded) out_.problem("scenario", std::string("expected an object, found ") + kind);
     } else if (level == 1) {
-      if (section_ok_ && !discarded) check_.problem(section_, std::string("expected an array, found ") + kind);
+      if (section_ok_ && !discarded) out_.problem(section_, std::string("expected an array, found ") + kind);
     } else if (section_ok_ && !discarded) {
-      check_.problem(row_place(), std::string("expected an object, found ") + kind);
+      out_.problem(row_place(), std::string("expected an object, found ") + kind);
     }
     if (level == 2) ++index_;
   }
@@ -1265,7 +1268,7 @@ class ScenarioReader final : public JsonEvents {
                                                    : depth_ == 1 ? section_
                                                                  : row_place())
                                                 : next_place();
-      check_.problem(place, *token + " is no finite number");
+      out_.problem(place, *token + " is no finite number");
       return scalar(Json(Json::value_t::discarded), "a number");
     }
     return scalar(std::move(value), "a number");
@@ -1315,14 +1318,13 @@ class ScenarioReader final : public JsonEvents {
     if (frames_.empty()) return true;
     frames_.pop_back();
     if (frames_.empty()) {
-      sink_.row(section_, index_++, row_);
+      out_.row(section_, index_++, row_);
     }
     return true;
   }
 
   ScenarioSource& source_;
-  Checker& check_;
-  RowSink& sink_;
+  RowPipe& out_;  // the rows, and the problems in their places among them
   std::size_t depth_ = 0;
   std::size_t skip_ = 0;  // the depth of the container being skipped, or 0
   std::size_t numbers_ = 0;
@@ -1428,8 +1430,34 @@ ImportReport import_scenario(Book& book, const std::function<std::size_t(char*, 
   // classes, the period states' periods and types): a bulk write.
   WriteTransaction transaction(book, Writes::kBulk);
   RowSink sink(book, check, report, scenario_place);
-  ScenarioReader reader(source, check, sink);
-  const bool parsed = read_json(source, reader);
+  // The text is read and parsed on a thread of its own while this one
+  // checks and stores the rows as they come.
+  RowPipe pipe;
+  ScenarioReader reader(source, pipe);
+  bool parsed = false;
+  std::thread reading([&] {
+    std::exception_ptr failure;
+    try {
+      parsed = read_json(source, reader);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    pipe.finish(failure);
+  });
+  try {
+    pipe.drain([&](ScenarioEvent& e) {
+      if (e.row) {
+        sink.row(e.where, e.index, e.value);
+      } else {
+        check.problem(e.where, e.what);
+      }
+    });
+  } catch (...) {
+    pipe.cancel();
+    reading.join();
+    throw;
+  }
+  reading.join();
   // A problem that ends the input early is the only one told: what came
   // before it was read as a document cut short.
   if (source.stop()) {
