@@ -713,6 +713,8 @@ void Book::check_schema() {
   }
 }
 
+bool Book::rollback_leaves_files_alone() const { return !engine_->pg && !engine_->log_at_open; }
+
 bool Book::unchanged_on_disk() const {
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) return false;

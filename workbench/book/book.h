@@ -193,6 +193,11 @@ class Book {
   void commit();
   // Undoes the open transaction, if any. Never fails.
   void rollback() noexcept;
+  // Whether what this connection writes and rolls back leaves the book's
+  // files byte for byte as they were, however much it wrote: a file opened
+  // with no log beside it (a log there would keep what the engine wrote to
+  // it before the rollback).
+  bool rollback_leaves_files_alone() const;
 
   // Within the write transaction: holds the run of PERIOD and TYPE for this
   // one until it ends, waiting at most the busy timeout for another writer

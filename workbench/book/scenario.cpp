@@ -525,11 +525,13 @@ class RowSink {
     book_has_loans_ = any.step();
     // Into a file that holds no loan, and without updates, the loans go
     // straight into the book while the scenario stays sound (the rows of a
-    // scenario that is not are taken back with the transaction): what the
+    // scenario that is not are taken back with the transaction, and leave
+    // the files as they were: the book is one opened with no log beside
+    // it, which a rollback would leave changed): what the
     // staging would find, a PRESTAMO given twice, the book's own unique
     // index refuses. At the first problem the loans written so far are
     // staged after all, and the checks go on as for any other import.
-    if (!update_ && !book_has_loans_ && !book_on_server(book_.path()))
+    if (!update_ && !book_has_loans_ && book_.rollback_leaves_files_alone())
       direct_.emplace(book_, insert_sql(book_table("loans")));
   }
 

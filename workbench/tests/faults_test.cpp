@@ -323,48 +323,103 @@ TEST_F(Faults, ABadScenarioIsRefusedWithThePlaceOfEachProblem) {
   EXPECT_EQ(dump_of(book), held);
 }
 
-TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
-  constexpr int kLoans = 50000 / kScale;
-  constexpr int kNoDate = kLoans * 5 / 8;
-  std::string text = R"({"periods": [{"id": "2026-09", "F_Ini": "2026-09-01", "F_Fin": "2026-09-30"}], "loans": [)";
-  // One loan by dates, due in the period.
-  const auto loan = [](int i, const std::string& name, const std::string& last_interest) {
-    return R"({"EMPLEADO": "E)" + std::to_string(i) + R"(", "PRESTAMO": ")" + name +
-           R"(", "CODIGO": "FEC", "F_Ini_Int": "2025-12-31", "VALOR": 10000, "Pag_Interes": "A", "I": 24, )"
-           R"("Per_I": 30, "F_Ult_Int": )" +
-           last_interest + R"(, "Tasa_Seg": 3, "Calendar": "J", "balance": 9000.5})";
-  };
-  // One loan holds no date; the last one takes the name of loans[7].
-  for (int i = 0; i < kLoans; ++i) {
-    text += i ? ",\n" : "\n";
-    text += loan(i, i == kLoans - 1 ? "H7" : "H" + std::to_string(i), i == kNoDate ? R"("2026-02-30")" : "null");
+// A scenario of many loans, 8 MiB or more, of which two are bad: one holds
+// no date, the last takes the name of loans[7]; and the two lines that
+// refuse it.
+struct HugeBadScenario {
+  static constexpr int kLoans = 50000 / kScale;
+  static constexpr int kNoDate = kLoans * 5 / 8;
+  std::string text;
+  HugeBadScenario() {
+    text = R"({"periods": [{"id": "2026-09", "F_Ini": "2026-09-01", "F_Fin": "2026-09-30"}], "loans": [)";
+    // One loan by dates, due in the period.
+    const auto loan = [](int i, const std::string& name, const std::string& last_interest) {
+      return R"({"EMPLEADO": "E)" + std::to_string(i) + R"(", "PRESTAMO": ")" + name +
+             R"(", "CODIGO": "FEC", "F_Ini_Int": "2025-12-31", "VALOR": 10000, "Pag_Interes": "A", "I": 24, )"
+             R"("Per_I": 30, "F_Ult_Int": )" +
+             last_interest + R"(, "Tasa_Seg": 3, "Calendar": "J", "balance": 9000.5})";
+    };
+    for (int i = 0; i < kLoans; ++i) {
+      text += i ? ",\n" : "\n";
+      const std::string name = i == kLoans - 1 ? std::string("H7") : std::string("H").append(std::to_string(i));
+      text += loan(i, name, i == kNoDate ? R"("2026-02-30")" : "null");
+    }
+    text += "]}\n";
   }
-  text += "]}\n";
-  ASSERT_GT(text.size(), (std::size_t{8} << 20) / kScale);
-  testing::write_file(path("huge.json"), text);
+  std::vector<std::string> problems(const std::string& file) const {
+    return {"loans[" + std::to_string(kNoDate) + R"(].F_Ult_Int: "2026-02-30" is no date)",
+            "loans[" + std::to_string(kLoans - 1) + R"(].PRESTAMO: "H7" is already used by loans[7])",
+            "zendra: " + file + ": 2 problems; nothing was imported"};
+  }
+  // The same scenario mended.
+  void mend() {
+    text.replace(text.find(R"("2026-02-30")"), 12, "null");
+    text.replace(text.rfind(R"("PRESTAMO": "H7")"), 16, R"("PRESTAMO": "HZ")");
+  }
+};
+
+TEST_F(Faults, AHugeScenarioWithTwoBadLoansAmongManyIsRefusedWhole) {
+  HugeBadScenario scenario;
+  ASSERT_GT(scenario.text.size(), (std::size_t{8} << 20) / kScale);
+  testing::write_file(path("huge.json"), scenario.text);
   const std::string book = demo_book();
   const BookFiles before = files_of(book);
 
   const Cli r = zendra({"import", book, path("huge.json")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(lines_of(r.err),
-            (std::vector<std::string>{
-                "loans[" + std::to_string(kNoDate) + R"(].F_Ult_Int: "2026-02-30" is no date)",
-                "loans[" + std::to_string(kLoans - 1) + R"(].PRESTAMO: "H7" is already used by loans[7])",
-                "zendra: " + path("huge.json") + ": 2 problems; nothing was imported",
-            }));
+  EXPECT_EQ(lines_of(r.err), scenario.problems(path("huge.json")));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files_of(book), before);
 
   // Mended, the same file goes in whole.
-  text.replace(text.find(R"("2026-02-30")"), 12, "null");
-  text.replace(text.rfind(R"("PRESTAMO": "H7")"), 16, R"("PRESTAMO": "HZ")");
-  testing::write_file(path("huge.json"), text);
+  scenario.mend();
+  testing::write_file(path("huge.json"), scenario.text);
   const Cli mended = zendra({"import", book, path("huge.json")});
   EXPECT_EQ(mended.status, 0) << mended.err;
   EXPECT_EQ(mended.out, book + ": imported 1 period, 0 payroll types, 0 loan classes, 0 concept variables, " +
-                            std::to_string(kLoans) + " loans\n");
+                            std::to_string(HugeBadScenario::kLoans) + " loans\n");
 }
+
+// The loans of a scenario into a book that holds none yet, far more than
+// the engine keeps in memory before it writes to the log: the book, and the
+// log beside it if there was one, are as they were when the scenario is
+// refused at its end.
+class HugeScenarioIntoANewBook : public Faults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HugeScenarioIntoANewBook, RefusedAtItsEndLeavesTheBookAndItsLogAsTheyWere) {
+  HugeBadScenario scenario;
+  testing::write_file(path("huge.json"), scenario.text);
+  const std::string book = path("new.book");
+  ASSERT_EQ(zendra({"init", book}).status, 0);
+  testing::write_file(path("class.json"), R"({"loan_classes": [{"CODIGO": "FEC"}]})");
+  ASSERT_EQ(zendra({"import", book, path("class.json")}).status, 0);
+  if (GetParam()) {
+    // A log that holds a commit not yet folded into the book, as a writer
+    // that did not close leaves it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(book.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE loan_classes SET Vlr_I_Exc = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_FALSE(file_bytes(book + "-wal").empty());
+  }
+  const BookFiles before = files_of(book);
+
+  const Cli r = zendra({"import", book, path("huge.json")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err), scenario.problems(path("huge.json")));
+  EXPECT_TRUE(left_alone(before, files_of(book)));
+
+  scenario.mend();
+  testing::write_file(path("huge.json"), scenario.text);
+  const Cli mended = zendra({"import", book, path("huge.json")});
+  EXPECT_EQ(mended.status, 0) << mended.err;
+  const std::string n = std::to_string(HugeBadScenario::kLoans);
+  EXPECT_EQ(rows(book, "SELECT count(*), min(id), max(id) FROM loans"), std::vector<std::string>{n + "|1|" + n});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HugeScenarioIntoANewBook, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "WithALogBeside" : "WithNoLog"; });
 
 // ---- a run killed part-way ----------------------------------------------------
 
