@@ -49,7 +49,7 @@ TEST(RowPipe, HandsEveryEventOverInTheOrderTheReadingFoundIt) {
   });
   for (std::size_t i = 0; i < 5000; ++i) {
     expected.push_back(i % 7 == 3 ? numbered("problem loans[", i, "]: given twice")
-                                  : numbered("row loans ", i, " {\"PRESTAMO\":\"L") + numbered("", i, "\"}"));
+                                  : numbered("row loans ", i, R"( {"PRESTAMO":"L)") + numbered("", i, R"("})"));
   }
   std::vector<std::string> got;
   pipe.drain([&](ScenarioEvent& e) {
