@@ -65,20 +65,30 @@ measure() {
 # The median of the numbers given.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# The median wall time of REPEAT runs of "$@", each on a fresh copy of book $1 in $work/copy.book (the
-# command names the copy as @BOOK@); sets TAKEN and PEAK (the largest).
-timed_on() {
-  local pristine=$1 times=() peak=0 args
+# One run of "$@" on a fresh copy of book $1 (named @BOOK@); sets TAKEN and PEAK.
+timed_once() {
+  local pristine=$1 args
   shift
+  rm -f "$work"/copy.book*
+  cp "$pristine" "$work/copy.book"
+  args=("${@//@BOOK@/$work/copy.book}")
+  measure "${args[@]}"
+}
+
+# A ratio's two sides: the command in the array named $2 on copies of book $1, and the one in the
+# array named $4 on copies of book $3, run in turn REPEAT times, so that the machine's speed, which
+# drifts over minutes on a shared machine, weighs on both alike. Sets TAKEN and BASE, their median
+# wall times.
+timed_pair() {
+  local -n first=$2 second=$4
+  local a=() b=()
   for ((r = 0; r < repeat; ++r)); do
-    rm -f "$work"/copy.book*
-    cp "$pristine" "$work/copy.book"
-    args=("${@//@BOOK@/$work/copy.book}")
-    measure "${args[@]}"
-    times+=("$TAKEN")
-    ((PEAK > peak)) && peak=$PEAK
+    timed_once "$1" "${first[@]}"
+    a+=("$TAKEN")
+    timed_once "$3" "${second[@]}"
+    b+=("$TAKEN")
   done
-  TAKEN=$(median "${times[@]}") PEAK=$peak
+  TAKEN=$(median "${a[@]}") BASE=$(median "${b[@]}")
 }
 
 # The instructions callgrind counts for "$@" (every thread), divided by $1.
@@ -168,31 +178,31 @@ target "\`compare\`, instructions per loan ($(printf "%'d" "$count_n") book)" "$
 
 note "report, export and import against their plain forms ($timed_n loans)"
 book_of "$work/timed.book" "$timed_n"
-timed_on "$work/timed.book" sqlite3 @BOOK@ ".read bench/report/plain_read.sql"
-plain_s=$TAKEN
+plain_read=(sqlite3 @BOOK@ ".read bench/report/plain_read.sql")
 for format in csv table json; do
-  timed_on "$work/timed.book" "$zendra" report @BOOK@ --period 2026-01 --format "$format"
-  r=$(ratio "$TAKEN" "$plain_s")
+  report_run=("$zendra" report @BOOK@ --period 2026-01 --format "$format")
+  timed_pair "$work/timed.book" report_run "$work/timed.book" plain_read
+  r=$(ratio "$TAKEN" "$BASE")
   case $format in json) limit=2 ;; *) limit=1.3 ;; esac
-  target "\`report --format $format\` against a plain read of the same rows" "${r}x ($TAKEN s / $plain_s s)" \
+  target "\`report --format $format\` against a plain read of the same rows" "${r}x ($TAKEN s / $BASE s)" \
     "≤ ${limit}x" "$r" "x <= $limit"
 done
-timed_on "$work/timed.book" sqlite3 @BOOK@ ".read bench/report/scan_json.sql"
-scan_s=$TAKEN
-timed_on "$work/timed.book" "$zendra" export @BOOK@ "$work/scenario.json"
-r=$(ratio "$TAKEN" "$scan_s")
-target "\`export\` against a scan plus the JSON text" "${r}x ($TAKEN s / $scan_s s)" "≤ 2x" "$r" "x <= 2"
+export_run=("$zendra" export @BOOK@ "$work/scenario.json")
+scan_json=(sqlite3 @BOOK@ ".read bench/report/scan_json.sql")
+timed_pair "$work/timed.book" export_run "$work/timed.book" scan_json
+r=$(ratio "$TAKEN" "$BASE")
+target "\`export\` against a scan plus the JSON text" "${r}x ($TAKEN s / $BASE s)" "≤ 2x" "$r" "x <= 2"
+# Each import against a run of the same loans: a run of the book the export makes.
 quiet "$zendra" init "$work/empty.book"
-timed_on "$work/empty.book" "$zendra" import @BOOK@ "$work/scenario.json"
-import_s=$TAKEN
 rm -f "$work"/imported.book*
 quiet "$zendra" init "$work/imported.book"
 quiet "$zendra" import "$work/imported.book" "$work/scenario.json"
-timed_on "$work/imported.book" "$zendra" run @BOOK@ --period 2026-01
-r=$(ratio "$import_s" "$TAKEN")
+run_imported=("$zendra" run @BOOK@ --period 2026-01)
+import_json=("$zendra" import @BOOK@ "$work/scenario.json")
+timed_pair "$work/empty.book" import_json "$work/imported.book" run_imported
+r=$(ratio "$TAKEN" "$BASE")
 target "\`import\` $(printf "%'d" "$timed_n") (JSON) against \`run\` $(printf "%'d" "$timed_n")" \
-  "${r}x ($import_s s / $TAKEN s)" "≤ 1.2x" "$r" "x <= 1.2"
-run_s=$TAKEN
+  "${r}x ($TAKEN s / $BASE s)" "≤ 1.2x" "$r" "x <= 1.2"
 # The same loans as a clerk's sheet: the book's loan columns as the sqlite3 shell writes them, imported
 # into a book that holds their classes (imported from a sheet of their own first).
 loan_columns=$(sqlite3 "$work/timed.book" "SELECT group_concat(name, ',') FROM pragma_table_info('loans') WHERE pk = 0")
@@ -202,10 +212,11 @@ sqlite3 -csv -header "$work/timed.book" "SELECT $class_columns FROM loan_classes
 rm -f "$work"/classes.book*
 quiet "$zendra" init "$work/classes.book"
 quiet "$zendra" import "$work/classes.book" "$work/classes.csv" --table loan_classes
-timed_on "$work/classes.book" "$zendra" import @BOOK@ "$work/loans.csv"
-r=$(ratio "$TAKEN" "$run_s")
+import_csv=("$zendra" import @BOOK@ "$work/loans.csv")
+timed_pair "$work/classes.book" import_csv "$work/imported.book" run_imported
+r=$(ratio "$TAKEN" "$BASE")
 target "\`import\` $(printf "%'d" "$timed_n") (CSV) against \`run\` $(printf "%'d" "$timed_n")" \
-  "${r}x ($TAKEN s / $run_s s)" "≤ 1.2x" "$r" "x <= 1.2"
+  "${r}x ($TAKEN s / $BASE s)" "≤ 1.2x" "$r" "x <= 1.2"
 rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/copy.book* "$work"/classes.book* \
   "$work"/loans.csv "$work"/classes.csv
 
