@@ -43,4 +43,4 @@ export PGPASSFILE=$PG_PASSFILE
 "$build_dir/zendra" init "$PG_URI" --loans 3000 >/dev/null
 "$build_dir/zendra" run "$PG_URI" --period 2026-01 --trace --format csv >/dev/null
 "$build_dir/zendra" run "$PG_URI" --period 2026-01 --format json >/dev/null
-echo "tsan: the threads test and the workbench's runs passed under ThreadSanitizer"
+echo "tsan: the threads test and the workbench's runs and imports passed under ThreadSanitizer"
