@@ -523,14 +523,13 @@ class RowSink {
     // any row could repeat or change: its loans are not looked up one by one.
     Statement any(book_, "SELECT 1 FROM main.loans LIMIT 1");
     book_has_loans_ = any.step();
-    // Into a file that holds no loan, and without updates, the loans go
-    // straight into the book while the scenario stays sound (the rows of a
-    // scenario that is not are taken back with the transaction, and leave
-    // the files as they were: the book is one opened with no log beside
-    // it, which a rollback would leave changed): what the
-    // staging would find, a PRESTAMO given twice, the book's own unique
-    // index refuses. At the first problem the loans written so far are
-    // staged after all, and the checks go on as for any other import.
+    // Into a book that holds no loan, without updates, the loans go straight
+    // in while the scenario stays sound, and the book's own unique index
+    // finds a PRESTAMO given twice. The transaction takes them back if the
+    // scenario is refused, which leaves the files as they were only when no
+    // log lay beside the book (one there would keep the pages written). At
+    // the first problem the loans written so far are staged after all, and
+    // the checks go on as for any other import.
     if (!update_ && !book_has_loans_ && book_.rollback_leaves_files_alone())
       direct_.emplace(book_, insert_sql(book_table("loans")));
   }
