@@ -5,6 +5,7 @@
 #include "workbench/commands/commands.h"
 #include "workbench/commands/report_page.h"
 #include "workbench/output/file.h"
+#include "workbench/output/sink_thread.h"
 #include "workbench/text/error.h"
 #include "workbench/text/values.h"
 
@@ -53,13 +54,15 @@ void report_run(Book& book, const std::string& period_id, const std::string& typ
   const ReportedRun shown = reported_run(book, period_id, type_id, notices, note);
   const Period& period = shown.period;
   const PayrollType& type = shown.type;
-  auto sink = make_sink(
+  // The rows are read on this thread and made into the format's text on
+  // the writer's own.
+  const auto sink = on_own_thread(make_sink(
       format, period.id, type.id, with_trace,
       [&] {
         refuse_damaged_book(book);
         return report_page_inputs(book, period, type, HtmlRun::kStored, all_rows);
       },
-      decimals, stored_run_state(book, period.id, type.id));
+      decimals, stored_run_state(book, period.id, type.id)));
 
   DeductionReader deductions(book, shown.run, WithLoan::kNames, RowCheck::kValues);
   for (StoredDeduction d; deductions.next(d);) {
