@@ -132,6 +132,22 @@ void TableSpool::write(std::FILE* out) {
     put(i, header_[i], right_[i] ? pad : 0, right_[i] ? 0 : pad);
   }
   end_line();
+  // Where each column starts on a line whose cells take a column a byte.
+  std::vector<std::size_t> starts(columns, 0);
+  for (std::size_t i = 1; i < columns; ++i) starts[i] = starts[i - 1] + widths_[i - 1] + 2;
+  // The spaces before a number cell in column I that takes WHOLE columns
+  // before its point: every number cell's point sits the column's fraction
+  // width from its right edge.
+  const auto number_left = [&](std::size_t i, std::size_t whole) { return widths_[i] - fraction_widths_[i] - whole; };
+  // The spaces before TEXT in column I when its bytes are its columns.
+  const auto left_of = [&](std::size_t i, std::string_view text) {
+    return right_[i] ? number_left(i, whole_part(text)) : std::size_t{0};
+  };
+  struct Cell {
+    std::string_view text;
+    std::size_t width;
+  };
+  std::vector<Cell> cells(columns);
   spool_.rewind();
   std::string_view record;
   std::uint32_t unused = 0;
@@ -140,20 +156,41 @@ void TableSpool::write(std::FILE* out) {
     // the whole row goes into the lines before the next is read.
     spool_.get_field(record, unused);
     std::size_t at = 0;
-    for (std::size_t i = 0; i < columns; ++i) {
+    bool bytes_are_columns = true;
+    for (Cell& c : cells) {
       const std::uint32_t head = take_number(record, at);
       const std::size_t size = head & ~kWidthFollows;
-      const std::size_t width = (head & kWidthFollows) != 0 ? take_number(record, at) : size;
-      const std::string_view text = record.substr(at, size);
+      c.width = (head & kWidthFollows) != 0 ? take_number(record, at) : size;
+      c.text = record.substr(at, size);
+      bytes_are_columns = bytes_are_columns && c.width == size;
       at += size;
+    }
+    if (bytes_are_columns) {
+      // The line is spaces with each cell copied in at its place.
+      const Cell& last = cells.back();
+      const std::size_t end = starts.back() + left_of(columns - 1, last.text) + last.text.size();
+      make_room(end + 1);
+      char* line = lines.data() + used;
+      std::memset(line, ' ', end);
+      for (std::size_t i = 0; i < columns; ++i) {
+        const Cell& c = cells[i];
+        if (!c.text.empty())
+          std::memcpy(line + starts[i] + (right_[i] ? left_of(i, c.text) : 0), c.text.data(), c.text.size());
+      }
+      used += end;
+      end_line();
+      continue;
+    }
+    for (std::size_t i = 0; i < columns; ++i) {
+      const Cell& c = cells[i];
       if (!right_[i]) {
-        put(i, text, 0, widths_[i] - width);
+        put(i, c.text, 0, widths_[i] - c.width);
         continue;
       }
-      // Every cell's point sits the column's fraction width from its right edge.
-      const std::string_view whole_text = text.substr(0, whole_part(text));
-      const std::size_t whole = text.size() == width ? whole_text.size() : display_width(whole_text);
-      put(i, text, widths_[i] - fraction_widths_[i] - whole, fraction_widths_[i] - (width - whole));
+      const std::string_view whole_text = c.text.substr(0, whole_part(c.text));
+      const std::size_t whole = c.text.size() == c.width ? whole_text.size() : display_width(whole_text);
+      const std::size_t left = number_left(i, whole);
+      put(i, c.text, left, widths_[i] - left - c.width);
     }
     end_line();
   }
