@@ -21,7 +21,9 @@
 #   the peak memory (/usr/bin/time) of every command at a small and a large book
 # Sizes (full / --quick): callgrind books 100,000 / 10,000 loans; timed books
 # 1,000,000 / 50,000; memory 100,000 and 3,000,000 / 10,000 and 100,000.
-# Times are medians of REPEAT runs (default 3, --quick 1), each on a fresh copy.
+# Times are medians of REPEAT runs (default 3, --quick 1), each on a fresh copy; the
+# ratios of report, export and import are the medians of PAIRS pairs run in turn
+# (default 7, --quick 1).
 # Needs valgrind, the sqlite3 shell and /usr/bin/time (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,10 +39,10 @@ while (($#)); do
   shift
 done
 if ((quick)); then
-  count_n=10000 timed_n=50000 small_n=10000 large_n=100000 repeat=${REPEAT:-1}
+  count_n=10000 timed_n=50000 small_n=10000 large_n=100000 repeat=${REPEAT:-1} pairs=${PAIRS:-1}
   pg_sizes=(10000 50000)
 else
-  count_n=100000 timed_n=1000000 small_n=100000 large_n=3000000 repeat=${REPEAT:-3}
+  count_n=100000 timed_n=1000000 small_n=100000 large_n=3000000 repeat=${REPEAT:-3} pairs=${PAIRS:-7}
   pg_sizes=(100000 1000000)
   output=${output:-BENCHMARKS.md}
 fi
@@ -76,19 +78,21 @@ timed_once() {
 }
 
 # A ratio's two sides: the command in the array named $2 on copies of book $1, and the one in the
-# array named $4 on copies of book $3, run in turn REPEAT times, so that the machine's speed, which
+# array named $4 on copies of book $3, run in turn PAIRS times, so that the machine's speed, which
 # drifts over minutes on a shared machine, weighs on both alike. Sets TAKEN and BASE, their median
-# wall times.
+# wall times, and RATIO, the median of the pairs' ratios: a busy moment moves one pair, not the figure.
 timed_pair() {
   local -n first=$2 second=$4
-  local a=() b=()
-  for ((r = 0; r < repeat; ++r)); do
+  local a=() b=() ratios=()
+  for ((r = 0; r < pairs; ++r)); do
     timed_once "$1" "${first[@]}"
     a+=("$TAKEN")
     timed_once "$3" "${second[@]}"
     b+=("$TAKEN")
+    ratios+=("$(ratio "${a[-1]}" "${b[-1]}")")
   done
-  TAKEN=$(median "${a[@]}") BASE=$(median "${b[@]}")
+  TAKEN=$(median "${a[@]}") BASE=$(median "${b[@]}") RATIO=$(median "${ratios[@]}")
+  RATIO=$(awk -v x="$RATIO" 'BEGIN { printf "%.2f", x }')
 }
 
 # The instructions callgrind counts for "$@" (every thread), divided by $1.
@@ -182,7 +186,7 @@ plain_read=(sqlite3 @BOOK@ ".read bench/report/plain_read.sql")
 for format in csv table json; do
   report_run=("$zendra" report @BOOK@ --period 2026-01 --format "$format")
   timed_pair "$work/timed.book" report_run "$work/timed.book" plain_read
-  r=$(ratio "$TAKEN" "$BASE")
+  r=$RATIO
   case $format in json) limit=2 ;; *) limit=1.3 ;; esac
   target "\`report --format $format\` against a plain read of the same rows" "${r}x ($TAKEN s / $BASE s)" \
     "≤ ${limit}x" "$r" "x <= $limit"
@@ -190,7 +194,7 @@ done
 export_run=("$zendra" export @BOOK@ "$work/scenario.json")
 scan_json=(sqlite3 @BOOK@ ".read bench/report/scan_json.sql")
 timed_pair "$work/timed.book" export_run "$work/timed.book" scan_json
-r=$(ratio "$TAKEN" "$BASE")
+r=$RATIO
 target "\`export\` against a scan plus the JSON text" "${r}x ($TAKEN s / $BASE s)" "≤ 2x" "$r" "x <= 2"
 # Each import against a run of the same loans: a run of the book the export makes.
 quiet "$zendra" init "$work/empty.book"
@@ -200,7 +204,7 @@ quiet "$zendra" import "$work/imported.book" "$work/scenario.json"
 run_imported=("$zendra" run @BOOK@ --period 2026-01)
 import_json=("$zendra" import @BOOK@ "$work/scenario.json")
 timed_pair "$work/empty.book" import_json "$work/imported.book" run_imported
-r=$(ratio "$TAKEN" "$BASE")
+r=$RATIO
 target "\`import\` $(printf "%'d" "$timed_n") (JSON) against \`run\` $(printf "%'d" "$timed_n")" \
   "${r}x ($TAKEN s / $BASE s)" "≤ 1.2x" "$r" "x <= 1.2"
 # The same loans as a clerk's sheet: the book's loan columns as the sqlite3 shell writes them, imported
@@ -214,7 +218,7 @@ quiet "$zendra" init "$work/classes.book"
 quiet "$zendra" import "$work/classes.book" "$work/classes.csv" --table loan_classes
 import_csv=("$zendra" import @BOOK@ "$work/loans.csv")
 timed_pair "$work/classes.book" import_csv "$work/imported.book" run_imported
-r=$(ratio "$TAKEN" "$BASE")
+r=$RATIO
 target "\`import\` $(printf "%'d" "$timed_n") (CSV) against \`run\` $(printf "%'d" "$timed_n")" \
   "${r}x ($TAKEN s / $BASE s)" "≤ 1.2x" "$r" "x <= 1.2"
 rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/copy.book* "$work"/classes.book* \
@@ -276,7 +280,7 @@ minutes=$(((SECONDS - started + 59) / 60))
 echo
 cat "$work/targets.md"
 echo
-echo "$( ((quick)) && echo quick || echo full ) mode, $minutes min; instructions from callgrind, times medians of $repeat runs"
+echo "$( ((quick)) && echo quick || echo full ) mode, $minutes min; instructions from callgrind, times medians of $repeat runs, ratios of $pairs pairs"
 
 [ -n "$output" ] || exit 0
 {
