@@ -52,10 +52,8 @@ constexpr const char* kVersion1Deductions =
     "LEFT JOIN loans l ON l.id = d.loan LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO WHERE d.run = ? "
     "ORDER BY d.loan, d.rowid";
 constexpr const char* kRunKeptInputs = "SELECT EXISTS (SELECT 1 FROM run_inputs WHERE run = ?)";
-// Each loan's names, and whether its class is one the book holds.
-constexpr const char* kLoanNames =
-    "SELECT l.id, l.PRESTAMO, l.EMPLEADO, CASE WHEN c.CODIGO IS NULL THEN 1 ELSE 0 END FROM loans l "
-    "LEFT JOIN loan_classes c ON c.CODIGO = l.CODIGO ORDER BY l.id";
+// Each loan's names and class.
+constexpr const char* kLoanNames = "SELECT id, PRESTAMO, EMPLEADO, CODIGO FROM loans ORDER BY id";
 // A run that names a period or payroll type the book does not hold.
 constexpr const char* kStrayRuns =
     "SELECT 1 FROM runs r WHERE NOT EXISTS (SELECT 1 FROM periods p WHERE p.id = r.period) OR "
@@ -690,7 +688,8 @@ bool InputReader::find(std::int64_t id, StoredInputs& out) {
   return true;
 }
 
-LoanNameReader::LoanNameReader(Book& book) : book_(book), s_(std::make_unique<Statement>(book, kLoanNames)) {
+LoanNameReader::LoanNameReader(Book& book)
+    : s_(std::make_unique<Statement>(book, kLoanNames)), rules_(std::make_unique<LoanRules>(book)) {
   more_ = s_->step();
 }
 
@@ -699,12 +698,7 @@ LoanNameReader::~LoanNameReader() = default;
 bool LoanNameReader::find(std::int64_t id) {
   while (more_ && s_->whole(0) < id) more_ = s_->step();
   if (!more_ || s_->whole(0) != id) return false;
-  const std::string_view prestamo = s_->text(1);
-  if (s_->whole(3) != 0) refuse_found(book_, "loan", prestamo, "its CODIGO is not in loan_classes");
-  for (const std::string_view text : {prestamo, s_->text(2)}) {
-    const std::string fault = fault_of(text);
-    if (!fault.empty()) refuse_found(book_, "loan", prestamo, "a text holds " + fault);
-  }
+  rules_->hold("loan", id, true, s_->text(1), s_->text(2), s_->text(3));
   return true;
 }
 

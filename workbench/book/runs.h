@@ -309,8 +309,8 @@ class LoanNameReader {
   std::string_view EMPLEADO() const;
 
  private:
-  Book& book_;
   std::unique_ptr<Statement> s_;
+  std::unique_ptr<LoanRules> rules_;
   bool more_ = false;
 };
 
