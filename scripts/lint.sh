@@ -106,12 +106,13 @@ check_tidy() {
 # The workbench sits on top, in layers of its own, each of which may also
 # include include/zendra/:
 #
+#   workbench/threads/   nothing else: items handed between threads
 #   workbench/text/      nothing else: messages, quoting, values as text
 #   workbench/files/     text/: a file's identity, temporaries
-#   workbench/output/    files/, text/: never the book
-#   workbench/book/      files/, text/: never an output
-#   workbench/host/      book/, text/: never an output
-#   workbench/commands/  book/, host/, output/, text/
+#   workbench/output/    files/, text/, threads/: never the book
+#   workbench/book/      files/, text/, threads/: never an output
+#   workbench/host/      book/, text/, threads/: never an output
+#   workbench/commands/  book/, host/, output/, text/, threads/
 #   workbench/main.cpp   every layer of the workbench; nothing else includes commands/
 #   workbench/tests/     every layer of the workbench (end-to-end tests)
 #
@@ -139,6 +140,7 @@ may_include() {  # $1 the including layer, $2 the included one
     wb-files:wb-text | wb-output:wb-files | wb-book:wb-files | wb-commands:wb-files) return 0 ;;
     wb-output:wb-text | wb-book:wb-text | wb-host:wb-book | wb-host:wb-text) return 0 ;;
     wb-commands:wb-book | wb-commands:wb-host | wb-commands:wb-output | wb-commands:wb-text) return 0 ;;
+    wb-output:wb-threads | wb-book:wb-threads | wb-host:wb-threads | wb-commands:wb-threads) return 0 ;;
     wb-main:wb-* | wb-tests:wb-*) return 0 ;;
     tests:deductions | tests:host | tests:runtime | tests:zendra) return 0 ;;
   esac

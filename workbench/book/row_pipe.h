@@ -7,15 +7,14 @@
 // memory stays that of those batches whatever the scenario's size.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "workbench/threads/batch_pipe.h"
 
 namespace zendra::workbench {
 
@@ -38,32 +37,18 @@ class RowPipe {
   // row taken before (its room kept for the next) or null.
   void row(const std::string& section, std::size_t index, nlohmann::ordered_json& value);
   // The reading ended, having failed with FAILURE if that is not null.
-  void finish(std::exception_ptr failure);
+  void finish(std::exception_ptr failure) { pipe_.finish(std::move(failure)); }
 
   // The storing side: hands each event, in order, to TAKE until the
   // reading has ended, then throws the reading's failure if it had one.
-  void drain(const std::function<void(ScenarioEvent&)>& take);
-  // The storing side failed: the reading ends at its next event.
-  void cancel();
+  void drain(const std::function<void(ScenarioEvent&)>& take) { pipe_.drain(take); }
+  // The storing side failed: the reading ends at its next batch.
+  void cancel() { pipe_.stop(); }
 
  private:
-  struct Batch {
-    std::vector<ScenarioEvent> events;
-    std::size_t used = 0;
-  };
-  // The next event of the batch being filled, handing that batch over first
-  // when it is full.
-  ScenarioEvent& next_event();
-  // Hands the batch being filled over, waiting while enough are ahead.
-  void hand_over();
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Batch> full_;    // handed over, not yet stored
-  std::vector<Batch> spare_;  // stored, for the reading to fill again
-  Batch filling_;             // the reading's own
-  bool ended_ = false, cancelled_ = false;
-  std::exception_ptr failure_;
+  // Batches of 256 events, at most 4 handed over and not yet stored: enough
+  // to keep both sides busy, few enough to weigh nothing.
+  BatchPipe<ScenarioEvent, 256, 4> pipe_;
 };
 
 }  // namespace zendra::workbench

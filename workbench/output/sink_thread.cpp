@@ -3,25 +3,16 @@
 #include "workbench/output/sink_thread.h"
 
 #include <array>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
+
+#include "workbench/threads/batch_pipe.h"
 
 namespace zendra::workbench {
 namespace {
-
-// The rows a batch holds, and how many batches may wait for the writer's
-// thread: enough that neither thread waits on the other for long, few
-// enough that the memory is a few hundred KiB.
-constexpr std::size_t kBatchRows = 512;
-constexpr std::size_t kBatchesAhead = 4;
 
 // One call the writer is to be given, its texts copied.
 struct Call {
@@ -52,18 +43,15 @@ struct Call {
   }
 };
 
-// Calls in the order given: the first USED of CALLS, whose texts keep their
-// room from one filling to the next.
-struct Batch {
-  std::vector<Call> calls;
-  std::size_t used = 0;
-};
-
 class SinkThread final : public ResultSink {
  public:
   explicit SinkThread(std::unique_ptr<ResultSink> sink)
       : sink_(std::move(sink)), shows_trace_(sink_->shows_trace()), thread_([this] { work(); }) {}
-  ~SinkThread() override { stop(true); }
+  ~SinkThread() override {
+    if (!thread_.joinable()) return;
+    pipe_.stop();
+    thread_.join();
+  }
   SinkThread(const SinkThread&) = delete;
   SinkThread& operator=(const SinkThread&) = delete;
 
@@ -90,89 +78,36 @@ class SinkThread final : public ResultSink {
   }
   bool shows_trace() const override { return shows_trace_; }
   void write(std::FILE* out) override {
-    stop(false);
+    pipe_.finish();
+    thread_.join();
+    pipe_.rethrow();
     sink_->write(out);
   }
 
  private:
-  // The next call of the batch being filled, handing that batch over first
-  // when it is full.
   Call& next(Call::Kind kind) {
-    if (filling_.used == kBatchRows) hand_over();
-    if (filling_.used == filling_.calls.size()) filling_.calls.emplace_back();
-    Call& c = filling_.calls[filling_.used++];
+    Call& c = pipe_.next();
     c.kind = kind;
     return c;
   }
 
-  // Hands the batch being filled over, waiting while enough are ahead;
-  // throws the writer's failure if it failed.
-  void hand_over() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || full_.size() < kBatchesAhead; });
-    if (failure_) std::rethrow_exception(failure_);
-    full_.push_back(std::move(filling_));
-    changed_.notify_all();
-    filling_ = Batch{};
-    if (!spare_.empty()) {
-      filling_ = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    filling_.used = 0;
-  }
-
-  // The writer's thread: gives each batch's calls to the sink, in order,
-  // until the calls end or the caller gives up; a failure is kept for the
+  // The writer's thread: gives each call to the sink, in order, until the
+  // calls end or the caller gives up; the sink's failure is kept for the
   // caller and ends the thread.
   void work() noexcept {
-    while (true) {
-      Batch batch;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return cancelled_ || ended_ || !full_.empty(); });
-        if (cancelled_ || full_.empty()) return;
-        batch = std::move(full_.front());
-        full_.pop_front();
-        changed_.notify_all();
-      }
-      try {
-        for (std::size_t i = 0; i < batch.used; ++i) batch.calls[i].give(*sink_);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = std::current_exception();
-        changed_.notify_all();
-        return;
-      }
-      const std::lock_guard<std::mutex> lock(mutex_);
-      spare_.push_back(std::move(batch));
+    try {
+      pipe_.drain([this](const Call& c) { c.give(*sink_); });
+    } catch (...) {
+      pipe_.fail(std::current_exception());
     }
-  }
-
-  // Ends the writer's thread: once it has given every call (CANCEL false;
-  // then throws its failure, if it failed), or at its next batch.
-  void stop(bool cancel) {
-    if (!thread_.joinable()) return;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!cancel && filling_.used > 0) full_.push_back(std::move(filling_));
-      filling_ = Batch{};
-      ended_ = true;
-      cancelled_ = cancel;
-      changed_.notify_all();
-    }
-    thread_.join();
-    if (!cancel && failure_) std::rethrow_exception(failure_);
   }
 
   std::unique_ptr<ResultSink> sink_;
   const bool shows_trace_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Batch> full_;    // handed over, not yet given to the sink
-  std::vector<Batch> spare_;  // given, for the caller to fill again
-  Batch filling_;             // the caller's own
-  bool ended_ = false, cancelled_ = false;
-  std::exception_ptr failure_;
+  // Batches of 512 calls, at most 4 given and not yet taken: enough that
+  // neither thread waits on the other for long, few enough that the memory
+  // is a few hundred KiB.
+  BatchPipe<Call, 512, 4> pipe_;
   // Last: it starts once everything it uses is made.
   std::thread thread_;
 };
