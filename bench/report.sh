@@ -225,48 +225,53 @@ rm -f "$work"/timed.book* "$work"/imported.book* "$work"/scenario.json "$work"/c
   "$work"/loans.csv "$work"/classes.csv
 
 note "peak memory of every command ($small_n and $large_n loans)"
+# The peak memory (KiB) of "$@" on fresh copies of book $1 (named @BOOK@), the median of REPEAT runs:
+# a command with a second thread peaks some half a MiB apart from run to run. Sets KIB.
+peak_of() {
+  local pristine=$1 kibs=() r status
+  shift
+  for ((r = 0; r < repeat; ++r)); do
+    rm -f "$work"/copy.book* "$work/page.html" "$work/out.json"
+    cp "$pristine" "$work/copy.book"
+    status=0
+    /usr/bin/time -f '%M' -o "$work/time" "${@//@BOOK@/$work/copy.book}" >/dev/null 2>"$work/stderr" || status=$?
+    # check exits 1 on findings; anything else is a failure
+    ((status <= 1)) || { echo "report.sh: failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
+    kibs+=("$(tail -n 1 "$work/time")")
+  done
+  rm -f "$work"/copy.book* "$work/page.html" "$work/out.json"
+  KIB=$(median "${kibs[@]}")
+}
 memory_rows=()
 declare -A peak_small
 for n in "$small_n" "$large_n"; do
   note "  book of $n loans"
-  rm -f "$work"/mem.book* "$work"/mem-new.book*
+  rm -f "$work"/mem.book* "$work"/mem-new.book* "$work/mem.json"
   book_of "$work/mem.book" "$n" both
+  quiet "$zendra" export "$work/mem.book" "$work/mem.json"
+  quiet "$zendra" init "$work/mem-new.book"
   commands=(
-    "run|$zendra run @BOOK@ --period 2026-01"
-    "report table|$zendra report @BOOK@ --period 2026-01"
-    "report csv|$zendra report @BOOK@ --period 2026-01 --format csv"
-    "report json|$zendra report @BOOK@ --period 2026-01 --format json"
-    "report html|$zendra report @BOOK@ --period 2026-01 --format html --output $work/page.html"
-    "check|$zendra check @BOOK@"
-    "compare|$zendra compare @BOOK@ --from 2026-01 --to 2026-02 --format csv"
-    "export|$zendra export @BOOK@ $work/mem.json"
+    "run|$work/mem.book|$zendra run @BOOK@ --period 2026-01"
+    "report table|$work/mem.book|$zendra report @BOOK@ --period 2026-01"
+    "report csv|$work/mem.book|$zendra report @BOOK@ --period 2026-01 --format csv"
+    "report json|$work/mem.book|$zendra report @BOOK@ --period 2026-01 --format json"
+    "report html|$work/mem.book|$zendra report @BOOK@ --period 2026-01 --format html --output $work/page.html"
+    "check|$work/mem.book|$zendra check @BOOK@"
+    "compare|$work/mem.book|$zendra compare @BOOK@ --from 2026-01 --to 2026-02 --format csv"
+    "export|$work/mem.book|$zendra export @BOOK@ $work/out.json"
+    "import|$work/mem-new.book|$zendra import @BOOK@ $work/mem.json"
   )
   for entry in "${commands[@]}"; do
-    name=${entry%%|*}
-    read -r -a argv <<<"${entry#*|}"
-    rm -f "$work/page.html" "$work/mem.json"
-    cp "$work/mem.book" "$work/copy.book"
-    args=("${argv[@]//@BOOK@/$work/copy.book}")
-    /usr/bin/time -f '%M' -o "$work/time" "${args[@]}" >/dev/null 2>"$work/stderr" || true  # check exits 1 on findings
-    kib=$(tail -n 1 "$work/time")
-    rm -f "$work"/copy.book*
-    if [ "$n" = "$small_n" ]; then peak_small[$name]=$kib; else
-      memory_rows+=("| $name | $(mib "${peak_small[$name]}") MiB | $(mib "$kib") MiB |")
-      d=$(awk -v a="$kib" -v b="${peak_small[$name]}" 'BEGIN { printf "%+.1f", (a - b) / 1024 }')
+    name=${entry%%|*} rest=${entry#*|}
+    read -r -a argv <<<"${rest#*|}"
+    peak_of "${rest%%|*}" "${argv[@]}"
+    if [ "$n" = "$small_n" ]; then peak_small[$name]=$KIB; else
+      memory_rows+=("| $name | $(mib "${peak_small[$name]}") MiB | $(mib "$KIB") MiB |")
+      d=$(awk -v a="$KIB" -v b="${peak_small[$name]}" 'BEGIN { printf "%+.1f", (a - b) / 1024 }')
       target "peak memory, \`$name\`, $(printf "%'d" "$large_n") against $(printf "%'d" "$small_n") loans" \
-        "$(mib "${peak_small[$name]}") -> $(mib "$kib") MiB ($d)" "within 1 MiB" "$d" "x <= 1"
+        "$(mib "${peak_small[$name]}") -> $(mib "$KIB") MiB ($d)" "within 1 MiB" "$d" "x <= 1"
     fi
   done
-  quiet "$zendra" init "$work/mem-new.book"
-  quiet "$zendra" export "$work/mem.book" "$work/mem.json"
-  /usr/bin/time -f '%M' -o "$work/time" "$zendra" import "$work/mem-new.book" "$work/mem.json" >/dev/null 2>"$work/stderr"
-  kib=$(tail -n 1 "$work/time")
-  if [ "$n" = "$small_n" ]; then peak_small[import]=$kib; else
-    memory_rows+=("| import | $(mib "${peak_small[import]}") MiB | $(mib "$kib") MiB |")
-    d=$(awk -v a="$kib" -v b="${peak_small[import]}" 'BEGIN { printf "%+.1f", (a - b) / 1024 }')
-    target "peak memory, \`import\`, $(printf "%'d" "$large_n") against $(printf "%'d" "$small_n") loans" \
-      "$(mib "${peak_small[import]}") -> $(mib "$kib") MiB ($d)" "within 1 MiB" "$d" "x <= 1"
-  fi
   rm -f "$work"/mem.json "$work"/mem-new.book*
 done
 rm -f "$work"/mem.book*
