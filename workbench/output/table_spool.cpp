@@ -174,8 +174,7 @@ void TableSpool::write(std::FILE* out) {
       std::memset(line, ' ', end);
       for (std::size_t i = 0; i < columns; ++i) {
         const Cell& c = cells[i];
-        if (!c.text.empty())
-          std::memcpy(line + starts[i] + (right_[i] ? left_of(i, c.text) : 0), c.text.data(), c.text.size());
+        if (!c.text.empty()) std::memcpy(line + starts[i] + left_of(i, c.text), c.text.data(), c.text.size());
       }
       used += end;
       end_line();
