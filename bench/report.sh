@@ -18,6 +18,8 @@
 #   `zendra report` (table, csv, json) against bench/report/plain_read.sql in the sqlite3 shell
 #   `zendra export` against bench/report/scan_json.sql (a scan plus the JSON text, sqlite3 shell)
 #   `zendra import` of the export, and of the loans as a CSV sheet, against `zendra run` of as many loans
+#   bench/storage_floor over the callgrind book: what SQLite itself needs to
+#     store and read a loan's run, in the book's tables and in leaner ones
 #   the peak memory (/usr/bin/time) of every command at a small and a large book
 # Sizes (full / --quick): callgrind books 100,000 / 10,000 loans; timed books
 # 1,000,000 / 50,000; memory 100,000 and 3,000,000 / 10,000 and 100,000.
@@ -141,6 +143,7 @@ BUILD_DIR=$build_dir bench/instructions.sh >"$work/instructions.txt" 2>&1
 for loan in by-dates by-period traced; do
   read -r own host < <(awk -v l="$loan" '$1 == l { print $2, $7 }' "$work/instructions.txt")
   target "stand-ins' instructions against the module's own, $loan" "$host vs $own" "≤ own" "$host" "x <= $own"
+  [ "$loan" = by-dates ] && module_call=$((own + host))
 done
 
 # --- The workbench ----------------------------------------------------------
@@ -179,6 +182,34 @@ quiet "$zendra" run "$work/count.book" --period 2026-02
 compare_ir=$(instructions_per "$count_n" "$zendra" compare "$work/count.book" --from 2026-01 --to 2026-02 --format csv)
 target "\`compare\`, instructions per loan ($(printf "%'d" "$count_n") book)" "$(printf "%'d" "$compare_ir")" \
   "≤ 20,000" "$compare_ir" "x <= 20000"
+
+note "what SQLite itself needs a loan (bench/storage_floor over the same book, callgrind)"
+# The instructions of storage_floor "$@" inside its measured part, divided by the count it prints.
+floor_of() {
+  valgrind --tool=callgrind --toggle-collect=measured --callgrind-out-file="$work/cg.floor" \
+    "$build_dir/bench/storage_floor" "$@" >"$work/floor.count" 2>"$work/stderr" ||
+    { echo "report.sh: failed under callgrind: storage_floor $*" >&2; cat "$work/stderr" >&2; exit 1; }
+  callgrind_annotate "$work/cg.floor" |
+    awk -v n="$(cat "$work/floor.count")" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f\n", $1 / n }'
+}
+store_book=$(floor_of store "$work/count.book" book "$work/floor-book.db")
+store_row=$(floor_of store "$work/count.book" row "$work/floor-row.db")
+store_packed=$(floor_of store "$work/count.book" packed "$work/floor-packed.db")
+read_loans=$(floor_of read-loans "$work/count.book")
+read_runs=$(floor_of read-runs "$work/count.book")
+read_rows=$(floor_of read-rows "$work/floor-row.db")
+rm -f "$work"/floor*.db*
+thousands() { printf "%'d" "$1"; }
+{
+  echo "| what SQLite needs, nothing else done | the book's tables | one row a loan and run | one packed value |"
+  echo "|---|---:|---:|---:|"
+  echo "| storing a loan's run (its inputs, deductions, trace lines, fields filled in) | $(thousands "$store_book") | $(thousands "$store_row") | $(thousands "$store_packed") |"
+  echo "| reading a loan's columns | $(thousands "$read_loans") | | |"
+  echo "| reading a loan's two runs (what \`compare\` reads: inputs and deductions) | $(thousands "$read_runs") | $(thousands "$read_rows") | |"
+  echo "| the module and its stand-ins, a call (by-dates, above) | $(thousands "$module_call") | | |"
+  echo "| **a run's floor**: reading a loan, the call, storing its run (target ≤ 12,000; \`run\` $(thousands "$run_ir")) | $(thousands $((read_loans + module_call + store_book))) | $(thousands $((read_loans + module_call + store_row))) | $(thousands $((read_loans + module_call + store_packed))) |"
+  echo "| **compare's floor**: reading a loan's two runs (target ≤ 20,000; \`compare\` $(thousands "$compare_ir")) | $(thousands "$read_runs") | $(thousands "$read_rows") | |"
+} >"$work/floors.md"
 
 note "report, export and import against their plain forms ($timed_n loans)"
 book_of "$work/timed.book" "$timed_n"
@@ -301,12 +332,13 @@ cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 awk -v when="$(date -u '+%Y-%m-%d')" -v mode="$( ((quick)) && echo "--quick" || echo "full")" -v minutes="$minutes" \
   -v cpus="$(nproc)" -v cpu="$cpu" -v memory="$memory" \
-  -v targets="$work/targets.md" -v memtable="$work/memory.md" -v module="$work/module-table.txt" \
+  -v targets="$work/targets.md" -v memtable="$work/memory.md" -v module="$work/module-table.txt" -v floors="$work/floors.md" \
   -v instructions="$work/instructions-table.txt" -v workbench="$work/workbench.txt" \
   -v postgres="$work/postgres-rows.md" -v pg_command="REPEAT=$repeat bench/workbench.sh --postgres ${pg_sizes[*]}" '
   function include(file,   line) { while ((getline line < file) > 0) print line; close(file) }
   /^@TARGETS@$/ { include(targets); next }
   /^@MEMORY@$/ { include(memtable); next }
+  /^@FLOORS@$/ { include(floors); next }
   /^@MODULE@$/ { include(module); next }
   /^@INSTRUCTIONS@$/ { include(instructions); next }
   /^@WORKBENCH@$/ { include(workbench); next }
