@@ -143,7 +143,7 @@ BUILD_DIR=$build_dir bench/instructions.sh >"$work/instructions.txt" 2>&1
 for loan in by-dates by-period traced; do
   read -r own host < <(awk -v l="$loan" '$1 == l { print $2, $7 }' "$work/instructions.txt")
   target "stand-ins' instructions against the module's own, $loan" "$host vs $own" "≤ own" "$host" "x <= $own"
-  [ "$loan" = by-dates ] && module_call=$((own + host))
+  if [ "$loan" = by-dates ]; then module_call=$((own + host)); fi
 done
 
 # --- The workbench ----------------------------------------------------------
