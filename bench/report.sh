@@ -97,13 +97,24 @@ timed_pair() {
   RATIO=$(awk -v x="$RATIO" 'BEGIN { printf "%.2f", x }')
 }
 
+# Runs "$@" under callgrind (every thread; valgrind's own options first, up
+# to "--"), its standard output to $work/callgrind.stdout; prints the
+# instructions it counted.
+callgrind_total() {
+  local options=()
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  valgrind --tool=callgrind "${options[@]}" --callgrind-out-file="$work/cg.out" "$@" >"$work/callgrind.stdout" \
+    2>"$work/stderr" || { echo "report.sh: failed under callgrind: $*" >&2; cat "$work/stderr" >&2; exit 1; }
+  callgrind_annotate "$work/cg.out" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }'
+}
+
 # The instructions callgrind counts for "$@" (every thread), divided by $1.
 instructions_per() {
-  local n=$1
+  local n=$1 total
   shift
-  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/stderr" ||
-    { echo "report.sh: failed under callgrind: $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  callgrind_annotate "$work/cg.out" | awk -v n="$n" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f\n", $1 / n }'
+  total=$(callgrind_total -- "$@") || exit 1
+  awk -v t="$total" -v n="$n" 'BEGIN { printf "%.0f\n", t / n }'
 }
 
 # A demo book of $2 loans at $1, with January's run stored (and February's too when $3 is "both").
@@ -186,11 +197,9 @@ target "\`compare\`, instructions per loan ($(printf "%'d" "$count_n") book)" "$
 note "what SQLite itself needs a loan (bench/storage_floor over the same book, callgrind)"
 # The instructions of storage_floor "$@" inside its measured part, divided by the count it prints.
 floor_of() {
-  valgrind --tool=callgrind --toggle-collect=measured --callgrind-out-file="$work/cg.floor" \
-    "$build_dir/bench/storage_floor" "$@" >"$work/floor.count" 2>"$work/stderr" ||
-    { echo "report.sh: failed under callgrind: storage_floor $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  callgrind_annotate "$work/cg.floor" |
-    awk -v n="$(cat "$work/floor.count")" '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.0f\n", $1 / n }'
+  local total
+  total=$(callgrind_total --toggle-collect=measured -- "$build_dir/bench/storage_floor" "$@") || exit 1
+  awk -v t="$total" -v n="$(cat "$work/callgrind.stdout")" 'BEGIN { printf "%.0f\n", t / n }'
 }
 store_book=$(floor_of store "$work/count.book" book "$work/floor-book.db")
 store_row=$(floor_of store "$work/count.book" row "$work/floor-row.db")

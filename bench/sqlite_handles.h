@@ -12,6 +12,13 @@
 
 namespace zendra::bench {
 
+// SQL as an error line shows it: its first 80 bytes, and "..." when cut (a
+// multi-row INSERT runs to thousands).
+inline std::string shown(const char* sql) {
+  const std::string text(sql);
+  return text.size() <= 80 ? text : text.substr(0, 80) + "...";
+}
+
 // A connection to the database at a path, opened with FLAGS; throws when it
 // cannot be opened.
 class Database {
@@ -35,7 +42,7 @@ class Database {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
       const std::string why = message ? message : sqlite3_errmsg(db_);
       sqlite3_free(message);
-      throw std::runtime_error(std::string(sql) + ": " + why);
+      throw std::runtime_error(shown(sql) + ": " + why);
     }
   }
 
@@ -48,7 +55,7 @@ class Statement {
  public:
   Statement(const Database& db, const char* sql) : db_(db.get()) {
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db_));
+      throw std::runtime_error(shown(sql) + ": " + sqlite3_errmsg(db_));
     }
   }
   ~Statement() { sqlite3_finalize(stmt_); }

@@ -19,13 +19,14 @@
 //   packed  one row a loan and run, WITHOUT ROWID: all of that as one value,
 //           which no query could read; the least a row of it can cost
 //
-// Everything is read from BOOK before; only the storing (64 rows an INSERT,
-// one transaction, WAL, 16 KiB pages, no reference checks, as the workbench
-// writes a run) or the reading runs inside measured(), which callgrind counts
-// on its own (--toggle-collect=measured). Prints the count to divide by: the
-// loans' runs stored, the loans read, or the loans whose runs were read
-// (a loan counts once however many runs it has); on any failure prints one
-// line and exits 2.
+// Everything is read from BOOK before; only the storing (as many rows an
+// INSERT as the run writer puts in one, one transaction, WAL, BOOK's page
+// size, no reference checks, as the workbench writes a run) or the reading
+// runs inside measured(), which callgrind counts on its own
+// (--toggle-collect=measured). Prints the count to divide by: the loans'
+// runs stored, the loans read, or the loans whose runs were read (a loan
+// counts once however many runs it has); on any failure prints one line and
+// exits 2.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "bench/sqlite_handles.h"
+#include "workbench/book/run_writer.h"
 
 using zendra::bench::Database;
 using zendra::bench::Statement;
@@ -52,8 +54,8 @@ extern "C" __attribute__((noinline)) void measured(const std::function<void()>& 
 
 namespace {
 
-constexpr std::size_t kRowsPerInsert = 64;  // as the workbench's run writer
-constexpr int kPageBytes = 16384;           // as a book's pages
+// Rows in each multi-row INSERT: as many as the workbench's run writer puts in one.
+constexpr std::size_t kRowsPerInsert = zendra::workbench::RunWriter::kRowsPerInsert;
 
 // A value copied out of a statement's row; NULL when none.
 class Value {
@@ -135,6 +137,13 @@ std::vector<LoanRun> loan_runs_of(const Database& book) {
     for (const Row& t : r.trace_lines) r.trace.append(t[0].bytes()) += '\n';
   }
   return runs;
+}
+
+// The database at PATH, opened to read as the workbench opens a book; a
+// path that is no regular file (a FIFO would block the open) is refused.
+Database open_book(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) throw std::runtime_error(path + " is not a regular file");
+  return Database(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
 // "INSERT INTO TABLE VALUES" and ROWS groups of COLUMNS parameters.
@@ -229,14 +238,18 @@ std::int64_t store(const std::string& book_path, std::string_view layout, const 
   if (layout != "book" && layout != "row" && layout != "packed") {
     throw std::runtime_error("unknown layout " + std::string(layout) + " (book, row, packed)");
   }
-  const Database book(book_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  const Database book = open_book(book_path);
   const std::vector<LoanRun> runs = loan_runs_of(book);
-  const int input_columns = runs.empty() ? 0 : static_cast<int>(runs.front().inputs.size());
+  if (runs.empty()) throw std::runtime_error(book_path + " holds no stored run");
+  const int input_columns = static_cast<int>(runs.front().inputs.size());
   for (const char* suffix : {"", "-wal", "-shm"}) {
     if (std::filesystem::exists(out + suffix)) throw std::runtime_error(out + suffix + " exists; give a new path");
   }
   const Database db(out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-  db.exec(("PRAGMA page_size = " + std::to_string(kPageBytes)).c_str());
+  // The book's own page size, which a new database takes before its first table.
+  Statement page_size(book, "PRAGMA page_size");
+  page_size.step();
+  db.exec(("PRAGMA page_size = " + std::to_string(sqlite3_column_int64(page_size.get(), 0))).c_str());
   db.exec("PRAGMA journal_mode = WAL");
   db.exec("PRAGMA ignore_check_constraints = ON");
 
@@ -331,7 +344,7 @@ std::int64_t store(const std::string& book_path, std::string_view layout, const 
 // parameter and is read for each of the book's runs. Returns the number of
 // distinct loans, column LOAN_COLUMN of the first statement's rows.
 std::int64_t read(const std::string& path, const std::vector<const char*>& sql, bool by_run, int loan_column) {
-  const Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  const Database db = open_book(path);
   std::vector<std::int64_t> run_ids{0};
   if (by_run) {
     run_ids.clear();
