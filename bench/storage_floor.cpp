@@ -45,6 +45,7 @@
 
 #include "bench/sqlite_handles.h"
 #include "workbench/book/run_writer.h"
+#include "workbench/book/schema.h"
 
 using zendra::bench::Database;
 using zendra::bench::Statement;
@@ -308,8 +309,12 @@ std::int64_t store(const std::string& book_path, std::string_view layout, const 
                                sqlite3_value_int64(r->inputs[0].get()) << 32 | sqlite3_value_int64(r->inputs[1].get()));
             bind_row(s, p, r->inputs);
             p += static_cast<int>(r->inputs.size());
+            // A statement keeps its parameters from one execution to the next: what this
+            // loan's run lacks is bound NULL, not left as another loan's.
+            for (int k = 0; k < 7; ++k) sqlite3_bind_null(s, p + k);
             for (const Row& d : r->deductions) {
-              const int at = d[2].bytes() == "interest" ? 0 : 2;
+              const int at =
+                  d[2].bytes() == zendra::workbench::kind_name(zendra::workbench::DeductionKind::kInterest) ? 0 : 2;
               bind(s, p + at, d[0]);
               bind(s, p + at + 1, d[1]);
             }
