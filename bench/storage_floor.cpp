@@ -14,8 +14,8 @@
 //   row     one row a loan and run, keyed by one row id ((run << 32) | loan):
 //           its inputs, both deductions, its trace lines as one text, its
 //           fields filled in (a WITHOUT ROWID table keyed by run and loan
-//           costs some 30% more to fill with rows this wide, appended in key
-//           order: SQLite rebalances its pages more)
+//           took some 9% more instructions to fill with the same rows,
+//           appended in key order)
 //   packed  one row a loan and run, WITHOUT ROWID: all of that as one value,
 //           which no query could read; the least a row of it can cost
 //
